@@ -1,0 +1,34 @@
+// The main flow: conversion cycles, one table each, the screens that frame a cycle, the
+// closing question and the exit banner.
+#pragma once
+
+#include "app/settings.h"
+#include "console/console.h"
+#include "contact/field_map.h"
+#include "dbf/dbf_table.h"
+#include "platform/file_system.h"
+#include "platform/printer.h"
+#include "platform/terminal.h"
+#include "print/print_screen.h"
+#include "select/select_table.h"
+
+namespace tabvert::app {
+
+// Everything the program keeps for its whole run.
+struct Program {
+  Program(platform::Terminal& terminal, platform::FileSystem& file_system,
+          platform::Printer& printer, const Settings& settings);
+
+  console::Console console;
+  platform::FileSystem& files;
+  print::PrintContext print;
+  Settings settings;
+  select::Selection selection;
+  dbf::Table table;
+  contact::FieldMap field_map;
+};
+
+// Runs cycles until the user leaves and returns the exit status (0).
+int RunMainFlow(Program& program);
+
+}  // namespace tabvert::app

@@ -1,0 +1,33 @@
+#include "app/messages.h"
+
+#include <string>
+
+#include "console/keyboard.h"
+#include "console/text_screen.h"
+
+namespace tabvert::app {
+
+std::string FitWidth(std::string_view text, std::size_t width) {
+  if (text.size() <= width) return std::string(text);
+  if (width <= 3) return std::string(text.substr(text.size() - width));
+  return "..." + std::string(text.substr(text.size() - (width - 3)));
+}
+
+void ShowProblem(console::Console& console, std::string_view what, std::string_view why) {
+  console::ClearScreen(console);
+  console.print.text = FitWidth(what, 78);
+  console.print.row = 5;
+  console.print.colour = 14;
+  console::PrintCentred(console);
+  console.print.text = FitWidth(why, 78);
+  console.print.row = 7;
+  console.print.colour = 15;
+  console::PrintCentred(console);
+  console.print.text = "Press <Enter> to Continue";
+  console.print.row = 24;
+  console.print.colour = 15;
+  console::PrintCentred(console);
+  console::WaitForKey(console);
+}
+
+}  // namespace tabvert::app

@@ -1,0 +1,18 @@
+// A page that tells the user what went wrong and waits for a key, for the failures the
+// program reports in its own words (a file that cannot be deleted, opened or written).
+#pragma once
+
+#include <string_view>
+
+#include "console/console.h"
+
+namespace tabvert::app {
+
+// Clears the page, shows the two lines centred on rows 5 and 7 and waits for a key under
+// "Press <Enter> to Continue".
+void ShowProblem(console::Console& console, std::string_view what, std::string_view why);
+
+// The text cut from the left, behind "...", to fit width cells; shorter texts stay as they are.
+std::string FitWidth(std::string_view text, std::size_t width);
+
+}  // namespace tabvert::app

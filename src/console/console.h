@@ -1,0 +1,37 @@
+// The console: the program's 25 x 80 video buffer, its print variables and the terminal that
+// mirrors it. One Console is owned by the main flow and passed by reference to every screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/terminal.h"
+
+namespace tabvert::console {
+
+// The print variables that page-drawing code sets before calling PrintAt and the layout
+// operations; some of those operations change them, and callers rely on that.
+struct PrintState {
+  std::string text;  // code page 437 bytes
+  std::int16_t row = 0;
+  std::int16_t column = 0;
+  std::uint16_t colour = 0;  // the low byte is the attribute written
+};
+
+struct TextScreen {
+  platform::CellGrid cells{};
+  platform::Cursor cursor{};
+};
+
+struct Console {
+  explicit Console(platform::Terminal& host) : terminal(host) {}
+
+  TextScreen screen;
+  PrintState print;
+  platform::Terminal& terminal;
+};
+
+// Mirrors the screen to the terminal, so that everything written so far can be seen.
+void Present(Console& console);
+
+}  // namespace tabvert::console

@@ -1,0 +1,47 @@
+#include "console/keyboard.h"
+
+#include "console/keys.h"
+#include "console/text_screen.h"
+
+namespace tabvert::console {
+namespace {
+
+// How long one wait lasts before the lock indicators are read again; a lock key sends no
+// byte on some hosts, so the wait must wake up now and then.
+constexpr int kLockPollMilliseconds = 200;
+
+bool IsAnswerKey(std::int16_t key) {
+  return key == kKeyEnter || key == kKeyEscape || key == 'P' || key == 'Y' || key == 'N' ||
+         key == 'Q';
+}
+
+}  // namespace
+
+std::int16_t PollKey(Console& console) {
+  Present(console);
+  const auto key = console.terminal.NextKey(0);
+  return key ? KeyCode(*key) : 0;
+}
+
+platform::KeyPair ReadKey(Console& console) {
+  Present(console);
+  for (;;) {
+    if (const auto key = console.terminal.NextKey(-1)) return *key;
+  }
+}
+
+std::int16_t WaitForKey(Console& console) {
+  HideCursor(console);
+  for (;;) {
+    Present(console);
+    const auto pair = console.terminal.NextKey(kLockPollMilliseconds);
+    std::int16_t key = pair ? KeyCode(*pair) : 0;
+    if (key > 90) key = static_cast<std::int16_t>(key - 32);
+    ShowLockIndicators(console);
+    if (IsAnswerKey(key)) return key;
+  }
+}
+
+void Beep(Console& console) { console.terminal.Bell(); }
+
+}  // namespace tabvert::console

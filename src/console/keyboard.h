@@ -1,0 +1,26 @@
+// Keyboard: single keys, the six-key wait of every question, the lock indicators and the bell.
+#pragma once
+
+#include <cstdint>
+
+#include "console/console.h"
+
+namespace tabvert::console {
+
+// A key code without waiting: 0 when no key is there.
+std::int16_t PollKey(Console& console);
+
+// Waits for one key and returns its pair; the lock indicators are not refreshed meanwhile.
+platform::KeyPair ReadKey(Console& console);
+
+// Hides the cursor and waits until Enter, Esc, P, Y, N or Q is pressed (letters folded to
+// capitals), redrawing the lock indicators after every wake-up. Returns 13, 27, 80, 89, 78 or 81.
+std::int16_t WaitForKey(Console& console);
+
+// " CAP " at row 25, column 69 and " NUM " at column 75 in reverse video when on, five blanks in
+// colour 7 when off or unknown.
+void ShowLockIndicators(Console& console);
+
+void Beep(Console& console);
+
+}  // namespace tabvert::console

@@ -1,0 +1,113 @@
+#include "console/text_screen.h"
+
+#include <string>
+#include <string_view>
+
+#include "console/keyboard.h"
+
+namespace tabvert::console {
+namespace {
+
+void WriteCells(Console& console, int row, int column, std::string_view text,
+                std::uint8_t attribute) {
+  const long start = static_cast<long>(row - 1) * platform::kScreenColumns + (column - 1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const long index = start + static_cast<long>(i);
+    if (index < 0) continue;
+    if (index >= platform::kScreenCells) break;
+    console.screen.cells[static_cast<std::size_t>(index)] = {static_cast<std::uint8_t>(text[i]),
+                                                             attribute};
+  }
+}
+
+}  // namespace
+
+void Present(Console& console) {
+  console.terminal.Present(console.screen.cells, console.screen.cursor);
+}
+
+void PrintAt(Console& console) {
+  const PrintState& print = console.print;
+  WriteCells(console, print.row, print.column, print.text,
+             static_cast<std::uint8_t>(print.colour & 0xFF));
+}
+
+void PrintCentred(Console& console) {
+  PrintState& print = console.print;
+  print.column = static_cast<std::int16_t>(40 - static_cast<long>(print.text.size() / 2));
+  if (print.colour < 2) print.colour = 7;
+  if (print.row > 0) {
+    PrintAt(console);
+  } else {
+    print.row = 0;
+  }
+}
+
+void PrintCentredOnRow23(Console& console) {
+  console.print.row = 23;
+  PrintCentred(console);
+}
+
+void ClearFromRow(Console& console) {
+  PrintState& print = console.print;
+  print.column = 1;
+  const int count = 2001 - 80 * print.row;
+  print.text.assign(count > 0 ? static_cast<std::size_t>(count) : 0, ' ');
+  print.colour = 7;
+  PrintAt(console);
+  print.row = 0;
+  ShowLockIndicators(console);
+}
+
+void ClearScreen(Console& console) {
+  console.print.row = 1;
+  ClearFromRow(console);
+}
+
+void BlankRow(Console& console) {
+  PrintState& print = console.print;
+  print.text.assign(platform::kScreenColumns, ' ');
+  print.column = 1;
+  print.colour = 7;
+  PrintAt(console);
+}
+
+void BlankRow23(Console& console) {
+  console.print.row = 23;
+  BlankRow(console);
+}
+
+int ReadScreenChar(const Console& console, int row, int column, int which) {
+  if (row < 1 || row > platform::kScreenRows || column < 1 || column > platform::kScreenColumns) {
+    return 0;
+  }
+  const platform::Cell& cell =
+      console.screen.cells[static_cast<std::size_t>((row - 1) * platform::kScreenColumns +
+                                                    (column - 1))];
+  return which == 0 ? cell.character : cell.attribute;
+}
+
+void ShowCursor(Console& console) { console.screen.cursor.visible = true; }
+
+void HideCursor(Console& console) { console.screen.cursor.visible = false; }
+
+void SetCursorPosition(Console& console, int row, int column) {
+  console.screen.cursor.row = row;
+  console.screen.cursor.column = column;
+}
+
+void SetCursorShape(Console& console, platform::CursorShape shape) {
+  console.screen.cursor.shape = shape;
+}
+
+// The lock indicators write through the same cell primitive as PrintAt, with their own
+// variables, so that the print variables of the page being drawn stay as they were.
+void ShowLockIndicators(Console& console) {
+  const platform::LockStates locks = console.terminal.Locks();
+  const bool caps = locks.caps_lock == platform::LockState::kOn;
+  const bool num = locks.num_lock == platform::LockState::kOn;
+  WriteCells(console, 25, 69, caps ? " CAP " : "     ", caps ? 112 : 7);
+  WriteCells(console, 25, 75, num ? " NUM " : "     ", num ? 112 : 7);
+}
+
+}  // namespace tabvert::console

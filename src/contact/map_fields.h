@@ -1,0 +1,15 @@
+// The field mapping dialog: one typed contact-field number per dBASE field.
+#pragma once
+
+#include "console/console.h"
+#include "contact/field_map.h"
+#include "dbf/dbf_table.h"
+
+namespace tabvert::contact {
+
+enum class MapOutcome { kMapped, kQuit };
+
+// Fills map with table.FieldCount + 1 entries. kQuit when a prompt ended with Esc.
+MapOutcome MapFields(console::Console& console, const dbf::Table& table, FieldMap& map);
+
+}  // namespace tabvert::contact

@@ -1,0 +1,50 @@
+// A dBASE III table: its 32-byte header, its field descriptors and the open file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace tabvert::dbf {
+
+struct DbfHeader {
+  std::uint8_t version = 0;
+  std::uint8_t year = 0;  // counted from 1900
+  std::uint8_t month = 0;
+  std::uint8_t day = 0;
+  std::int32_t record_count = 0;
+  std::int16_t header_length = 0;
+  std::uint16_t record_length = 0;
+};
+
+struct DbfFieldDescriptor {
+  std::array<std::uint8_t, 11> name{};  // padded with NULs
+  std::uint8_t type = 0;
+  std::uint8_t length = 0;
+  std::uint8_t decimal_count = 0;
+};
+
+// The table of the current cycle.
+struct Table {
+  std::unique_ptr<platform::InputFile> file;
+  DbfHeader header;
+  std::int16_t FieldCount = 0;
+  // Indexed from 1 to FieldCount; element 0 is unused.
+  std::vector<DbfFieldDescriptor> FieldDescriptors;
+};
+
+enum class HeaderCheck {
+  kAccepted,
+  kRefused,     // not a dBASE III table, or one too damaged to read
+  kUnreadable,  // the file could not be read: its Error() says why
+};
+
+// Reads the header (and checks that the descriptors it announces are there) from the freshly
+// opened table.
+HeaderCheck ReadHeader(Table& table);
+
+}  // namespace tabvert::dbf

@@ -1,0 +1,17 @@
+// The structure screen: the table's name, date and counts, then its fields page by page.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "console/console.h"
+#include "dbf/dbf_table.h"
+
+namespace tabvert::dbf {
+
+// Fills table.FieldCount and table.FieldDescriptors while drawing. page_question runs at the
+// end of every page (it asks whether to print the screen).
+void ShowStructure(console::Console& console, Table& table, const std::string& TableName,
+                   const std::function<void()>& page_question);
+
+}  // namespace tabvert::dbf

@@ -1,0 +1,75 @@
+// The file-system port: the few file operations the program needs, on DOS-style names.
+// A name is at most a path with "\" or "/" separators and trailing blanks that do not count;
+// the POSIX backend resolves it component by component without regard to letter case.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabvert::platform {
+
+// A table opened for reading. Reads are buffered by the implementation.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+
+  // Reads up to buffer.size() bytes from the byte offset. Returns the number of bytes read,
+  // fewer at the end of the file, or -1 on an error (Error() then tells why).
+  virtual std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) = 0;
+
+  // Sequential reading from the current position, which Seek sets; same results as ReadAt.
+  virtual void Seek(std::uint64_t offset) = 0;
+  virtual std::int64_t Read(std::span<std::uint8_t> buffer) = 0;
+
+  // The size of the file when it was opened.
+  virtual std::uint64_t Size() const = 0;
+
+  virtual const std::string& Error() const = 0;
+};
+
+// The contact file being written. It is written under a temporary name in the target
+// directory and appears under its real name only when Commit succeeds; destroying it without a
+// successful Commit removes the temporary file, so no half-written contact file is ever left.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+
+  // Appends bytes (buffered). False when writing failed; Error() then tells why, and every
+  // later call fails too.
+  virtual bool Write(std::span<const std::uint8_t> bytes) = 0;
+
+  // Flushes, syncs to disk and gives the file its real name. False on failure, with Error().
+  virtual bool Commit() = 0;
+
+  virtual const std::string& Error() const = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The names of the regular files (or links to them) in the directory of the pattern whose
+  // names end in ".DBF", letter case ignored, as the file system reports them, in directory
+  // order. The pattern is a directory name followed by "*.DBF" (or "*.DBF" alone for the
+  // current directory). Any error gives an empty list.
+  virtual std::vector<std::string> ListMatches(std::string_view pattern) = 0;
+
+  // True when the name resolves to a regular file (never a directory).
+  virtual bool Exists(std::string_view name) = 0;
+
+  // Deletes the file. Returns an empty text on success, else the system's reason.
+  virtual std::string Delete(std::string_view name) = 0;
+
+  // Opens for reading; on failure returns null and puts the system's reason into error.
+  virtual std::unique_ptr<InputFile> OpenForReading(std::string_view name, std::string& error) = 0;
+
+  // Starts writing the contact file of this name; on failure returns null with the reason.
+  virtual std::unique_ptr<OutputFile> CreateContactFile(std::string_view name,
+                                                        std::string& error) = 0;
+};
+
+}  // namespace tabvert::platform

@@ -1,0 +1,26 @@
+// The printer port: "the first printer" of the machine, as a PC program saw it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace tabvert::platform {
+
+class Printer {
+ public:
+  virtual ~Printer() = default;
+
+  // Sends one byte to the printer and returns its status in the PC printer-port layout
+  // (bit 0 time-out, 3 I/O error, 4 selected, 5 out of paper, 6 acknowledge, 7 not busy).
+  virtual std::uint8_t SendByte(std::uint8_t byte) = 0;
+
+  // Sends bytes to the printer.
+  virtual void Write(std::span<const std::uint8_t> bytes) = 0;
+
+  // Ends one screen print: everything sent since the last call goes out as one job. Returns an
+  // empty text when it was delivered, else the reason in the program's own words.
+  virtual std::string EndJob() = 0;
+};
+
+}  // namespace tabvert::platform

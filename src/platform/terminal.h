@@ -1,0 +1,72 @@
+// The terminal port: what the program needs of a character display and its keyboard.
+// The console subsystem talks to a Terminal; the POSIX backend and the test doubles implement it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace tabvert::platform {
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenCells = kScreenRows * kScreenColumns;
+
+// One character cell: a code page 437 byte and a PC text attribute
+// (bits 0-3 foreground, 4-6 background, 7 blink).
+struct Cell {
+  std::uint8_t character = ' ';
+  std::uint8_t attribute = 7;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+using CellGrid = std::array<Cell, kScreenCells>;
+
+enum class CursorShape {
+  kDefault,    // whatever the terminal shows when nobody asked for a shape
+  kUnderline,  // the bottom scan lines of the cell: overwrite mode
+  kLowerHalf,  // the lower half of the cell: insert mode
+};
+
+struct Cursor {
+  int row = 1;  // counted from 1
+  int column = 1;
+  CursorShape shape = CursorShape::kDefault;
+  bool visible = true;
+  friend bool operator==(const Cursor&, const Cursor&) = default;
+};
+
+enum class LockState { kUnknown, kOff, kOn };
+
+struct LockStates {
+  LockState caps_lock = LockState::kUnknown;
+  LockState num_lock = LockState::kUnknown;
+};
+
+// A key as the PC keyboard interface reports it: the character code (0 for a key that yields
+// none) and the scan code (0 where only the character matters).
+struct KeyPair {
+  std::uint8_t character = 0;
+  std::uint8_t scan_code = 0;
+  friend bool operator==(const KeyPair&, const KeyPair&) = default;
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+
+  // Makes the display show these cells and this cursor. Sends only what changed since the last
+  // call and flushes, so that everything written is visible when the call returns.
+  virtual void Present(const CellGrid& cells, const Cursor& cursor) = 0;
+
+  // Waits up to timeout_ms milliseconds for one key; 0 polls, a negative time-out waits for as
+  // long as it takes. Returns no value when the time ran out.
+  virtual std::optional<KeyPair> NextKey(int timeout_ms) = 0;
+
+  // Caps Lock and Num Lock as the host reports them at this moment.
+  virtual LockStates Locks() = 0;
+
+  virtual void Bell() = 0;
+};
+
+}  // namespace tabvert::platform

@@ -1,0 +1,102 @@
+// A terminal for tests: keys come from a script, every presented frame is kept, and a wait
+// with an empty script fails the test instead of hanging it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal.h"
+
+namespace tabvert::testing {
+
+struct ScriptExhausted : std::runtime_error {
+  ScriptExhausted() : std::runtime_error("the program waited for a key the script does not have") {}
+};
+
+// What the display showed when the program began to wait for a key.
+struct Snapshot {
+  platform::CellGrid cells;
+  platform::Cursor cursor;
+};
+
+class ScriptedTerminal : public platform::Terminal {
+ public:
+  // Each character of the text is one key press.
+  ScriptedTerminal& Type(std::string_view text) {
+    for (char c : text) keys_.push_back(platform::KeyPair{static_cast<std::uint8_t>(c), 0});
+    return *this;
+  }
+  // A key without a character, by its scan code.
+  ScriptedTerminal& PressScan(std::uint8_t scan_code) {
+    keys_.push_back(platform::KeyPair{0, scan_code});
+    return *this;
+  }
+  ScriptedTerminal& Press(platform::KeyPair key) {
+    keys_.push_back(key);
+    return *this;
+  }
+  // One wake-up without a key (a time-out of the wait).
+  ScriptedTerminal& Idle() {
+    keys_.push_back(std::nullopt);
+    return *this;
+  }
+
+  void Present(const platform::CellGrid& cells, const platform::Cursor& cursor) override {
+    shown.cells = cells;
+    shown.cursor = cursor;
+    ++presents;
+  }
+
+  std::optional<platform::KeyPair> NextKey(int timeout_ms) override {
+    if (keys_.empty()) {
+      if (timeout_ms == 0) return std::nullopt;
+      throw ScriptExhausted();
+    }
+    if (timeout_ms != 0) waits.push_back(shown);
+    const auto key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+
+  platform::LockStates Locks() override { return locks; }
+  void Bell() override { ++bells; }
+
+  bool ScriptDone() const { return keys_.empty(); }
+
+  platform::LockStates locks{platform::LockState::kOff, platform::LockState::kOff};
+  int bells = 0;
+  int presents = 0;
+  Snapshot shown{};
+  std::vector<Snapshot> waits;  // the display at every wait for a key, in order
+
+ private:
+  std::deque<std::optional<platform::KeyPair>> keys_;
+};
+
+// The 80 characters of a row (counted from 1).
+inline std::string RowText(const platform::CellGrid& cells, int row) {
+  std::string text;
+  for (int column = 0; column < platform::kScreenColumns; ++column) {
+    text.push_back(static_cast<char>(
+        cells[static_cast<std::size_t>((row - 1) * platform::kScreenColumns + column)].character));
+  }
+  return text;
+}
+
+// A row without its trailing blanks.
+inline std::string RowTrimmed(const platform::CellGrid& cells, int row) {
+  std::string text = RowText(cells, row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+inline platform::Cell CellAt(const platform::CellGrid& cells, int row, int column) {
+  return cells[static_cast<std::size_t>((row - 1) * platform::kScreenColumns + (column - 1))];
+}
+
+}  // namespace tabvert::testing
