@@ -1,0 +1,50 @@
+// The KRV contact record: 262 bytes of numbered fields, the one buffer every record of a
+// conversion is built in, and the rules for storing a value by field number.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace tabvert::contact {
+
+inline constexpr std::size_t kContactRecordSize = 262;
+
+struct ContactRecord {
+  std::array<std::uint8_t, kContactRecordSize> bytes{};
+};
+
+enum class FieldKind { kInteger16, kInteger32, kAppendingText, kReplacingText };
+
+struct ContactField {
+  std::int16_t number;
+  std::size_t offset;
+  std::size_t width;
+  FieldKind kind;
+  std::string_view label;  // empty for the fields that are not offered
+};
+
+// Fields 1 to 23 in record order.
+const std::array<ContactField, 23>& ContactFields();
+
+// Every text field blank, every number 0.
+void ClearContactRecord(ContactRecord& record);
+
+// Sets field 1, the record number.
+void SetRecordNumber(ContactRecord& record, std::int16_t number);
+
+enum class StoreResult {
+  kStored,       // not the last field: the buffer holds the value
+  kWritten,      // the last field: the record went to the file and the buffer is clear
+  kWriteFailed,  // the last field, and writing failed: the file's Error() says why
+};
+
+// Stores a trimmed value into the field numbered target (0 and unknown numbers store nothing).
+// After the table's last field the record is completed and appended to the contact file.
+StoreResult StoreField(ContactRecord& record, std::string_view value, std::int16_t target,
+                       bool last_field, platform::OutputFile& contact_file);
+
+}  // namespace tabvert::contact
