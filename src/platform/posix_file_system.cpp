@@ -1,25 +1,454 @@
 #include "platform/posix_file_system.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "platform/dos_names.h"
+#include "platform/fatal_signals.h"
+
 namespace tabvert::platform {
 namespace {
 
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+std::string Reason(int error) {
+  return std::strerror(error);
+}
+
+std::string Join(const std::string& directory, std::string_view name) {
+  if (directory.empty())
+    return std::string(name);
+  if (directory.back() == '/')
+    return directory + std::string(name);
+  return directory + "/" + std::string(name);
+}
+
+// The empty directory is the current one.
+const char* ForOpening(const std::string& directory) {
+  return directory.empty() ? "." : directory.c_str();
+}
+
+class PosixInputFile final : public InputFile {
+ public:
+  PosixInputFile(std::shared_ptr<SystemCalls> calls, int fd, std::uint64_t size)
+      : calls_(std::move(calls)), fd_(fd), size_(size), buffer_(kBufferSize) {}
+  ~PosixInputFile() override { calls_->Close(fd_); }
+
+  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+      const ssize_t got = calls_->ReadAt(fd_, buffer.data() + done, buffer.size() - done,
+                                         static_cast<off_t>(offset + done));
+      if (got < 0) {
+        if (errno == EINTR)
+          continue;
+        error_ = Reason(errno);
+        return -1;
+      }
+      if (got == 0)
+        break;
+      done += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
+  }
+
+  void Seek(std::uint64_t offset) override { position_ = offset; }
+
+  std::int64_t Read(std::span<std::uint8_t> buffer) override {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+      if (position_ >= buffered_from_ && position_ < buffered_from_ + buffered_) {
+        const std::size_t start = static_cast<std::size_t>(position_ - buffered_from_);
+        const std::size_t count = std::min(buffered_ - start, buffer.size() - done);
+        std::memcpy(buffer.data() + done, buffer_.data() + start, count);
+        done += count;
+        position_ += count;
+        continue;
+      }
+      const std::span<std::uint8_t> rest = buffer.subspan(done);
+      if (rest.size() >= buffer_.size()) {
+        // Large reads go straight to the caller's memory.
+        const std::int64_t got = ReadAt(position_, rest);
+        if (got < 0)
+          return -1;
+        done += static_cast<std::size_t>(got);
+        position_ += static_cast<std::uint64_t>(got);
+        break;
+      }
+      const std::int64_t got = ReadAt(position_, buffer_);
+      if (got < 0)
+        return -1;
+      buffered_from_ = position_;
+      buffered_ = static_cast<std::size_t>(got);
+      if (got == 0)
+        break;
+    }
+    return static_cast<std::int64_t>(done);
+  }
+
+  std::uint64_t Size() const override { return size_; }
+  const std::string& Error() const override { return error_; }
+
+ private:
+  std::shared_ptr<SystemCalls> calls_;
+  int fd_;
+  std::uint64_t size_;
+  std::string error_;
+  std::vector<std::uint8_t> buffer_;
+  std::uint64_t buffered_from_ = 0;  // file offset of buffer_[0]
+  std::size_t buffered_ = 0;         // valid bytes in buffer_
+  std::uint64_t position_ = 0;
+};
+
+class PosixOutputFile final : public OutputFile {
+ public:
+  PosixOutputFile(std::shared_ptr<SystemCalls> calls, int fd, std::string directory,
+                  std::string temporary_path, std::string final_path)
+      : calls_(std::move(calls)),
+        fd_(fd),
+        directory_(std::move(directory)),
+        temporary_path_(std::move(temporary_path)),
+        final_path_(std::move(final_path)),
+        slot_(RegisterTemporaryFile(temporary_path_)) {
+    buffer_.reserve(kBufferSize);
+  }
+
+  ~PosixOutputFile() override {
+    if (fd_ >= 0)
+      calls_->Close(fd_);
+    if (!committed_)
+      calls_->Unlink(temporary_path_.c_str());
+    if (slot_ >= 0)
+      ForgetTemporaryFile(slot_);
+  }
+
+  // Gives up on a file whose mode cannot be set; the destructor then removes it.
+  bool SetMode(mode_t mode) {
+    if (calls_->ChangeMode(fd_, mode) == 0)
+      return true;
+    Fail(errno);
+    return false;
+  }
+
+  bool Write(std::span<const std::uint8_t> bytes) override {
+    if (failed_)
+      return false;
+    if (committed_)
+      return Fail(EBADF);
+    while (!bytes.empty()) {
+      const std::size_t count = std::min(kBufferSize - buffer_.size(), bytes.size());
+      buffer_.insert(buffer_.end(), bytes.begin(), bytes.begin() + static_cast<long>(count));
+      bytes = bytes.subspan(count);
+      if (buffer_.size() == kBufferSize && !Flush())
+        return false;
+    }
+    return true;
+  }
+
+  bool Commit() override {
+    if (committed_)
+      return true;
+    if (failed_ || !Flush())
+      return false;
+    while (calls_->Sync(fd_) != 0) {
+      if (errno != EINTR)
+        return Fail(errno);
+    }
+    const int fd = std::exchange(fd_, -1);
+    // A failed close can be the first report of a lost write on some file systems.
+    if (calls_->Close(fd) != 0 && errno != EINTR)
+      return Fail(errno);
+    if (calls_->Rename(temporary_path_.c_str(), final_path_.c_str()) != 0)
+      return Fail(errno);
+    committed_ = true;
+    // The name is in place; syncing the directory only makes the rename durable sooner, and a
+    // failure there does not make the written file any less complete.
+    const int directory =
+        calls_->Open(ForOpening(directory_), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (directory >= 0) {
+      calls_->Sync(directory);
+      calls_->Close(directory);
+    }
+    if (slot_ >= 0)
+      ForgetTemporaryFile(std::exchange(slot_, -1));
+    return true;
+  }
+
+  const std::string& Error() const override { return error_; }
+
+ private:
+  bool Fail(int error) {
+    failed_ = true;
+    error_ = Reason(error);
+    return false;
+  }
+
+  bool Flush() {
+    const std::uint8_t* next = buffer_.data();
+    std::size_t left = buffer_.size();
+    while (left > 0) {
+      const ssize_t written = calls_->Write(fd_, next, left);
+      if (written < 0) {
+        if (errno == EINTR)
+          continue;
+        return Fail(errno);
+      }
+      // A write that makes no progress would loop for ever; the disk is as good as full.
+      if (written == 0)
+        return Fail(ENOSPC);
+      next += written;
+      left -= static_cast<std::size_t>(written);
+    }
+    buffer_.clear();
+    return true;
+  }
+
+  std::shared_ptr<SystemCalls> calls_;
+  int fd_;
+  std::string directory_;
+  std::string temporary_path_;
+  std::string final_path_;
+  int slot_;
+  std::vector<std::uint8_t> buffer_;
+  std::string error_;
+  bool failed_ = false;
+  bool committed_ = false;
+};
+
 class PosixFileSystem final : public FileSystem {
  public:
-  std::vector<std::string> ListMatches(std::string_view) override { return {}; }
-  bool Exists(std::string_view) override { return false; }
-  std::string Delete(std::string_view) override { return "not supported"; }
-  std::unique_ptr<InputFile> OpenForReading(std::string_view, std::string& error) override {
-    error = "not supported";
+  PosixFileSystem(std::shared_ptr<SystemCalls> calls, std::string home)
+      : calls_(std::move(calls)), home_(std::move(home)) {}
+
+  std::vector<std::string> ListMatches(std::string_view pattern) override {
+    while (!pattern.empty() && pattern.back() == ' ')
+      pattern.remove_suffix(1);
+    const std::size_t separator = pattern.find_last_of("\\/");
+    const std::size_t mask_start = separator == std::string_view::npos ? 0 : separator + 1;
+    if (!EqualIgnoringCase(pattern.substr(mask_start), "*.DBF"))
+      return {};
+    int reason = 0;
+    const std::optional<std::string> directory =
+        Resolve(pattern.substr(0, mask_start), Kind::kDirectory, reason);
+    if (!directory)
+      return {};
+
+    DIR* listing = calls_->OpenDirectory(ForOpening(*directory));
+    if (listing == nullptr)
+      return {};
+    std::vector<std::string> names;
+    bool failed = false;
+    for (;;) {
+      errno = 0;
+      const struct dirent* entry = calls_->ReadDirectory(listing);
+      if (entry == nullptr) {
+        failed = errno != 0;
+        break;
+      }
+      const std::string_view name = entry->d_name;
+      if (!HasDbfExtension(name))
+        continue;
+      if (entry->d_type == DT_REG ||
+          (entry->d_type != DT_DIR && IsKind(Join(*directory, name), Kind::kRegularFile))) {
+        names.emplace_back(name);
+      }
+    }
+    calls_->CloseDirectory(listing);
+    if (failed)
+      return {};
+    return names;
+  }
+
+  bool Exists(std::string_view name) override {
+    int reason = 0;
+    return Resolve(name, Kind::kRegularFile, reason).has_value();
+  }
+
+  std::string Delete(std::string_view name) override {
+    int reason = 0;
+    const std::optional<std::string> path = Resolve(name, Kind::kRegularFile, reason);
+    if (!path)
+      return Reason(reason);
+    if (calls_->Unlink(path->c_str()) != 0)
+      return Reason(errno);
+    return {};
+  }
+
+  std::unique_ptr<InputFile> OpenForReading(std::string_view name, std::string& error) override {
+    int reason = 0;
+    const std::optional<std::string> path = Resolve(name, Kind::kRegularFile, reason);
+    if (!path) {
+      error = Reason(reason);
+      return nullptr;
+    }
+    // Not blocking on open, should the name have become a pipe since it was looked up.
+    int fd;
+    do {
+      fd = calls_->Open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      error = Reason(errno);
+      return nullptr;
+    }
+    struct stat status {};
+    if (calls_->StatOpen(fd, &status) != 0) {
+      error = Reason(errno);
+    } else if (S_ISDIR(status.st_mode)) {
+      error = Reason(EISDIR);
+    } else if (!S_ISREG(status.st_mode)) {
+      error = "Not a regular file";
+    } else {
+      return std::make_unique<PosixInputFile>(calls_, fd,
+                                              static_cast<std::uint64_t>(status.st_size));
+    }
+    calls_->Close(fd);
     return nullptr;
   }
-  std::unique_ptr<OutputFile> CreateContactFile(std::string_view, std::string& error) override {
-    error = "not supported";
-    return nullptr;
+
+  std::unique_ptr<OutputFile> CreateContactFile(std::string_view name,
+                                                std::string& error) override {
+    DosName parts = SplitDosName(name, !home_.empty());
+    if (parts.components.empty() || parts.components.back() == "." ||
+        parts.components.back() == "..") {
+      error = Reason(EISDIR);
+      return nullptr;
+    }
+    const std::string file_name = std::move(parts.components.back());
+    parts.components.pop_back();
+    int reason = 0;
+    const std::optional<std::string> directory = Resolve(parts, Kind::kDirectory, reason);
+    if (!directory) {
+      error = Reason(reason);
+      return nullptr;
+    }
+
+    // A hidden name beside the final one, so that the rename stays within one file system.
+    const std::string stem = "." + file_name.substr(0, 200) + "-";
+    std::string temporary;
+    int fd;
+    do {
+      temporary = Join(*directory, stem + "XXXXXX");
+      fd = calls_->MakeTemporary(temporary.data());
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      error = Reason(errno);
+      return nullptr;
+    }
+    auto file = std::make_unique<PosixOutputFile>(calls_, fd, *directory, temporary,
+                                                  Join(*directory, file_name));
+    // The temporary file is made private; the contact file gets what any new file would.
+    if (!file->SetMode(0666 & ~calls_->CreationMask())) {
+      error = file->Error();
+      return nullptr;
+    }
+    return file;
   }
+
+ private:
+  enum class Kind { kDirectory, kRegularFile };
+
+  bool IsKind(const std::string& path, Kind kind) { return KindError(path, kind) == 0; }
+
+  // 0 when the path is of the kind, else why not (links are followed).
+  int KindError(const std::string& path, Kind kind) {
+    struct stat status {};
+    if (calls_->Stat(ForOpening(path), &status) != 0)
+      return errno;
+    switch (kind) {
+      case Kind::kDirectory:
+        return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+      case Kind::kRegularFile:
+        return S_ISREG(status.st_mode) ? 0 : S_ISDIR(status.st_mode) ? EISDIR : ENOENT;
+    }
+    return ENOENT;
+  }
+
+  // The real spelling of one component in the directory: the exact name when it is of the
+  // kind, otherwise the first of the names that differ only in letter case, in byte order.
+  std::optional<std::string> LookUp(const std::string& directory, const std::string& component,
+                                    Kind kind, int& reason) {
+    const std::string exact = Join(directory, component);
+    reason = KindError(exact, kind);
+    if (reason == 0)
+      return exact;
+    if (component == "." || component == "..")
+      return std::nullopt;
+
+    DIR* listing = calls_->OpenDirectory(ForOpening(directory));
+    if (listing == nullptr)
+      return std::nullopt;
+    std::vector<std::string> candidates;
+    while (const struct dirent* entry = calls_->ReadDirectory(listing)) {
+      const std::string_view name = entry->d_name;
+      if (name != component && EqualIgnoringCase(name, component))
+        candidates.emplace_back(name);
+    }
+    calls_->CloseDirectory(listing);
+    std::sort(candidates.begin(), candidates.end());
+    for (const std::string& candidate : candidates) {
+      const std::string path = Join(directory, candidate);
+      const int error = KindError(path, kind);
+      if (error == 0)
+        return path;
+      if (reason == ENOENT)
+        reason = error;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::string> Resolve(const DosName& name, Kind last_kind, int& reason) {
+    std::string path;
+    switch (name.start) {
+      case DosName::Start::kCurrent:
+        break;
+      case DosName::Start::kRoot:
+        path = "/";
+        break;
+      case DosName::Start::kHome:
+        path = home_;
+        break;
+    }
+    if (name.components.empty()) {
+      reason = KindError(path, last_kind);
+      if (reason != 0)
+        return std::nullopt;
+      return path;
+    }
+    for (std::size_t i = 0; i < name.components.size(); ++i) {
+      const Kind kind = i + 1 == name.components.size() ? last_kind : Kind::kDirectory;
+      std::optional<std::string> next = LookUp(path, name.components[i], kind, reason);
+      if (!next)
+        return std::nullopt;
+      path = std::move(*next);
+    }
+    return path;
+  }
+
+  std::optional<std::string> Resolve(std::string_view name, Kind last_kind, int& reason) {
+    return Resolve(SplitDosName(name, !home_.empty()), last_kind, reason);
+  }
+
+  std::shared_ptr<SystemCalls> calls_;
+  std::string home_;
 };
 
 }  // namespace
 
-std::unique_ptr<FileSystem> MakePosixFileSystem() { return std::make_unique<PosixFileSystem>(); }
+std::unique_ptr<FileSystem> MakePosixFileSystem() {
+  const char* home = std::getenv("HOME");
+  return MakePosixFileSystem(std::make_shared<SystemCalls>(), home != nullptr ? home : "");
+}
+
+std::unique_ptr<FileSystem> MakePosixFileSystem(std::shared_ptr<SystemCalls> calls,
+                                                std::string home) {
+  return std::make_unique<PosixFileSystem>(std::move(calls), std::move(home));
+}
 
 }  // namespace tabvert::platform
