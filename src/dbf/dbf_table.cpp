@@ -1,7 +1,101 @@
 #include "dbf/dbf_table.h"
 
-namespace tabvert::dbf {
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <span>
 
-HeaderCheck ReadHeader(Table&) { return HeaderCheck::kRefused; }
+namespace tabvert::dbf {
+namespace {
+
+constexpr std::uint8_t kDbaseThree = 3;
+constexpr std::size_t kBlockSize = 32;
+
+std::uint16_t LittleEndian16(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+std::uint32_t LittleEndian32(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  return static_cast<std::uint32_t>(bytes[offset]) |
+         static_cast<std::uint32_t>(bytes[offset + 1]) << 8 |
+         static_cast<std::uint32_t>(bytes[offset + 2]) << 16 |
+         static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
+}
+
+DbfHeader DecodeHeader(std::span<const std::uint8_t, kBlockSize> bytes) {
+  DbfHeader header;
+  header.version = bytes[0];
+  header.year = bytes[1];
+  header.month = bytes[2];
+  header.day = bytes[3];
+  header.record_count = static_cast<std::int32_t>(LittleEndian32(bytes, 4));
+  header.header_length = static_cast<std::int16_t>(LittleEndian16(bytes, 8));
+  header.record_length = LittleEndian16(bytes, 10);
+  return header;
+}
+
+DbfFieldDescriptor DecodeDescriptor(std::span<const std::uint8_t> bytes) {
+  DbfFieldDescriptor descriptor;
+  std::copy_n(bytes.begin(), descriptor.name.size(), descriptor.name.begin());
+  descriptor.type = bytes[11];
+  descriptor.length = bytes[16];
+  descriptor.decimal_count = bytes[17];
+  return descriptor;
+}
+
+// Leaves the table as if nothing had been read, so that a refused table shows nothing of the
+// one before it.
+HeaderCheck Forget(Table& table, HeaderCheck check) {
+  table.header = DbfHeader{};
+  table.FieldCount = 0;
+  table.FieldDescriptors.clear();
+  return check;
+}
+
+}  // namespace
+
+HeaderCheck ReadHeader(Table& table) {
+  Forget(table, HeaderCheck::kRefused);
+  if (!table.file)
+    return HeaderCheck::kRefused;
+
+  std::array<std::uint8_t, kBlockSize> block{};
+  const std::int64_t got = table.file->ReadAt(0, block);
+  if (got < 0)
+    return Forget(table, HeaderCheck::kUnreadable);
+  if (got < static_cast<std::int64_t>(kBlockSize))
+    return Forget(table, HeaderCheck::kRefused);
+  const DbfHeader header = DecodeHeader(block);
+  if (header.version != kDbaseThree)
+    return Forget(table, HeaderCheck::kRefused);
+
+  // A header shorter than itself, or records of no bytes, cannot describe a table; reading on
+  // would count fields from a negative number or step through the records without moving.
+  if (header.header_length < static_cast<std::int16_t>(kBlockSize) || header.record_length == 0) {
+    return Forget(table, HeaderCheck::kRefused);
+  }
+  const auto field_count = static_cast<std::int16_t>(header.header_length / 32 - 1);
+
+  // All descriptors in one read, so that a file cut inside them is refused here instead of
+  // being shown with fields made of whatever the buffer held.
+  std::vector<std::uint8_t> area(static_cast<std::size_t>(field_count) * kBlockSize);
+  if (!area.empty()) {
+    const std::int64_t area_got = table.file->ReadAt(kBlockSize, area);
+    if (area_got < 0)
+      return Forget(table, HeaderCheck::kUnreadable);
+    if (area_got < static_cast<std::int64_t>(area.size())) {
+      return Forget(table, HeaderCheck::kRefused);
+    }
+  }
+
+  table.header = header;
+  table.FieldCount = field_count;
+  table.FieldDescriptors.assign(static_cast<std::size_t>(field_count) + 1, DbfFieldDescriptor{});
+  for (std::size_t i = 1; i <= static_cast<std::size_t>(field_count); ++i) {
+    table.FieldDescriptors[i] =
+        DecodeDescriptor(std::span<const std::uint8_t>(area).subspan((i - 1) * kBlockSize));
+  }
+  return HeaderCheck::kAccepted;
+}
 
 }  // namespace tabvert::dbf

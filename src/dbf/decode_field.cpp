@@ -1,7 +1,149 @@
 #include "dbf/decode_field.h"
 
-namespace tabvert::dbf {
+#include <charconv>
+#include <limits>
+#include <system_error>
 
-std::string_view DecodeField(std::string_view field, std::uint8_t, std::string&) { return field; }
+#include "format/number_mask.h"
+
+namespace tabvert::dbf {
+namespace {
+
+constexpr std::string_view kNumericMask = "########.####";
+constexpr std::string_view kLogicalMask = "######";
+// Exponents are held to this size: any number with a larger one is out of range anyway.
+constexpr std::int32_t kExponentLimit = 99'999'999;
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Characters 5-6, 7-8 and 3-4 of a YYYYMMDD text as "MM/DD/YY"; a short text gives short
+// pieces and the slashes stay.
+std::string_view DecodeDate(std::string_view field, std::string& buffer) {
+  const auto piece = [field](std::size_t position) {
+    return position < field.size() ? field.substr(position, 2) : std::string_view();
+  };
+  buffer.clear();
+  buffer.append(piece(4)).append(1, '/').append(piece(6)).append(1, '/').append(piece(2));
+  return buffer;
+}
+
+// Reads the number at the start of the text as a double: blanks, tabs and line feeds skipped,
+// then a sign, digits with at most one point, and an exponent after "E", "e", "D" or "d".
+// Reading stops at the first character that does not fit; no digits give 0. The number is
+// rewritten into scratch in the form from_chars reads, which does not depend on the locale.
+double ReadDecimalNumber(std::string_view text, std::string& scratch) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n'))
+    ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    negative = text[i++] == '-';
+
+  scratch.clear();
+  if (negative)
+    scratch.push_back('-');
+  const std::size_t digits_start = scratch.size();
+  std::int64_t leading_zeros = 0;   // zeros after the point before the first other digit
+  std::int64_t integer_places = 0;  // digits before the point, from the first one not zero
+  bool seen_point = false;
+  bool seen_digit = false;
+  bool seen_significant = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsDigit(c)) {
+      seen_digit = true;
+      if (c != '0')
+        seen_significant = true;
+      if (!seen_point && seen_significant)
+        ++integer_places;
+      if (seen_point && !seen_significant)
+        ++leading_zeros;
+      scratch.push_back(c);
+    } else if (c == '.' && !seen_point) {
+      seen_point = true;
+      scratch.push_back('.');
+    } else {
+      break;
+    }
+  }
+  if (!seen_digit)
+    return 0.0;
+  if (scratch[digits_start] == '.')
+    scratch.insert(digits_start, 1, '0');
+
+  std::int32_t exponent = 0;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    std::size_t j = i + 1;
+    bool exponent_negative = false;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+      exponent_negative = text[j++] == '-';
+    if (j < text.size() && IsDigit(text[j])) {
+      for (; j < text.size() && IsDigit(text[j]); ++j) {
+        if (exponent < kExponentLimit)
+          exponent = exponent * 10 + (text[j] - '0');
+      }
+      if (exponent > kExponentLimit)
+        exponent = kExponentLimit;
+      if (exponent_negative)
+        exponent = -exponent;
+    }
+  }
+  if (exponent != 0) {
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, exponent);
+    scratch.push_back('e');
+    scratch.append(digits, written.ptr);
+  }
+
+  double value = 0.0;
+  const auto result = std::from_chars(scratch.data(), scratch.data() + scratch.size(), value,
+                                      std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Too large or too small for a double: its decimal magnitude tells which.
+    const std::int64_t magnitude =
+        (integer_places > 0 ? integer_places : -leading_zeros) + exponent;
+    value = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    if (negative)
+      value = -value;
+  } else if (result.ec != std::errc()) {
+    value = 0.0;
+  }
+  return value;
+}
+
+std::string_view DecodeNumber(std::string_view field, std::string& buffer) {
+  const double value = ReadDecimalNumber(field, buffer);
+  buffer = format::FormatNumber(format::NumberToText(value), kNumericMask);
+  return buffer;
+}
+
+std::string_view DecodeLogical(std::string_view field, std::string& buffer) {
+  const bool yes = !field.empty() && (field[0] == 'T' || field[0] == 'Y');
+  buffer = format::FormatNumber(format::NumberToText(std::int32_t{yes ? -1 : 0}), kLogicalMask);
+  return buffer;
+}
+
+}  // namespace
+
+std::string_view DecodeField(std::string_view field, std::uint8_t type, std::string& buffer) {
+  switch (type) {
+    case 'C':
+      return field;
+    case 'D':
+      return DecodeDate(field, buffer);
+    case 'N':
+    case 'F':  // a float field holds the same decimal text as a numeric one
+      return DecodeNumber(field, buffer);
+    case 'L':
+      return DecodeLogical(field, buffer);
+    case 'M':  // the memo text lives in another file, which is not read
+      return {};
+    default:
+      // No decoding is known: the bytes go on as they are.
+      return field;
+  }
+}
 
 }  // namespace tabvert::dbf

@@ -9,9 +9,9 @@
 
 namespace tabvert::dbf {
 
-// Fills table.FieldCount and table.FieldDescriptors while drawing. page_question runs at the
-// end of every page (it asks whether to print the screen).
-void ShowStructure(console::Console& console, Table& table, const std::string& TableName,
+// Draws the fields that ReadHeader put into table.FieldCount and table.FieldDescriptors, up to
+// 19 a page. page_question runs at the end of every page (it asks whether to print the screen).
+void ShowStructure(console::Console& console, const Table& table, const std::string& TableName,
                    const std::function<void()>& page_question);
 
 }  // namespace tabvert::dbf

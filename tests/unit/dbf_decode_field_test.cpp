@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbf/decode_field.h"
+
+namespace tabvert::dbf {
+namespace {
+
+struct Case {
+  std::string field;
+  char type;
+  std::string decoded;
+};
+
+void ExpectDecoded(const std::vector<Case>& cases) {
+  std::string buffer;  // reused from case to case, as the conversion run does
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("type ") + c.type + " field \"" + c.field + "\"");
+    EXPECT_EQ(DecodeField(c.field, static_cast<std::uint8_t>(c.type), buffer), c.decoded);
+  }
+}
+
+// The numeric mask is 13 wide with four decimals.
+std::string Number(const std::string& shown) {
+  return std::string(13 - shown.size(), ' ') + shown;
+}
+
+TEST(DecodeFieldTest, PassesCharacterFieldsAndUnknownTypesThroughUnchanged) {
+  ExpectDecoded({
+      {"  Smith  & Sons ", 'C', "  Smith  & Sons "},
+      {std::string("A\0B\xE9", 4), 'C', std::string("A\0B\xE9", 4)},
+      {"", 'C', ""},
+      {"20240101123000", 'T', "20240101123000"},
+      {"12.5", 'n', "12.5"},    // the type letter is compared exactly
+      {"0000000012", 'M', ""},  // the memo text is elsewhere
+  });
+}
+
+TEST(DecodeFieldTest, RewritesDatesByPositionWhateverTheyHold) {
+  ExpectDecoded({
+      {"19931224", 'D', "12/24/93"},
+      {"        ", 'D', "  /  /  "},
+      {"00000000", 'D', "00/00/00"},
+      {"NotAYear", 'D', "Ye/ar/tA"},
+      {"2018-12-03", 'D', "-1/2-/18"},
+      {"1993122", 'D', "12/2/93"},
+      {"199312", 'D', "12//93"},
+      {"1993", 'D', "//93"},
+      {"19", 'D', "//"},
+      {"", 'D', "//"},
+  });
+}
+
+TEST(DecodeFieldTest, ReadsNumbersLikeTheDecimalNotationAndShowsThemWithFourDecimals) {
+  ExpectDecoded({
+      {"     12.50", 'N', Number("12.5000")},  // the decimal count plays no part
+      {"          ", 'N', Number("0.0000")},
+      {"", 'N', Number("0.0000")},
+      {"**********", 'N', Number("0.0000")},
+      {"-7.5", 'N', Number("-7.5000")},
+      {"+4", 'N', Number("4.0000")},
+      {"-99.00", 'N', Number("-99.0000")},
+      {".5", 'N', Number("0.5000")},
+      {"5.", 'N', Number("5.0000")},
+      {"-", 'N', Number("0.0000")},
+      {".", 'N', Number("0.0000")},
+      {"-.", 'N', Number("0.0000")},
+      {" \t\n 3", 'N', Number("3.0000")},
+      {"\r3", 'N', Number("0.0000")},
+      {std::string("\0\0 12", 5), 'N', Number("0.0000")},
+      {std::string("1234.\0\0\0", 8), 'N', Number("1234.0000")},
+      {"1,234.5", 'N', Number("1.0000")},
+      {"1.2.3", 'N', Number("1.2000")},
+      {"12 34", 'N', Number("12.0000")},
+      {"2.71828", 'N', Number("2.7183")},
+      {"0.99999", 'N', Number("1.0000")},
+      {"0.00005", 'N', Number("0.0001")},
+      {"-0.00004", 'N', Number("-0.0000")},
+      {"-0", 'N', Number("0.0000")},
+      {"12345678.9", 'N', "12345678.9000"},
+      {"-12345678.9", 'N', "%2345678.9000"},
+      {"000000000000000000000000000000000000000000000000000000000007", 'N', Number("7.0000")},
+      {"  3.25", 'F', Number("3.2500")},
+  });
+}
+
+TEST(DecodeFieldTest, TakesAnExponentAfterEOrD) {
+  ExpectDecoded({
+      {"1.5E2", 'N', Number("150.0000")},
+      {"1.5e2", 'N', Number("150.0000")},
+      {"1.5D2", 'N', Number("150.0000")},
+      {"1.5d+2", 'N', Number("150.0000")},
+      {"25E-1", 'N', Number("2.5000")},
+      {"-.5D1", 'N', Number("-5.0000")},
+      {"1E", 'N', Number("1.0000")},  // an exponent letter without digits is not read
+      {"1E+", 'N', Number("1.0000")},
+      {"1E 2", 'N', Number("1.0000")},
+      {"1X2", 'N', Number("1.0000")},
+      {"1E20", 'N', "%0000000.0000"},
+      {"1E-999", 'N', Number("0.0000")},
+      {"0E999999999999", 'N', Number("0.0000")},
+      {"0.000000000000000000000000000000000000000000000001E52", 'N', Number("10000.0000")},
+  });
+}
+
+TEST(DecodeFieldTest, NumbersBeyondADoubleShowTheOverflowForm) {
+  std::string buffer;
+  for (const std::string field : {"1E999", "-1E999", "9D99999999999999", "1E308000"}) {
+    SCOPED_TRACE(field);
+    const std::string decoded(DecodeField(field, 'N', buffer));
+    ASSERT_EQ(decoded.size(), 13u);
+    EXPECT_EQ(decoded[0], '%');
+  }
+}
+
+TEST(DecodeFieldTest, TakesOnlyUpperCaseTAndYAsTrue) {
+  ExpectDecoded({
+      {"T", 'L', "    -1"},
+      {"Y", 'L', "    -1"},
+      {"True", 'L', "    -1"},
+      {"t", 'L', "     0"},
+      {"y", 'L', "     0"},
+      {"F", 'L', "     0"},
+      {"N", 'L', "     0"},
+      {"?", 'L', "     0"},
+      {" T", 'L', "     0"},
+      {"", 'L', "     0"},
+  });
+}
+
+}  // namespace
+}  // namespace tabvert::dbf

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbf/dbf_table.h"
+#include "support/dbf_builder.h"
+#include "support/memory_files.h"
+
+namespace tabvert::dbf {
+namespace {
+
+using testing::DbfBuilder;
+using testing::MemoryInputFile;
+
+HeaderCheck Read(Table& table, std::vector<std::uint8_t> bytes) {
+  table.file = std::make_unique<MemoryInputFile>(std::move(bytes));
+  return ReadHeader(table);
+}
+
+std::string NameOf(const DbfFieldDescriptor& descriptor) {
+  return std::string(descriptor.name.begin(), descriptor.name.end());
+}
+
+void ExpectNothingLeft(const Table& table) {
+  EXPECT_EQ(table.header.version, 0);
+  EXPECT_EQ(table.header.year, 0);
+  EXPECT_EQ(table.header.record_count, 0);
+  EXPECT_EQ(table.header.header_length, 0);
+  EXPECT_EQ(table.header.record_length, 0);
+  EXPECT_EQ(table.FieldCount, 0);
+  EXPECT_TRUE(table.FieldDescriptors.empty());
+}
+
+TEST(ReadHeaderTest, DecodesTheHeaderLittleEndianAndEveryDescriptor) {
+  std::vector<std::uint8_t> bytes = DbfBuilder()
+                                        .Date(93, 12, 24)
+                                        .Field("NAME", 'C', 20)
+                                        .Field("AMOUNT", 'N', 10, 2)
+                                        .Field("ELEVENCHARS", 'L', 1)
+                                        .Record({"Smith", "12.50", "T"})
+                                        .Bytes();
+  // Values whose bytes differ, so that a swapped byte order shows.
+  bytes[4] = 0x04;
+  bytes[5] = 0x03;
+  bytes[6] = 0x02;
+  bytes[7] = 0x01;
+  bytes[10] = 0x34;
+  bytes[11] = 0x12;
+  bytes[32 + 16] = 0xFF;  // a length above 127 stays unsigned
+  bytes[32 + 17] = 0x80;
+
+  Table table;
+  ASSERT_EQ(Read(table, bytes), HeaderCheck::kAccepted);
+  EXPECT_EQ(table.header.version, 3);
+  EXPECT_EQ(table.header.year, 93);
+  EXPECT_EQ(table.header.month, 12);
+  EXPECT_EQ(table.header.day, 24);
+  EXPECT_EQ(table.header.record_count, 0x01020304);
+  EXPECT_EQ(table.header.header_length, 4 * 32 + 1);
+  EXPECT_EQ(table.header.record_length, 0x1234);
+  ASSERT_EQ(table.FieldCount, 3);
+  ASSERT_EQ(table.FieldDescriptors.size(), 4u);  // element 0 unused
+  EXPECT_EQ(NameOf(table.FieldDescriptors[1]), std::string("NAME\0\0\0\0\0\0\0", 11));
+  EXPECT_EQ(table.FieldDescriptors[1].type, 'C');
+  EXPECT_EQ(table.FieldDescriptors[1].length, 255);
+  EXPECT_EQ(table.FieldDescriptors[1].decimal_count, 128);
+  EXPECT_EQ(table.FieldDescriptors[2].type, 'N');
+  EXPECT_EQ(table.FieldDescriptors[2].length, 10);
+  EXPECT_EQ(table.FieldDescriptors[2].decimal_count, 2);
+  EXPECT_EQ(NameOf(table.FieldDescriptors[3]), "ELEVENCHARS");
+  EXPECT_EQ(table.FieldDescriptors[3].type, 'L');
+}
+
+TEST(ReadHeaderTest, FieldCountComesFromTheHeaderLength) {
+  struct Case {
+    std::int16_t header_length;
+    std::int16_t field_count;
+  };
+  for (const Case& c : {Case{65, 1}, Case{97, 2}, Case{33, 0}, Case{63, 0}, Case{64, 1},
+                        Case{32, 0}, Case{96, 2}, Case{129, 3}}) {
+    SCOPED_TRACE(c.header_length);
+    // Three descriptors are always there, whatever the header claims.
+    const auto bytes =
+        DbfBuilder().CharacterFields(3).HeaderLength(c.header_length).Record({"a"}).Bytes();
+    Table table;
+    ASSERT_EQ(Read(table, bytes), HeaderCheck::kAccepted);
+    EXPECT_EQ(table.FieldCount, c.field_count);
+    EXPECT_EQ(table.FieldDescriptors.size(), static_cast<std::size_t>(c.field_count) + 1);
+  }
+}
+
+TEST(ReadHeaderTest, AcceptsWhatIsOddButReadable) {
+  Table table;
+  // More field bytes than a record holds: the record decoding copes with it.
+  EXPECT_EQ(Read(table, DbfBuilder().CharacterFields(2).RecordLength(5).Bytes()),
+            HeaderCheck::kAccepted);
+  EXPECT_EQ(table.header.record_length, 5);
+  // A negative record count is kept as it is.
+  EXPECT_EQ(Read(table, DbfBuilder().CharacterFields(1).RecordCount(-5).Bytes()),
+            HeaderCheck::kAccepted);
+  EXPECT_EQ(table.header.record_count, -5);
+  // The terminator is not needed: the file may end right after the last descriptor.
+  EXPECT_EQ(Read(table, DbfBuilder().CharacterFields(2).TruncateTo(96).Bytes()),
+            HeaderCheck::kAccepted);
+  EXPECT_EQ(table.FieldCount, 2);
+  // A table without fields.
+  EXPECT_EQ(Read(table, DbfBuilder().TruncateTo(33).Bytes()), HeaderCheck::kAccepted);
+  EXPECT_EQ(table.FieldCount, 0);
+  EXPECT_EQ(table.FieldDescriptors.size(), 1u);
+}
+
+TEST(ReadHeaderTest, RefusesOtherFormatsAndDamagedHeadersLeavingNothingOfTheTableBefore) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+  };
+  const std::vector<Case> cases = {
+      {"dBASE III with memo", DbfBuilder().Version(0x83).CharacterFields(2).Bytes()},
+      {"dBASE 7", DbfBuilder().Version(0x04).CharacterFields(2).Bytes()},
+      {"version 0", DbfBuilder().Version(0).CharacterFields(2).Bytes()},
+      {"empty file", {}},
+      {"31 bytes", DbfBuilder().CharacterFields(2).TruncateTo(31).Bytes()},
+      {"header length 31", DbfBuilder().CharacterFields(2).HeaderLength(31).Bytes()},
+      {"header length 0", DbfBuilder().CharacterFields(2).HeaderLength(0).Bytes()},
+      {"header length -1", DbfBuilder().CharacterFields(2).HeaderLength(-1).Bytes()},
+      {"header length -32768", DbfBuilder().CharacterFields(2).HeaderLength(-32768).Bytes()},
+      {"cut inside the descriptors", DbfBuilder().CharacterFields(3).TruncateTo(127).Bytes()},
+      {"header length past the end",
+       DbfBuilder().CharacterFields(2).HeaderLength(32767).Record({"x", "y"}).Bytes()},
+      {"record length 0", DbfBuilder().CharacterFields(2).RecordLength(0).Bytes()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Table table;
+    ASSERT_EQ(Read(table, DbfBuilder().Date(95, 7, 26).CharacterFields(5).Record({"a"}).Bytes()),
+              HeaderCheck::kAccepted);
+    EXPECT_EQ(Read(table, c.bytes), HeaderCheck::kRefused);
+    ExpectNothingLeft(table);
+  }
+}
+
+TEST(ReadHeaderTest, AReadErrorIsUnreadableNotRefused) {
+  const auto bytes = DbfBuilder().CharacterFields(3).Record({"a"}).Bytes();
+  for (const std::uint64_t fail_from : {0u, 20u, 32u, 100u}) {
+    SCOPED_TRACE(fail_from);
+    Table table;
+    ASSERT_EQ(Read(table, DbfBuilder().CharacterFields(5).Bytes()), HeaderCheck::kAccepted);
+    auto file = std::make_unique<MemoryInputFile>(bytes);
+    file->FailReadsFrom(fail_from);
+    table.file = std::move(file);
+    EXPECT_EQ(ReadHeader(table), HeaderCheck::kUnreadable);
+    EXPECT_FALSE(table.file->Error().empty());
+    ExpectNothingLeft(table);
+  }
+  // The records are not read here.
+  auto file = std::make_unique<MemoryInputFile>(bytes);
+  file->FailReadsFrom(4 * 32 + 1);
+  Table table;
+  table.file = std::move(file);
+  EXPECT_EQ(ReadHeader(table), HeaderCheck::kAccepted);
+}
+
+// The real tables: what each header says, worked out here from the bytes.
+TEST(ReadHeaderTest, ReadsTheCorpusAsItsHeadersDescribeIt) {
+  int accepted = 0;
+  int refused = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(TABVERT_CORPUS_DIR)) {
+    if (entry.path().extension() != ".dbf")
+      continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GE(bytes.size(), 32u);
+    Table table;
+    const HeaderCheck check = Read(table, bytes);
+    const bool reject = entry.path().filename().string().starts_with("reject_");
+    EXPECT_EQ(reject, bytes[0] != 3);
+    if (bytes[0] != 3) {
+      EXPECT_EQ(check, HeaderCheck::kRefused);
+      ++refused;
+      continue;
+    }
+    ASSERT_EQ(check, HeaderCheck::kAccepted);
+    ++accepted;
+    const int header_length = bytes[8] + 256 * bytes[9];  // all below 32768 here
+    const std::int32_t records = static_cast<std::int32_t>(
+        bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<std::uint32_t>(bytes[7]) << 24);
+    EXPECT_EQ(table.header.record_count, records);
+    EXPECT_EQ(table.header.record_length, bytes[10] + 256 * bytes[11]);
+    ASSERT_EQ(table.FieldCount, header_length / 32 - 1);
+    for (int i = 1; i <= table.FieldCount; ++i) {
+      const std::size_t at = 32 * static_cast<std::size_t>(i);
+      const DbfFieldDescriptor& d = table.FieldDescriptors[static_cast<std::size_t>(i)];
+      EXPECT_TRUE(std::equal(d.name.begin(), d.name.end(), bytes.begin() + at));
+      EXPECT_EQ(d.type, bytes[at + 11]);
+      EXPECT_EQ(d.length, bytes[at + 16]);
+      EXPECT_EQ(d.decimal_count, bytes[at + 17]);
+    }
+  }
+  EXPECT_GT(accepted, 0);
+  EXPECT_GT(refused, 0);
+}
+
+TEST(ReadHeaderTest, KnowsSomeCorpusTablesByTheirDocumentedShape) {
+  struct Case {
+    const char* file;
+    std::int32_t records;
+    std::string types;
+  };
+  const Case cases[] = {
+      {"harbour_test.dbf", 500, "CCCCCCDLNNC"},
+      {"people.dbf", 3, "CD"},
+      {"godbf_valid.dbf", 3, "LCDNF"},
+      {"zero_fields.dbf", 0, ""},
+      // The header length covers a third block of padding after the two real descriptors.
+      {"padding_after_field_defns.dbf", 1, std::string("CC\0", 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ifstream in(std::filesystem::path(TABVERT_CORPUS_DIR) / c.file, std::ios::binary);
+    Table table;
+    ASSERT_EQ(Read(table, {std::istreambuf_iterator<char>(in), {}}), HeaderCheck::kAccepted);
+    EXPECT_EQ(table.header.record_count, c.records);
+    std::string types;
+    for (int i = 1; i <= table.FieldCount; ++i) {
+      types.push_back(static_cast<char>(table.FieldDescriptors[static_cast<std::size_t>(i)].type));
+    }
+    EXPECT_EQ(types, c.types);
+  }
+}
+
+}  // namespace
+}  // namespace tabvert::dbf
