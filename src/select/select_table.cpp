@@ -1,10 +1,167 @@
 #include "select/select_table.h"
 
-namespace tabvert::select {
+#include <algorithm>
+#include <limits>
 
-// Until tables can be listed no table is ever chosen.
-SelectOutcome SelectTable(console::Console&, platform::FileSystem&, Selection& selection) {
-  selection.SelectionState = kNoTables;
+#include "console/edit_field.h"
+#include "console/keys.h"
+#include "console/text_screen.h"
+#include "format/text.h"
+#include "select/pick_list.h"
+
+namespace tabvert::select {
+namespace {
+
+constexpr std::string_view kProgramTitle = "Tabvert Program v 1.01";
+constexpr std::string_view kPathPrompt = "Type PATH (e.g. C:\\DB) or <Enter> for current:";
+constexpr std::string_view kListHelp =
+    "Use Cursor Keys to select FILENAME, press <Enter> \xFE <Esc> to Quit";
+constexpr std::size_t kLongestPattern = 78;
+constexpr int kFieldRow = 6;
+constexpr int kFieldColumn = static_cast<int>(kPathPrompt.size()) + 2;
+
+void Put(console::Console& console, int row, int column, std::string_view text, int colour) {
+  console.print.text = text;
+  console.print.row = static_cast<std::int16_t>(row);
+  console.print.column = static_cast<std::int16_t>(column);
+  console.print.colour = static_cast<std::uint16_t>(colour);
+  console::PrintAt(console);
+}
+
+void PutCentred(console::Console& console, int row, std::string_view text, int colour) {
+  console.print.text = text;
+  console.print.row = static_cast<std::int16_t>(row);
+  console.print.colour = static_cast<std::uint16_t>(colour);
+  console::PrintCentred(console);
+}
+
+unsigned char Folded(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+}
+
+// The names that match the pattern, in directory order; none for a pattern the listing does
+// not take, and never more than a 16-bit count can number.
+std::vector<std::string> ReadMatches(platform::FileSystem& files, std::string_view pattern) {
+  if (pattern.empty() || pattern.size() > kLongestPattern)
+    return {};
+  std::vector<std::string> names = files.ListMatches(pattern);
+  constexpr auto kMostEntries = static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max());
+  if (names.size() > kMostEntries)
+    names.resize(kMostEntries);
+  return names;
+}
+
+}  // namespace
+
+std::string InitialFieldText(std::string_view data_path) {
+  if (data_path.size() == kPathFieldWidth + 1 && data_path.back() == '\\') {
+    data_path.remove_suffix(1);
+  }
+  std::string text(data_path.substr(0, kPathFieldWidth));
+  text.resize(kPathFieldWidth, ' ');
+  return text;
+}
+
+std::string NormaliseDataPath(std::string_view edited) {
+  std::string path(format::TrimBlanks(edited));
+  if (!path.empty() && path.back() != '\\')
+    path.push_back('\\');
+  return path;
+}
+
+std::string SearchPatternFor(std::string_view data_path) {
+  return std::string(data_path) + "*.DBF";
+}
+
+int CompareNames(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const unsigned char left = Folded(a[i]);
+    const unsigned char right = Folded(b[i]);
+    if (left != right)
+      return left < right ? -1 : 1;
+  }
+  if (a.size() == b.size())
+    return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+std::vector<ListedTable> MakeNameList(const std::vector<std::string>& names) {
+  std::vector<ListedTable> list;
+  list.reserve(names.size());
+  for (const std::string& name : names) {
+    std::string entry = name.substr(0, kListEntryWidth);
+    entry.resize(kListEntryWidth, ' ');
+    list.push_back({std::move(entry), name});
+  }
+  std::stable_sort(list.begin(), list.end(), [](const ListedTable& a, const ListedTable& b) {
+    const int by_entry = CompareNames(a.entry, b.entry);
+    if (by_entry != 0)
+      return by_entry < 0;
+    return CompareNames(a.name, b.name) < 0;
+  });
+  return list;
+}
+
+std::string_view BaseName(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? name : name.substr(0, dot);
+}
+
+SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files,
+                          Selection& selection) {
+  PutCentred(console, 2, kProgramTitle, 15);
+  Put(console, kFieldRow, 1, kPathPrompt, 15);
+  console::ShowCursor(console);
+
+  console::EditFieldArguments field;
+  field.text = InitialFieldText(selection.DataPath);
+  field.exit_code = 0;
+  field.numbers_only = 0;
+  field.capitals = 1;
+  field.done_colour = 112;
+  field.editing_colour = 112;
+  field.row = kFieldRow;
+  field.column = kFieldColumn;
+  console::EditField(console, field);
+  if (field.exit_code == console::kKeyEscape)
+    return SelectOutcome::kQuit;
+
+  console::HideCursor(console);
+  selection.DataPath = NormaliseDataPath(field.text);
+  const std::string pattern = SearchPatternFor(selection.DataPath);
+
+  const std::vector<ListedTable> list = MakeNameList(ReadMatches(files, pattern));
+  if (list.empty()) {
+    selection.SelectionState = kNoTables;
+    return SelectOutcome::kFinished;
+  }
+
+  PutCentred(console, 23, kListHelp, 14);
+  std::vector<std::string> entries;
+  entries.reserve(list.size());
+  for (const ListedTable& table : list)
+    entries.push_back(table.entry);
+  std::int16_t count = static_cast<std::int16_t>(entries.size());
+  const std::int16_t exit_code =
+      PickFromList(console, entries, count,
+                   PickAttributes{.text = 0, .entry = 112, .highlight = 15, .frame = 112});
+
+  if (exit_code == console::kKeyEscape)
+    return SelectOutcome::kQuit;
+  if (exit_code == console::kKeyEnter) {
+    const auto chosen = static_cast<std::size_t>(
+        std::clamp<std::int16_t>(count, 1, static_cast<std::int16_t>(list.size())) - 1);
+    const ListedTable& table = list[chosen];
+    selection.TableName = selection.DataPath + table.entry;
+    selection.TableFile = selection.DataPath + table.name;
+    selection.BasePath = selection.DataPath + std::string(BaseName(table.name));
+    selection.OutputName = selection.BasePath + ".KRV";
+    selection.SelectionState = kTableChosen;
+  }
+
+  Put(console, 1, 1, std::string(platform::kScreenCells, ' '), 0);
   return SelectOutcome::kFinished;
 }
 

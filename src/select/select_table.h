@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "platform/file_system.h"
@@ -34,5 +36,41 @@ enum class SelectOutcome {
 
 SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files,
                           Selection& selection);
+
+// The pure steps of a selection, on their own for tests.
+
+inline constexpr std::size_t kPathFieldWidth = 28;
+inline constexpr std::size_t kListEntryWidth = 12;
+
+// The prompt's initial text: DataPath padded with blanks to the field's width. A DataPath one
+// longer than the field ends in the backslash that was appended to a full field; the field then
+// starts with what was typed, and accepting it appends the backslash again.
+std::string InitialFieldText(std::string_view data_path);
+
+// The edited text without its leading and trailing blanks and NULs; unless empty, it ends in
+// a backslash (a slash does not count).
+std::string NormaliseDataPath(std::string_view edited);
+
+// DataPath + "*.DBF".
+std::string SearchPatternFor(std::string_view data_path);
+
+// A table found in the directory: its list entry (the name cut or padded to 12 characters)
+// and its full name as the file system reports it.
+struct ListedTable {
+  std::string entry;
+  std::string name;
+};
+
+// Negative, zero or positive as a sorts before, with or after b: byte by byte, letters a to z
+// as their capitals, other bytes by their unsigned code, a prefix before the longer text.
+int CompareNames(std::string_view a, std::string_view b);
+
+// The names in directory order made into list entries and sorted; entries that compare equal
+// are ordered by full name, then keep directory order.
+std::vector<ListedTable> MakeNameList(const std::vector<std::string>& names);
+
+// The name without its last extension ("a.b.dbf" gives "a.b"), so that tables whose names
+// differ only after the first dot get contact files of their own.
+std::string_view BaseName(std::string_view name);
 
 }  // namespace tabvert::select
