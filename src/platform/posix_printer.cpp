@@ -1,17 +1,28 @@
 #include "platform/posix_printer.h"
 
+#include <utility>
+
+#include "platform/cups_printer.h"
+#include "platform/job_printer.h"
+#include "platform/lp_device_printer.h"
+
 namespace tabvert::platform {
 namespace {
 
-class NoPrinter final : public Printer {
- public:
-  std::uint8_t SendByte(std::uint8_t) override { return 0x08; }
-  void Write(std::span<const std::uint8_t>) override {}
-  std::string EndJob() override { return {}; }
-};
+PrinterFound FindFirstPrinter() {
+  if (auto found = FindSchedulerDefault()) {
+    return *std::move(found);
+  }
+  if (auto found = FindLpDevice()) {
+    return *std::move(found);
+  }
+  return PrinterFound{};  // no printer at all: never ready
+}
 
 }  // namespace
 
-std::unique_ptr<Printer> MakeFirstPrinter() { return std::make_unique<NoPrinter>(); }
+std::unique_ptr<Printer> MakeFirstPrinter() {
+  return std::make_unique<JobPrinter>(FindFirstPrinter);
+}
 
 }  // namespace tabvert::platform

@@ -1,27 +1,149 @@
 #include "print/print_screen.h"
 
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "console/keyboard.h"
 #include "console/text_screen.h"
 
 namespace tabvert::print {
+namespace {
 
-// Until printing exists the question is asked and every answer goes on without printing.
-void PrintScreen(console::Console& console, PrintContext& print) {
-  print.PrintAbandoned = 0;
-  console.print.text = " Print screen (Y)? ";
+constexpr std::string_view kProgramTitle = "Tabvert Program v 1.01";
+constexpr std::string_view kPrinterOff = " Turn Printer ON! \xFE Press <Enter> ";
+constexpr std::string_view kFailedBefore = " Printing failed: ";
+constexpr std::string_view kFailedAfter = " \xFE Press <Enter> ";
+constexpr int kReadinessTests = 3;
+constexpr int kPrintedRows = 24;  // row 25 holds the lock indicators
+
+void Send(platform::Printer& printer, std::string_view bytes) {
+  printer.Write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+void PromptOnRow24(console::Console& console, std::string text) {
+  console.print.text = std::move(text);
   console.print.row = 24;
   console.print.colour = 112;
   console::PrintCentred(console);
-  console::WaitForKey(console);
+}
+
+void BlankRow24(console::Console& console) {
+  console.print.row = 24;
+  console::BlankRow(console);
+}
+
+// Busy and acknowledge say nothing about whether the printer can take the page.
+bool StatusSaysReady(std::uint8_t status) {
+  return ((status | 0x80) & ~0x40) == 0x90;
+}
+
+// Up to three tests, with the request to switch the printer on after each failed one.
+bool WaitUntilReady(console::Console& console, PrintContext& print) {
+  for (int tries = 1;; ++tries) {
+    if (PrinterReady(print, 1) != 0) {
+      return true;
+    }
+    PromptOnRow24(console, std::string(kPrinterOff));
+    console::Beep(console);
+    console::WaitForKey(console);
+    BlankRow24(console);
+    if (tries >= kReadinessTests) {
+      return false;
+    }
+  }
+}
+
+void SendPage(console::Console& console, PrintContext& print) {
+  PrinterCentredLine(print, " ");
+  PrinterCentredLine(print, " ");
+  for (int row = 1; row <= kPrintedRows; ++row) {
+    std::string line;
+    for (int column = 1; column <= platform::kScreenColumns; ++column) {
+      line.push_back(static_cast<char>(console::ReadScreenChar(console, row, column, 0)));
+    }
+    line.erase(line.find_last_not_of(std::string_view(" \0", 2)) + 1);
+    line += "\r\n";
+    Send(print.printer, line);
+  }
+  PrinterCentredLine(print, " ");
+  PrinterCentredLine(print, " ");
+  PrinterCentredLine(print, std::string(kProgramTitle) + " - " + print.NoticeLine);
+  PrinterCentredLine(print, " ");
+  for (const std::string& line : print.MakerLines) {
+    PrinterCentredLine(print, line);
+  }
+  Send(print.printer, "\f");
+}
+
+// The system's reason for a job that did not go out, fitted into the row-24 message so that
+// the centred message still starts in column 1; bytes that are not printable ASCII would show
+// as stray code page 437 glyphs.
+std::string FailureMessage(std::string_view reason) {
+  const std::size_t room =
+      platform::kScreenColumns - 1 - kFailedBefore.size() - kFailedAfter.size();
+  std::string shown;
+  for (const char c : reason) {
+    shown.push_back(c >= 32 && c <= 126 ? c : '?');
+  }
+  if (shown.size() > room) {
+    shown = shown.substr(0, room - 3) + "...";
+  }
+  return std::string(kFailedBefore) + shown + std::string(kFailedAfter);
+}
+
+void PrintWithAnswer(console::Console& console, PrintContext& print, std::int16_t answer) {
   console.print.row = 24;
   console::ClearFromRow(console);
+  if (answer == 'Y') {
+    if (WaitUntilReady(console, print)) {
+      SendPage(console, print);
+      const std::string failure = print.printer.EndJob();
+      if (!failure.empty()) {
+        PromptOnRow24(console, FailureMessage(failure));
+        console::WaitForKey(console);
+        BlankRow24(console);
+      }
+    } else {
+      print.PrintAbandoned = 1;
+      // Only the readiness bytes were sent; the port drops a job without a page.
+      print.printer.EndJob();
+    }
+  }
   console::BlankRow23(console);
 }
 
-void PrintScreenNow(console::Console& console, PrintContext&) {
-  console.print.row = 24;
-  console::ClearFromRow(console);
-  console::BlankRow23(console);
+}  // namespace
+
+void PrintScreen(console::Console& console, PrintContext& print) {
+  print.PrintAbandoned = 0;
+  PromptOnRow24(console, " Print screen (Y)? ");
+  PrintWithAnswer(console, print, console::WaitForKey(console));
+}
+
+void PrintScreenNow(console::Console& console, PrintContext& print) {
+  PrintWithAnswer(console, print, 'Y');
+}
+
+int PrinterReady(PrintContext& print, int printer_number) {
+  if (printer_number != 1) {
+    return 0;
+  }
+  if (!StatusSaysReady(print.printer.SendByte(' '))) {
+    return 0;
+  }
+  // The backspace takes the blank back, so a ready printer prints nothing of the test.
+  return StatusSaysReady(print.printer.SendByte(8)) ? -1 : 0;
+}
+
+void PrinterCentredLine(PrintContext& print, std::string_view text) {
+  const long blanks = 41 - static_cast<long>(text.size() / 2);
+  std::string line(blanks > 0 ? static_cast<std::size_t>(blanks) : 0, ' ');
+  line += text;
+  line += "\r\n";
+  Send(print.printer, line);
 }
 
 }  // namespace tabvert::print

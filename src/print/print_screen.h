@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "platform/printer.h"
@@ -21,9 +22,17 @@ struct PrintContext {
   std::int16_t PrintAbandoned = 0;
 };
 
-// Asks " Print screen (Y)? " on row 24 and prints on Y.
+// Asks " Print screen (Y)? " on row 24 and prints on Y. A printer that is not ready at three
+// tests is given up on (PrintAbandoned 1); a job the printer refuses is reported on row 24.
 void PrintScreen(console::Console& console, PrintContext& print);
-// Prints without asking.
+// Prints without asking, as above.
 void PrintScreenNow(console::Console& console, PrintContext& print);
+
+// -1 when printer number printer_number (1 is the first printer, the only one there is) takes
+// a blank and a backspace and reports itself selected and free of errors both times, else 0.
+int PrinterReady(PrintContext& print, int printer_number);
+
+// Sends the text centred on an 82-column line: max(0, 41 - length / 2) blanks, the text, CR LF.
+void PrinterCentredLine(PrintContext& print, std::string_view text);
 
 }  // namespace tabvert::print

@@ -1,0 +1,77 @@
+#include "platform/cups_printer.h"
+
+#include <cups/cups.h>
+
+#include <string>
+#include <string_view>
+
+namespace tabvert::platform {
+namespace {
+
+constexpr std::string_view kPrinterStateStopped = "5";
+
+std::string LastSchedulerError(std::string_view fallback) {
+  const char* reason = cupsLastErrorString();
+  std::string text = reason != nullptr && *reason != '\0' ? reason : std::string(fallback);
+  // When the scheduler cannot be reached the reason is only the error of the connection
+  // ("No such file or directory"), which says nothing without its subject.
+  const ipp_status_t status = cupsLastError();
+  if (status == IPP_STATUS_ERROR_INTERNAL || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
+    text = "scheduler: " + text;
+  }
+  return text;
+}
+
+// One raw job, so that the scheduler hands the bytes to the device untouched.
+std::string SubmitRawJob(const std::string& destination, std::span<const std::uint8_t> job) {
+  const int job_id =
+      cupsCreateJob(CUPS_HTTP_DEFAULT, destination.c_str(), "Tabvert screen print", 0, nullptr);
+  if (job_id == 0) {
+    return LastSchedulerError("the print scheduler refused the job");
+  }
+  if (cupsStartDocument(CUPS_HTTP_DEFAULT, destination.c_str(), job_id, "screen", CUPS_FORMAT_RAW,
+                        1) != HTTP_STATUS_CONTINUE) {
+    const std::string reason = LastSchedulerError("the print scheduler refused the page");
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, destination.c_str(), job_id, 0);
+    return reason;
+  }
+  const bool written =
+      cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(job.data()),
+                           job.size()) == HTTP_STATUS_CONTINUE;
+  const std::string write_reason =
+      written ? std::string() : LastSchedulerError("the page could not be sent");
+  const bool finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, destination.c_str()) == IPP_STATUS_OK;
+  if (!written || !finished) {
+    const std::string reason =
+        written ? LastSchedulerError("the print scheduler did not take the page") : write_reason;
+    // A job left without its document would wait in the queue until the scheduler gives up.
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, destination.c_str(), job_id, 0);
+    return reason;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<PrinterFound> FindSchedulerDefault() {
+  cups_dest_t* destination = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+  if (destination == nullptr) {
+    return std::nullopt;
+  }
+  const char* state =
+      cupsGetOption("printer-state", destination->num_options, destination->options);
+  const char* accepting =
+      cupsGetOption("printer-is-accepting-jobs", destination->num_options, destination->options);
+  // What the scheduler does not report is not held against the printer; a job it then
+  // refuses is reported when the print ends.
+  const bool stopped = state != nullptr && std::string_view(state) == kPrinterStateStopped;
+  const bool refusing = accepting != nullptr && std::string_view(accepting) != "true";
+  std::string name = destination->name;
+  cupsFreeDests(1, destination);
+  return PrinterFound{stopped || refusing ? kPrinterNotReadyStatus : kPrinterReadyStatus,
+                      [name = std::move(name)](std::span<const std::uint8_t> job) {
+                        return SubmitRawJob(name, job);
+                      }};
+}
+
+}  // namespace tabvert::platform
