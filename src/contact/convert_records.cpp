@@ -1,10 +1,215 @@
 #include "contact/convert_records.h"
 
-namespace tabvert::contact {
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
 
-Conversion ConvertRecords(console::Console&, dbf::Table&, const FieldMap&, platform::FileSystem&,
-                          const std::string&) {
-  return {};
+#include "console/text_screen.h"
+#include "contact/contact_record.h"
+#include "contact/progress.h"
+#include "dbf/decode_field.h"
+#include "format/text.h"
+
+namespace tabvert::contact {
+namespace {
+
+// A contact file numbers its records with 16 bits.
+constexpr std::int64_t kMostContacts = 32'767;
+constexpr std::int32_t kProgressBatch = 25;
+constexpr std::uint8_t kEndOfFileMarker = 0x1A;
+constexpr std::uint8_t kDeleted = '*';
+
+// Where one field lies in the record text, worked out once for the whole run. A field that runs
+// past the end of the record text is cut short there; one that starts beyond it is empty.
+struct FieldSlice {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+  std::uint8_t type = 0;
+  std::int16_t target = 0;
+};
+
+std::vector<FieldSlice> SliceFields(const dbf::Table& table, const FieldMap& map,
+                                    std::size_t record_length) {
+  std::vector<FieldSlice> slices;
+  std::size_t position = 1;  // after the deletion flag
+  for (int f = 1; f <= table.FieldCount; ++f) {
+    const dbf::DbfFieldDescriptor& descriptor = table.FieldDescriptors[static_cast<std::size_t>(f)];
+    FieldSlice slice;
+    slice.offset = std::min(position, record_length);
+    slice.length = std::min<std::size_t>(descriptor.length, record_length - slice.offset);
+    slice.type = descriptor.type;
+    slice.target = static_cast<std::size_t>(f) < map.size() ? map[static_cast<std::size_t>(f)]
+                                                            : std::int16_t{0};
+    slices.push_back(slice);
+    position += descriptor.length;
+  }
+  return slices;
+}
+
+// The records the file holds after its header: the whole ones, and a last one cut short unless
+// all that is left is the end-of-file marker.
+std::int64_t RecordsHeld(platform::InputFile& file, std::uint64_t header_length,
+                         std::uint64_t record_length) {
+  const std::uint64_t size = file.Size();
+  if (record_length == 0 || size <= header_length)
+    return 0;
+  const std::uint64_t data = size - header_length;
+  std::uint64_t held = data / record_length;
+  const std::uint64_t tail = data % record_length;
+  if (tail > 1) {
+    ++held;
+  } else if (tail == 1) {
+    std::uint8_t last = 0;
+    if (file.ReadAt(size - 1, std::span<std::uint8_t>(&last, 1)) == 1 && last != kEndOfFileMarker) {
+      ++held;
+    }
+  }
+  return static_cast<std::int64_t>(held);
+}
+
+// Reads the next record into text; the part a read that stops at the end of the file leaves
+// unfilled becomes blanks. False on a read error.
+bool ReadRecord(platform::InputFile& file, std::span<std::uint8_t> text) {
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const std::int64_t count = file.Read(text.subspan(got));
+    if (count < 0)
+      return false;
+    if (count == 0)
+      break;
+    got += static_cast<std::size_t>(count);
+  }
+  std::fill(text.begin() + static_cast<std::ptrdiff_t>(got), text.end(), std::uint8_t{' '});
+  return true;
+}
+
+// The live records among the first records of the table, or -1 when reading failed.
+std::int64_t CountLiveRecords(platform::InputFile& file, std::uint64_t header_length,
+                              std::int64_t records, std::span<std::uint8_t> text) {
+  file.Seek(header_length);
+  std::int64_t live = 0;
+  for (std::int64_t n = 0; n < records; ++n) {
+    if (!ReadRecord(file, text))
+      return -1;
+    if (text[0] != kDeleted)
+      ++live;
+  }
+  return live;
+}
+
+Conversion Failed(Conversion conversion, std::string failure) {
+  conversion.outcome = Conversion::Outcome::kFailed;
+  conversion.RecordsTransferred = 0;
+  conversion.failure = std::move(failure);
+  return conversion;
+}
+
+std::string ReadFailure(const platform::InputFile& file) {
+  return "Cannot read the table: " + file.Error();
+}
+
+void Progress(console::Console& console, std::int32_t read, std::int32_t total) {
+  ShowProgress(console, read, total);
+  console::Present(console);
+}
+
+}  // namespace
+
+Conversion ConvertRecords(console::Console& console, dbf::Table& table, const FieldMap& map,
+                          platform::FileSystem& files, const std::string& OutputName) {
+  platform::InputFile& input = *table.file;
+  const dbf::DbfHeader& header = table.header;
+  // The header stores both lengths as unsigned 16-bit numbers.
+  const auto header_length = static_cast<std::uint16_t>(header.header_length);
+  const std::size_t record_length = header.record_length;
+
+  Conversion conversion;
+  conversion.records_announced = header.record_count;
+  const std::int64_t held = RecordsHeld(input, header_length, record_length);
+  conversion.records_held = static_cast<std::int32_t>(
+      std::min<std::int64_t>(held, std::numeric_limits<std::int32_t>::max()));
+  // Only the records the file really holds are read: blanks past its end are no contacts. A
+  // negative count announces nothing.
+  const auto records = static_cast<std::int32_t>(
+      std::max<std::int64_t>(0, std::min<std::int64_t>(held, header.record_count)));
+
+  std::vector<std::uint8_t> text(record_length);
+  const std::vector<FieldSlice> slices = SliceFields(table, map, record_length);
+
+  // Without fields nothing is written, so only a table with fields can hold too many contacts.
+  if (records > kMostContacts && !slices.empty()) {
+    const std::int64_t live = CountLiveRecords(input, header_length, records, text);
+    if (live < 0)
+      return Failed(conversion, ReadFailure(input));
+    if (live > kMostContacts) {
+      conversion.outcome = Conversion::Outcome::kTooLarge;
+      conversion.live_records = static_cast<std::int32_t>(live);
+      return conversion;
+    }
+  }
+
+  std::string error;
+  std::unique_ptr<platform::OutputFile> contact_file = files.CreateContactFile(OutputName, error);
+  if (!contact_file)
+    return Failed(conversion, "Cannot create " + OutputName + ": " + error);
+
+  ContactRecord record;
+  ClearContactRecord(record);
+  console.print.row = 4;
+  console::ClearFromRow(console);
+  console.print.text = "Field Name  Data";
+  console.print.row = 4;
+  console.print.column = 1;
+  console.print.colour = 112;
+  console::PrintAt(console);
+
+  std::int32_t transferred = 0;
+  input.Seek(header_length);
+  std::int32_t read = 0;
+  std::int32_t batch = 0;
+  if (records > 0)
+    Progress(console, 0, records);
+
+  const std::string_view record_text(reinterpret_cast<const char*>(text.data()), text.size());
+  std::string decoded;
+  for (std::int32_t n = 0; n < records; ++n) {
+    if (!ReadRecord(input, text))
+      return Failed(conversion, ReadFailure(input));
+    if (text[0] == kDeleted) {
+      ClearContactRecord(record);
+    } else if (!slices.empty()) {
+      ++transferred;
+      SetRecordNumber(record, static_cast<std::int16_t>(transferred));
+      for (std::size_t f = 0; f < slices.size(); ++f) {
+        const FieldSlice& slice = slices[f];
+        const std::string_view value = format::TrimBlanks(
+            dbf::DecodeField(record_text.substr(slice.offset, slice.length), slice.type, decoded));
+        const bool last = f + 1 == slices.size();
+        if (StoreField(record, value, slice.target, last, *contact_file) ==
+            StoreResult::kWriteFailed) {
+          return Failed(conversion, "Cannot write " + OutputName + ": " + contact_file->Error());
+        }
+      }
+    }
+    ++read;
+    if (++batch == kProgressBatch) {
+      Progress(console, read, records);
+      batch = 0;
+    }
+  }
+  if (records > 0)
+    Progress(console, read, records);
+
+  if (!contact_file->Commit()) {
+    return Failed(conversion, "Cannot write " + OutputName + ": " + contact_file->Error());
+  }
+  conversion.RecordsTransferred = static_cast<std::int16_t>(transferred);
+  return conversion;
 }
 
 }  // namespace tabvert::contact

@@ -1,9 +1,97 @@
 #include "contact/map_fields.h"
 
-namespace tabvert::contact {
+#include <array>
+#include <string>
+#include <string_view>
 
-MapOutcome MapFields(console::Console&, const dbf::Table& table, FieldMap& map) {
-  map.assign(static_cast<std::size_t>(table.FieldCount) + 1, 0);
+#include "console/edit_field.h"
+#include "console/keys.h"
+#include "console/text_screen.h"
+#include "contact/contact_record.h"
+#include "format/number_mask.h"
+#include "format/text.h"
+
+namespace tabvert::contact {
+namespace {
+
+// The fields a table value may be given to, in the order of the list; 1 and 18 belong to the
+// program and 22, 23 cannot be chosen.
+constexpr std::array<std::int16_t, 19> kOffered = {2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                                   12, 13, 14, 15, 16, 17, 19, 20, 21};
+constexpr int kListTop = 5;
+constexpr int kListBottom = 20;
+constexpr int kListColumn = 5;
+constexpr int kListColumnStep = 25;
+constexpr int kPromptRow = 24;
+constexpr int kPromptColumn = 5;
+constexpr std::int16_t kHighestTarget = 21;
+
+void Put(console::Console& console, std::string_view text, int row, int column, int colour) {
+  console.print.text = text;
+  console.print.row = static_cast<std::int16_t>(row);
+  console.print.column = static_cast<std::int16_t>(column);
+  console.print.colour = static_cast<std::uint16_t>(colour);
+  console::PrintAt(console);
+}
+
+void DrawList(console::Console& console) {
+  Put(console, "KRV Field Names:", 4, 1, 112);
+  int row = kListTop;
+  int column = kListColumn;
+  for (const std::int16_t target : kOffered) {
+    const ContactField& field = ContactFields()[static_cast<std::size_t>(target - 1)];
+    Put(console,
+        format::FormatNumber(format::NumberToText(target), "##") + " - " + std::string(field.label),
+        row, column, 15);
+    if (++row > kListBottom) {
+      row = kListTop;
+      column += kListColumnStep;
+    }
+  }
+}
+
+// The typed text as a target number: the low 16 bits of the whole number read from it, and 0
+// for anything outside 1 to 21.
+std::int16_t TargetOf(std::string_view typed) {
+  const auto number = static_cast<std::int16_t>(format::ReadWholeNumber(typed));
+  return number >= 1 && number <= kHighestTarget ? number : std::int16_t{0};
+}
+
+}  // namespace
+
+MapOutcome MapFields(console::Console& console, const dbf::Table& table, FieldMap& map) {
+  const int field_count = table.FieldCount > 0 ? table.FieldCount : 0;
+  map.assign(static_cast<std::size_t>(field_count) + 1, 0);
+  DrawList(console);
+
+  for (int i = 1; i <= field_count; ++i) {
+    const auto& descriptor = table.FieldDescriptors[static_cast<std::size_t>(i)];
+    const std::string_view name = format::TrimBlanks(std::string_view(
+        reinterpret_cast<const char*>(descriptor.name.data()), descriptor.name.size()));
+    const std::string prompt = "Enter NUMBER (of Field Name) for " + std::string(name) + ":";
+    Put(console, prompt, kPromptRow, kPromptColumn, 14);
+
+    console::EditFieldArguments entry;
+    entry.text = "  ";
+    entry.exit_code = 0;
+    entry.numbers_only = 1;
+    entry.capitals = 0;
+    entry.done_colour = 112;
+    entry.editing_colour = 112;
+    entry.row = kPromptRow;
+    entry.column = static_cast<std::int16_t>(prompt.size() + 7);
+    console::EditField(console, entry);
+    map[static_cast<std::size_t>(i)] = TargetOf(entry.text);
+
+    console.print.row = kPromptRow;
+    console::BlankRow(console);
+    Put(console, "Working...", kPromptRow, kPromptColumn, 7);
+    if (entry.exit_code == console::kKeyEscape)
+      return MapOutcome::kQuit;
+  }
+
+  console.print.row = 4;
+  console::ClearFromRow(console);
   return MapOutcome::kMapped;
 }
 

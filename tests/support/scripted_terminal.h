@@ -28,7 +28,8 @@ class ScriptedTerminal : public platform::Terminal {
  public:
   // Each character of the text is one key press.
   ScriptedTerminal& Type(std::string_view text) {
-    for (char c : text) keys_.push_back(platform::KeyPair{static_cast<std::uint8_t>(c), 0});
+    for (char c : text)
+      keys_.push_back(platform::KeyPair{static_cast<std::uint8_t>(c), 0});
     return *this;
   }
   // A key without a character, by its scan code.
@@ -50,14 +51,18 @@ class ScriptedTerminal : public platform::Terminal {
     shown.cells = cells;
     shown.cursor = cursor;
     ++presents;
+    if (record_frames)
+      frames.push_back(shown);
   }
 
   std::optional<platform::KeyPair> NextKey(int timeout_ms) override {
     if (keys_.empty()) {
-      if (timeout_ms == 0) return std::nullopt;
+      if (timeout_ms == 0)
+        return std::nullopt;
       throw ScriptExhausted();
     }
-    if (timeout_ms != 0) waits.push_back(shown);
+    if (timeout_ms != 0)
+      waits.push_back(shown);
     const auto key = keys_.front();
     keys_.pop_front();
     return key;
@@ -73,6 +78,8 @@ class ScriptedTerminal : public platform::Terminal {
   int presents = 0;
   Snapshot shown{};
   std::vector<Snapshot> waits;  // the display at every wait for a key, in order
+  bool record_frames = false;
+  std::vector<Snapshot> frames;  // every presented frame, in order, when record_frames is set
 
  private:
   std::deque<std::optional<platform::KeyPair>> keys_;

@@ -1,0 +1,63 @@
+#include "contact/progress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "console/text_screen.h"
+#include "format/number_mask.h"
+
+namespace tabvert::contact {
+namespace {
+
+constexpr int kBarRow = 8;
+constexpr int kBarColumn = 27;
+constexpr int kBarCells = 25;
+constexpr int kFigureRow = 10;
+constexpr int kFigureColumn = 29;
+constexpr char kShade = '\xB2';
+constexpr char kBlock = '\xDB';
+
+void Put(console::Console& console, int row, int column, int colour) {
+  console.print.row = static_cast<std::int16_t>(row);
+  console.print.column = static_cast<std::int16_t>(column);
+  console.print.colour = static_cast<std::uint16_t>(colour);
+  console::PrintAt(console);
+}
+
+// Nearest whole number, a half going to the even neighbour.
+std::int32_t RoundHalfEven(float value) {
+  const float lower = std::floor(value);
+  const float fraction = value - lower;
+  auto whole = static_cast<std::int32_t>(lower);
+  if (fraction > 0.5f || (fraction == 0.5f && whole % 2 != 0))
+    ++whole;
+  return whole;
+}
+
+}  // namespace
+
+void ShowProgress(console::Console& console, std::int32_t read, std::int32_t total) {
+  if (read == 0) {
+    console.print.text.assign(kBarCells, kShade);
+    Put(console, kBarRow, kBarColumn, 14);
+  }
+  // Single precision throughout, so that the halves that round to even are the same ones.
+  const float percent = static_cast<float>(read) / static_cast<float>(total) * 100.0f;
+  const std::int32_t rounded = RoundHalfEven(percent);
+
+  const std::int32_t full = std::clamp(rounded / 4, 0, kBarCells);
+  console.print.text.assign(static_cast<std::size_t>(full), kBlock);
+  Put(console, kBarRow, kBarColumn, 15);
+
+  if (percent >= 100.0f) {
+    console.print.text.assign(80, ' ');
+    Put(console, kBarRow, 1, 15);
+    Put(console, kFigureRow, 1, 15);
+  }
+  console.print.text = format::FormatNumber(format::NumberToText(rounded), "###");
+  console.print.text += "% records processed";
+  Put(console, kFigureRow, kFigureColumn, 15);
+}
+
+}  // namespace tabvert::contact

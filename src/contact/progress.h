@@ -1,0 +1,16 @@
+// The progress indicator of a conversion run: a 25-cell bar on row 8 and the percentage of
+// records processed on row 10.
+#pragma once
+
+#include <cstdint>
+
+#include "console/console.h"
+
+namespace tabvert::contact {
+
+// Draws the indicator for read of total records (total above 0). The empty bar is drawn when
+// read is 0; at 100 % the bar is removed and only the figure stays. The counts are 32-bit so
+// that the figures stay right for tables with more records than a contact file can number.
+void ShowProgress(console::Console& console, std::int32_t read, std::int32_t total);
+
+}  // namespace tabvert::contact
