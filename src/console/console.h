@@ -23,11 +23,26 @@ struct TextScreen {
   platform::Cursor cursor{};
 };
 
+// What the line editor keeps from one call to the next, so that a later call can resume the
+// same field. Only the resume start modes read it.
+struct LineEditorMemory {
+  bool set_up = false;  // a field has been set up in this run
+  std::int16_t row = 0;
+  std::int16_t column = 0;  // the field's first cell
+  std::int16_t width = 0;
+  std::int16_t cursor_column = 0;
+  bool insert = false;
+  bool capitals = false;
+  std::uint8_t editing_colour = 0;
+  platform::CursorShape found_shape = platform::CursorShape::kDefault;
+};
+
 struct Console {
   explicit Console(platform::Terminal& host) : terminal(host) {}
 
   TextScreen screen;
   PrintState print;
+  LineEditorMemory editor;
   platform::Terminal& terminal;
 };
 

@@ -1,11 +1,154 @@
 #include "select/pick_list.h"
 
-namespace tabvert::select {
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
 
-std::int16_t PickFromList(console::Console&, std::span<const std::string>, std::int16_t& count,
-                          PickAttributes) {
-  count = 1;
-  return 27;
+#include "console/keyboard.h"
+#include "console/keys.h"
+
+namespace tabvert::select {
+namespace {
+
+constexpr int kEntryWidth = 12;
+constexpr int kFirstSlotRow = 10;
+constexpr int kFirstSlotColumn = 8;
+constexpr int kSlotColumnStep = 14;
+constexpr int kEchoRow = 19;
+constexpr int kEchoColumn = 18;
+
+constexpr char kTopLeft = '\xDA';
+constexpr char kTopRight = '\xBF';
+constexpr char kBottomLeft = '\xC0';
+constexpr char kBottomRight = '\xD9';
+constexpr char kHorizontal = '\xC4';
+constexpr char kVertical = '\xB3';
+
+// Writes straight into the cells, so that neither the cursor nor the print variables of the
+// caller's page change.
+void Put(console::Console& console, int row, int column, std::string_view text,
+         std::uint8_t attribute) {
+  const int start = (row - 1) * platform::kScreenColumns + (column - 1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int index = start + static_cast<int>(i);
+    if (index < 0 || index >= platform::kScreenCells)
+      continue;
+    console.screen.cells[static_cast<std::size_t>(index)] = {static_cast<std::uint8_t>(text[i]),
+                                                             attribute};
+  }
+}
+
+// The first 12 characters of an entry, blanks after a shorter one.
+std::string Shown(const std::string& entry) {
+  std::string text = entry.substr(0, kEntryWidth);
+  text.resize(kEntryWidth, ' ');
+  return text;
+}
+
+void DrawStart(console::Console& console, int count, const PickAttributes& attributes) {
+  Put(console, 7, 7, std::to_string(count) + " file(s) found", attributes.text);
+  Put(console, 19, 7, "Filename : ", attributes.text);
+  Put(console, 24, 5, "Use cursor keys to select file then press <ENTER>", attributes.text);
+
+  const std::string rule(70, kHorizontal);
+  Put(console, 9, 6, kTopLeft + rule + kTopRight, attributes.frame);
+  Put(console, 17, 6, kBottomLeft + rule + kBottomRight, attributes.frame);
+  const std::string inside(70, ' ');
+  for (int row = 10; row <= 16; ++row) {
+    Put(console, row, 6, std::string_view(&kVertical, 1), attributes.frame);
+    Put(console, row, 7, inside, attributes.entry);
+    Put(console, row, 77, std::string_view(&kVertical, 1), attributes.frame);
+  }
+}
+
+void DrawPage(console::Console& console, std::span<const std::string> entries,
+              PickPosition position, const PickAttributes& attributes) {
+  const int count = static_cast<int>(entries.size());
+  for (int k = 0; k < kPickSlots; ++k) {
+    const int row = kFirstSlotRow + k % kPickColumnHeight;
+    const int column = kFirstSlotColumn + kSlotColumnStep * (k / kPickColumnHeight);
+    const int number = position.top + k;
+    if (number > count) {
+      Put(console, row, column, std::string(kEntryWidth, ' '), attributes.entry);
+      continue;
+    }
+    const std::string text = Shown(entries[static_cast<std::size_t>(number - 1)]);
+    if (number == position.current) {
+      Put(console, kEchoRow, kEchoColumn, text, attributes.text);
+      Put(console, row, column, text, attributes.highlight);
+    } else {
+      Put(console, row, column, text, attributes.entry);
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<PickPosition> MoveHighlight(PickPosition position, int count,
+                                          std::uint8_t scan_code) {
+  int& top = position.top;
+  int& current = position.current;
+  switch (scan_code) {
+    case console::kScanDown:
+      if (current < count)
+        ++current;
+      if (current - top >= kPickSlots)
+        top += kPickColumnHeight;
+      break;
+    case console::kScanUp:
+      if (current > 1)
+        --current;
+      if (current < top)
+        top -= kPickColumnHeight;
+      break;
+    case console::kScanRight:
+      current = std::min(current + kPickColumnHeight, count);
+      if (current - top >= kPickSlots)
+        top += kPickColumnHeight;
+      break;
+    case console::kScanLeft:
+      if (current <= kPickColumnHeight) {
+        current = 1;
+        top = 1;
+      } else {
+        current -= kPickColumnHeight;
+        if (current < top)
+          top -= kPickColumnHeight;
+      }
+      break;
+    default:
+      return std::nullopt;
+  }
+  // An empty list has nothing to move.
+  if (count < 1)
+    return PickPosition{.top = 1, .current = 0};
+  return position;
+}
+
+std::int16_t PickFromList(console::Console& console, std::span<const std::string> entries,
+                          std::int16_t& count, PickAttributes attributes) {
+  // Never reads past the entries given, whatever count says.
+  const auto available = static_cast<std::size_t>(
+      std::clamp(static_cast<int>(count), 0, static_cast<int>(entries.size())));
+  const std::span<const std::string> shown = entries.first(available);
+
+  DrawStart(console, static_cast<int>(available), attributes);
+  PickPosition position{.top = 1, .current = available > 0 ? 1 : 0};
+  DrawPage(console, shown, position, attributes);
+
+  for (;;) {
+    const platform::KeyPair key = console::ReadKey(console);
+    const std::optional<PickPosition> moved =
+        key.character == 0 ? MoveHighlight(position, static_cast<int>(available), key.scan_code)
+                           : std::nullopt;
+    if (!moved) {
+      count = static_cast<std::int16_t>(position.current);
+      return console::KeyCode(key);
+    }
+    position = *moved;
+    DrawPage(console, shown, position, attributes);
+  }
 }
 
 }  // namespace tabvert::select

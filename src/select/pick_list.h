@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -17,9 +18,25 @@ struct PickAttributes {
   std::uint8_t frame = 112;
 };
 
-// entries are texts of 12 characters, entry 1 first. count is in the number of entries, out
-// the number of the entry highlighted at the end. Returns the exit code: the character code of
-// the key that ended the list, or minus its scan code.
+inline constexpr int kPickSlots = 35;  // five columns of seven
+inline constexpr int kPickColumnHeight = 7;
+
+// top is the entry in the first slot (1 plus a multiple of 7); current the highlighted entry,
+// always within the 35 slots from top.
+struct PickPosition {
+  int top = 1;
+  int current = 1;
+  friend bool operator==(const PickPosition&, const PickPosition&) = default;
+};
+
+// Where Down, Up, Right or Left (by scan code) move the highlight in a list of count entries;
+// no value for any other key.
+std::optional<PickPosition> MoveHighlight(PickPosition position, int count, std::uint8_t scan_code);
+
+// entries are texts of 12 characters, entry 1 first; each is shown as its first 12. count is
+// in the number of entries, out the number of the entry highlighted at the end. Returns the exit
+// code: the character code of the key that ended the list, or minus its scan code. Neither
+// moves nor shows the cursor, and leaves the print variables alone.
 std::int16_t PickFromList(console::Console& console, std::span<const std::string> entries,
                           std::int16_t& count, PickAttributes attributes);
 

@@ -38,23 +38,25 @@ class MainFlowTest : public ::testing::Test {
 };
 
 TEST_F(MainFlowTest, NoTableLeadsToTheRejectionWithThereThenTheClosingQuestionAndTheBanner) {
-  terminal_.Type("\rN");
+  // Enter at the path prompt, Enter at the rejection, N at the closing question.
+  terminal_.Type("\r\rN");
   EXPECT_EQ(Run(), 0);
-  ASSERT_EQ(terminal_.waits.size(), 2u);
+  ASSERT_EQ(terminal_.waits.size(), 3u);
 
-  const auto& rejection = terminal_.waits[0].cells;
+  const auto& rejection = terminal_.waits[1].cells;
   EXPECT_EQ(RowTrimmed(rejection, 5), Centred(kThere));
   const int start = static_cast<int>(40 - kThere.size() / 2);
-  EXPECT_EQ(CellAt(rejection, 5, start).attribute, 15);        // "Sorry, "
-  EXPECT_EQ(CellAt(rejection, 5, start + 7).attribute, 14);    // "there"
+  EXPECT_EQ(CellAt(rejection, 5, start).attribute, 15);      // "Sorry, "
+  EXPECT_EQ(CellAt(rejection, 5, start + 7).attribute, 14);  // "there"
   EXPECT_EQ(CellAt(rejection, 5, start + 11).attribute, 14);
-  EXPECT_EQ(CellAt(rejection, 5, start + 12).attribute, 15);   // " isn't ..."
+  EXPECT_EQ(CellAt(rejection, 5, start + 12).attribute, 15);  // " isn't ..."
   EXPECT_EQ(RowTrimmed(rejection, 24), Centred(kContinue));
   EXPECT_EQ(CellAt(rejection, 24, 12).attribute, 112);
   EXPECT_EQ(CellAt(rejection, 24, 68).attribute, 112);
 
-  const auto& closing = terminal_.waits[1].cells;
-  for (int row = 1; row <= 22; ++row) EXPECT_EQ(RowTrimmed(closing, row), "") << row;
+  const auto& closing = terminal_.waits[2].cells;
+  for (int row = 1; row <= 22; ++row)
+    EXPECT_EQ(RowTrimmed(closing, row), "") << row;
   EXPECT_EQ(RowTrimmed(closing, 23), Centred(kAnother));
   EXPECT_EQ(CellAt(closing, 23, 40 - static_cast<int>(kAnother.size() / 2)).attribute, 112);
 
@@ -74,24 +76,30 @@ TEST_F(MainFlowTest, NoTableLeadsToTheRejectionWithThereThenTheClosingQuestionAn
 
 TEST_F(MainFlowTest, EveryKeyAtTheContinuePromptEndsInTheClosingQuestion) {
   // Q, q, Esc, Y, N and Enter each lead on to the closing question; Y there starts a new cycle.
-  terminal_.Type("QY" "qY" "\x1bY" "YY" "NY" "\rN");
+  terminal_.Type(
+      "\rQY"
+      "\rqY"
+      "\r\x1bY"
+      "\rYY"
+      "\rNY"
+      "\r\rN");
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(terminal_.waits.size(), 12u);
+  EXPECT_EQ(terminal_.waits.size(), 18u);
 }
 
 TEST_F(MainFlowTest, YAtTheClosingQuestionStartsAgainAndOtherKeysEnd) {
-  for (const char* keys : {"\r\r", "\rq", "\r\x1b", "\rp", "\rn"}) {
+  for (const char* keys : {"\r\r\r", "\r\rq", "\r\r\x1b", "\r\rp", "\r\rn"}) {
     SCOPED_TRACE(keys);
     ScriptedTerminal terminal;
     terminal.Type(keys);
     Program program(terminal, files_, printer_, DefaultSettings());
     EXPECT_EQ(RunMainFlow(program), 0);
-    EXPECT_EQ(terminal.waits.size(), 2u);
+    EXPECT_EQ(terminal.waits.size(), 3u);
   }
-  terminal_.Type("\ry\rN");
+  terminal_.Type("\r\ry\r\rN");
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(terminal_.waits.size(), 4u);
-  EXPECT_EQ(RowTrimmed(terminal_.waits[2].cells, 5), Centred(kThere));
+  EXPECT_EQ(terminal_.waits.size(), 6u);
+  EXPECT_EQ(RowTrimmed(terminal_.waits[4].cells, 5), Centred(kThere));
 }
 
 }  // namespace
