@@ -1,10 +1,262 @@
 #include "platform/fatal_signals.h"
 
-namespace tabvert::platform {
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
-void InstallFatalSignalHandlers() {}
-void SetTerminalRestore(int, std::string_view) {}
-int RegisterTemporaryFile(std::string_view) { return -1; }
-void ForgetTemporaryFile(int) {}
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+
+namespace tabvert::platform {
+namespace {
+
+constexpr std::size_t kRestoreCapacity = 256;
+constexpr int kTemporarySlots = 8;
+constexpr std::size_t kPathCapacity = 4096;
+
+constexpr std::array kTerminationSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// Everything a handler may touch. Each part is guarded by a flag that is cleared while the
+// part is being changed, so a handler that interrupts the change skips it instead of using
+// half-written data.
+struct Registry {
+  volatile sig_atomic_t restore_ready = 0;
+  int restore_fd = -1;
+  std::array<char, kRestoreCapacity> restore_bytes{};
+  std::size_t restore_length = 0;
+
+  volatile sig_atomic_t modes_ready = 0;
+  int modes_fd = -1;
+  termios modes{};
+
+  std::array<volatile sig_atomic_t, kTemporarySlots> slot_used{};
+  std::array<std::array<char, kPathCapacity>, kTemporarySlots> slot_path{};
+
+  bool fatal_installed = false;
+
+  volatile sig_atomic_t wake_fd = -1;  // the write end of the wake-up pipe
+  int wake_read_fd = -1;
+  volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t stop_requested = 0;
+  volatile sig_atomic_t continued = 0;
+  bool watching_stop = false;
+  struct sigaction previous_winch {};
+  struct sigaction previous_tstp {};
+  struct sigaction previous_cont {};
+};
+
+// The one piece of mutable process-wide state: a signal handler can reach nothing else.
+Registry registry;
+
+void Fence() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void WriteFully(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = ::write(fd, bytes, length);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return;
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
+void RestoreTerminalSafely() {
+  if (registry.restore_ready) {
+    WriteFully(registry.restore_fd, registry.restore_bytes.data(), registry.restore_length);
+  }
+  if (registry.modes_ready)
+    ::tcsetattr(registry.modes_fd, TCSANOW, &registry.modes);
+}
+
+void OnFatalSignal(int number) {
+  RestoreTerminalSafely();
+  for (int slot = 0; slot < kTemporarySlots; ++slot) {
+    if (registry.slot_used[static_cast<std::size_t>(slot)]) {
+      ::unlink(registry.slot_path[static_cast<std::size_t>(slot)].data());
+    }
+  }
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(number, &default_action, nullptr);
+  // Delivered with the default action as soon as this handler returns (a crash signal would
+  // come back anyway when the faulting instruction runs again).
+  ::raise(number);
+}
+
+void OnTerminalSignal(int number) {
+  const int saved_errno = errno;
+  if (number == SIGWINCH)
+    registry.resized = 1;
+  if (number == SIGTSTP)
+    registry.stop_requested = 1;
+  if (number == SIGCONT)
+    registry.continued = 1;
+  const int fd = registry.wake_fd;
+  if (fd >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t ignored = ::write(fd, &byte, 1);
+  }
+  errno = saved_errno;
+}
+
+bool Catch(int number, void (*handler)(int), struct sigaction* previous, int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  return ::sigaction(number, &action, previous) == 0;
+}
+
+}  // namespace
+
+void InstallFatalSignalHandlers() {
+  if (registry.fatal_installed)
+    return;
+  registry.fatal_installed = true;
+  for (const int number : kTerminationSignals) {
+    struct sigaction current {};
+    // A job started in the background of a shell without job control has these ignored, and
+    // is meant to keep ignoring them.
+    if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+      continue;
+    Catch(number, OnFatalSignal, nullptr, 0);
+  }
+  for (const int number : kCrashSignals)
+    Catch(number, OnFatalSignal, nullptr, 0);
+}
+
+void SetTerminalRestore(int fd, std::string_view bytes) {
+  registry.restore_ready = 0;
+  Fence();
+  const std::size_t length = std::min(bytes.size(), kRestoreCapacity);
+  std::memcpy(registry.restore_bytes.data(), bytes.data(), length);
+  registry.restore_length = length;
+  registry.restore_fd = fd;
+  Fence();
+  registry.restore_ready = length > 0 ? 1 : 0;
+}
+
+void SetTerminalRestoreModes(int fd, const termios& modes) {
+  registry.modes_ready = 0;
+  Fence();
+  registry.modes = modes;
+  registry.modes_fd = fd;
+  Fence();
+  registry.modes_ready = 1;
+}
+
+void ForgetTerminalRestore() {
+  registry.restore_ready = 0;
+  registry.modes_ready = 0;
+}
+
+void RestoreTerminalNow() {
+  RestoreTerminalSafely();
+}
+
+int RegisterTemporaryFile(std::string_view path) {
+  if (path.empty() || path.size() >= kPathCapacity)
+    return -1;
+  for (int slot = 0; slot < kTemporarySlots; ++slot) {
+    const auto index = static_cast<std::size_t>(slot);
+    if (registry.slot_used[index])
+      continue;
+    auto& stored = registry.slot_path[index];
+    std::memcpy(stored.data(), path.data(), path.size());
+    stored[path.size()] = '\0';
+    Fence();
+    registry.slot_used[index] = 1;
+    return slot;
+  }
+  return -1;
+}
+
+void ForgetTemporaryFile(int slot) {
+  if (slot < 0 || slot >= kTemporarySlots)
+    return;
+  registry.slot_used[static_cast<std::size_t>(slot)] = 0;
+}
+
+int WatchTerminalSignals() {
+  if (registry.wake_fd >= 0)
+    return registry.wake_read_fd;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+    return -1;
+  registry.wake_read_fd = fds[0];
+  registry.wake_fd = fds[1];
+  registry.resized = 0;
+  registry.stop_requested = 0;
+  registry.continued = 0;
+  Catch(SIGWINCH, OnTerminalSignal, &registry.previous_winch, SA_RESTART);
+  Catch(SIGCONT, OnTerminalSignal, &registry.previous_cont, SA_RESTART);
+  struct sigaction current {};
+  registry.watching_stop =
+      ::sigaction(SIGTSTP, nullptr, &current) == 0 && current.sa_handler != SIG_IGN;
+  if (registry.watching_stop)
+    Catch(SIGTSTP, OnTerminalSignal, &registry.previous_tstp, SA_RESTART);
+  return registry.wake_read_fd;
+}
+
+TerminalSignals TakeTerminalSignals() {
+  TerminalSignals taken;
+  if (registry.wake_read_fd < 0)
+    return taken;
+  // Empty the pipe first: a signal that comes after this leaves a byte for the next wait.
+  char bytes[64];
+  while (::read(registry.wake_read_fd, bytes, sizeof bytes) > 0) {
+  }
+  if (registry.resized) {
+    registry.resized = 0;
+    taken.resized = true;
+  }
+  if (registry.stop_requested) {
+    registry.stop_requested = 0;
+    taken.stop_requested = true;
+  }
+  if (registry.continued) {
+    registry.continued = 0;
+    taken.continued = true;
+  }
+  return taken;
+}
+
+void StopWatchingTerminalSignals() {
+  if (registry.wake_fd < 0)
+    return;
+  ::sigaction(SIGWINCH, &registry.previous_winch, nullptr);
+  ::sigaction(SIGCONT, &registry.previous_cont, nullptr);
+  if (registry.watching_stop)
+    ::sigaction(SIGTSTP, &registry.previous_tstp, nullptr);
+  const int write_fd = registry.wake_fd;
+  registry.wake_fd = -1;
+  Fence();
+  ::close(write_fd);
+  ::close(registry.wake_read_fd);
+  registry.wake_read_fd = -1;
+}
+
+void StopAsSuspended() {
+  struct sigaction ours {};
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(SIGTSTP, &default_action, &ours);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  ::raise(SIGTSTP);  // the process stands still here until it is continued
+  ::sigaction(SIGTSTP, &ours, nullptr);
+}
 
 }  // namespace tabvert::platform

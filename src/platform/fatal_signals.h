@@ -1,22 +1,57 @@
 // What must happen even when the process is killed: the terminal given back and the
-// temporary contact file removed. The handlers do only async-signal-safe work.
+// temporary contact file removed. The handlers do only async-signal-safe work. The signals the
+// terminal answers in its own time (a new window size, a stop, a continue) are noted here too,
+// since a handler can reach nothing but this registry.
 #pragma once
+
+#include <termios.h>
 
 #include <string_view>
 
 namespace tabvert::platform {
 
 // Installs handlers for SIGTERM, SIGHUP, SIGINT, SIGQUIT and the crash signals. Each handler
-// writes the terminal's restore bytes, removes the registered temporary files, then lets the
-// signal take its default course. Safe to call more than once.
+// writes the terminal's restore bytes, puts back the terminal's modes, removes the registered
+// temporary files, then lets the signal take its default course. A termination signal that
+// the process was started with ignored stays ignored. Safe to call more than once.
 void InstallFatalSignalHandlers();
 
 // The bytes that give the terminal back, written to fd by the handlers; empty to forget them.
+// At most 256 bytes are kept.
 void SetTerminalRestore(int fd, std::string_view bytes);
+
+// The modes the handlers set on the terminal fd: the ones it had before the program began.
+void SetTerminalRestoreModes(int fd, const termios& modes);
+
+// Forgets the restore bytes and modes, once the terminal has been given back.
+void ForgetTerminalRestore();
+
+// Writes the restore bytes and sets the restore modes now, as a handler would.
+void RestoreTerminalNow();
 
 // A file that the handlers remove. Returns a slot for ForgetTemporaryFile, or -1 when all
 // slots are taken. The path is copied.
 int RegisterTemporaryFile(std::string_view path);
 void ForgetTemporaryFile(int slot);
+
+struct TerminalSignals {
+  bool resized = false;         // SIGWINCH
+  bool stop_requested = false;  // SIGTSTP
+  bool continued = false;       // SIGCONT
+};
+
+// Catches SIGWINCH, SIGTSTP and SIGCONT: each handler notes its signal and makes the returned
+// descriptor readable, so that a wait in poll() wakes up. -1 when that cannot be set up.
+// SIGTSTP is left alone when the process was started with it ignored.
+int WatchTerminalSignals();
+
+// The signals noted since the last call; empties the descriptor.
+TerminalSignals TakeTerminalSignals();
+
+// Puts back the handlers found by WatchTerminalSignals and closes its descriptor.
+void StopWatchingTerminalSignals();
+
+// Stops the process as SIGTSTP would have, and returns once it is continued.
+void StopAsSuspended();
 
 }  // namespace tabvert::platform

@@ -1,10 +1,306 @@
 #include "platform/posix_terminal.h"
 
-namespace tabvert::platform {
+#include <errno.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <linux/kd.h>
+#endif
 
-std::unique_ptr<Terminal> OpenPosixTerminal(int, int, std::string& error) {
-  error = "the terminal backend is not built yet";
-  return nullptr;
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "platform/fatal_signals.h"
+#include "platform/key_decoder.h"
+#include "platform/screen_renderer.h"
+
+namespace tabvert::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr KeyPair kEscapeKey{27, 1};
+
+std::string_view Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string_view(value) : std::string_view();
+}
+
+// The character set of the locale, as setlocale would find it, without changing the locale of
+// the process.
+bool Utf8Locale() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const std::string_view value = Environment(name);
+    if (value.empty())
+      continue;
+    std::string lower(value);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+// How long a lone Esc waits for the rest of a sequence: ESCDELAY (milliseconds) when set,
+// else a short time, longer over a remote login, where the bytes of one sequence can come
+// apart.
+int EscapeDelay() {
+  const std::string_view text = Environment("ESCDELAY");
+  int delay = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), delay);
+  if (!text.empty() && error == std::errc() && end == text.data() + text.size() && delay >= 0 &&
+      delay <= 10000) {
+    return delay;
+  }
+  return Environment("SSH_CONNECTION").empty() && Environment("SSH_TTY").empty() ? 30 : 100;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{fd, POLLOUT, 0};
+      ::poll(&ready, 1, -1);
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+termios RawModes(termios modes) {
+  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  modes.c_cflag |= CS8;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+class PosixTerminal final : public Terminal {
+ public:
+  PosixTerminal(int input_fd, int output_fd, const termios& original, int wake_fd,
+                KeyDecoderOptions keys, RenderOptions render)
+      : input_fd_(input_fd),
+        output_fd_(output_fd),
+        original_(original),
+        wake_fd_(wake_fd),
+        decoder_(keys),
+        renderer_(render) {
+    restore_ = "\x1b[0m\x1b[?25h" +
+               CursorShapeSequence(render.cursor_dialect, CursorShape::kDefault) + "\x1b[?7h";
+    SetTerminalRestoreModes(input_fd_, original_);
+    SetTerminalRestore(output_fd_, restore_);
+#if defined(__linux__)
+    char flags = 0;
+    console_locks_ = ::ioctl(input_fd_, KDGKBLED, &flags) == 0;
+#endif
+    last_input_ = Clock::now();
+    EnterProgramMode();
+    CheckSize(true);
+  }
+
+  ~PosixTerminal() override {
+    LeaveProgramMode();
+    ForgetTerminalRestore();
+    StopWatchingTerminalSignals();
+  }
+
+  void Present(const CellGrid& cells, const Cursor& cursor) override {
+    ServiceSignals();
+    wanted_cells_ = cells;
+    wanted_cursor_ = cursor;
+    have_frame_ = true;
+    if (too_small_)
+      return;
+    WriteAll(output_fd_, renderer_.Render(cells, cursor));
+  }
+
+  std::optional<KeyPair> NextKey(int timeout_ms) override {
+    const auto start = Clock::now();
+    bool polled = false;
+    for (;;) {
+      ServiceSignals();
+      if (too_small_) {
+        decoder_.Clear();  // keys typed at a screen that cannot be seen are not the program's
+      } else if (const auto key = decoder_.Next(IdleMilliseconds())) {
+        return key;
+      } else if (input_ended_) {
+        // Nobody can type any more: Esc leads every screen of the program to its way out.
+        return kEscapeKey;
+      }
+      int wait = -1;
+      if (timeout_ms >= 0) {
+        wait = std::max(0, timeout_ms - MillisecondsSince(start));
+        if (wait == 0 && polled)
+          return std::nullopt;
+      }
+      const int decide = too_small_ ? -1 : decoder_.MillisecondsToDecide(IdleMilliseconds());
+      if (decide >= 0 && (wait < 0 || decide < wait))
+        wait = decide;
+      polled = true;
+      pollfd fds[2] = {{input_ended_ ? -1 : input_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+      const int ready = ::poll(fds, 2, wait);
+      if (ready < 0 && errno != EINTR)
+        input_ended_ = true;
+      if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        ReadInput();
+      }
+    }
+  }
+
+  LockStates Locks() override {
+    LockStates states;
+#if defined(__linux__)
+    char flags = 0;
+    if (console_locks_ && ::ioctl(input_fd_, KDGKBLED, &flags) == 0) {
+      states.caps_lock = (flags & K_CAPSLOCK) != 0 ? LockState::kOn : LockState::kOff;
+      states.num_lock = (flags & K_NUMLOCK) != 0 ? LockState::kOn : LockState::kOff;
+    }
+#endif
+    return states;
+  }
+
+  void Bell() override {
+    WriteAll(output_fd_, "\a");
+  }
+
+ private:
+  static int MillisecondsSince(Clock::time_point then) {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then).count());
+  }
+
+  int IdleMilliseconds() const {
+    return MillisecondsSince(last_input_);
+  }
+
+  void EnterProgramMode() {
+    const termios raw = RawModes(original_);
+    ::tcsetattr(input_fd_, TCSANOW, &raw);
+    WriteAll(output_fd_, "\x1b[?7l\x1b[0m\x1b[H\x1b[2J");
+    renderer_.Invalidate();
+  }
+
+  void LeaveProgramMode() {
+    WriteAll(output_fd_, restore_);
+    ::tcsetattr(input_fd_, TCSADRAIN, &original_);
+  }
+
+  void ReadInput() {
+    char bytes[4096];
+    const ssize_t count = ::read(input_fd_, bytes, sizeof bytes);
+    if (count > 0) {
+      decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)));
+      last_input_ = Clock::now();
+    } else if (count == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+      input_ended_ = true;
+    }
+  }
+
+  void ServiceSignals() {
+    TerminalSignals signals = TakeTerminalSignals();
+    if (signals.stop_requested) {
+      LeaveProgramMode();
+      StopAsSuspended();
+      signals.continued = true;
+    }
+    if (signals.continued) {
+      // The shell may have changed the modes while the program stood still.
+      EnterProgramMode();
+      signals.resized = true;
+    }
+    if (signals.resized)
+      CheckSize(true);
+  }
+
+  // Reads the window size; shows the notice while it is too small, everything when it is not.
+  void CheckSize(bool repaint) {
+    winsize size{};
+    const bool known =
+        ::ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+    const bool small = known && (size.ws_col < kScreenColumns || size.ws_row < kScreenRows);
+    if (small) {
+      if (!too_small_ || repaint || size.ws_col != small_columns_ || size.ws_row != small_rows_) {
+        small_columns_ = size.ws_col;
+        small_rows_ = size.ws_row;
+        WriteAll(output_fd_, "\x1b[?25l\x1b[0m\x1b[H\x1b[2JTabvert needs a terminal of " +
+                                 std::to_string(kScreenColumns) + " x " +
+                                 std::to_string(kScreenRows) + ";\x1b[2;1Hthis one is " +
+                                 std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row) +
+                                 ".");
+      }
+      too_small_ = true;
+      renderer_.Invalidate();
+      return;
+    }
+    if (too_small_ || repaint) {
+      too_small_ = false;
+      renderer_.Invalidate();
+      if (have_frame_)
+        WriteAll(output_fd_, renderer_.Render(wanted_cells_, wanted_cursor_));
+    }
+  }
+
+  const int input_fd_;
+  const int output_fd_;
+  const termios original_;
+  const int wake_fd_;
+  KeyDecoder decoder_;
+  ScreenRenderer renderer_;
+  std::string restore_;
+  bool console_locks_ = false;
+  bool input_ended_ = false;
+  Clock::time_point last_input_;
+
+  CellGrid wanted_cells_{};
+  Cursor wanted_cursor_{};
+  bool have_frame_ = false;
+  bool too_small_ = false;
+  unsigned short small_columns_ = 0;
+  unsigned short small_rows_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Terminal> OpenPosixTerminal(int input_fd, int output_fd, std::string& error) {
+  if (::isatty(input_fd) == 0 || ::isatty(output_fd) == 0) {
+    error = "standard input and output must be a terminal";
+    return nullptr;
+  }
+  termios original{};
+  if (::tcgetattr(input_fd, &original) != 0) {
+    error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+    return nullptr;
+  }
+  InstallFatalSignalHandlers();
+  const int wake_fd = WatchTerminalSignals();
+  if (wake_fd < 0) {
+    error = std::string("cannot watch the terminal's signals: ") + std::strerror(errno);
+    return nullptr;
+  }
+  const bool utf8 = Utf8Locale();
+  KeyDecoderOptions keys;
+  keys.escape_delay_ms = EscapeDelay();
+  keys.utf8 = utf8;
+  return std::make_unique<PosixTerminal>(input_fd, output_fd, original, wake_fd, keys,
+                                         OptionsForTerminal(Environment("TERM"), utf8));
 }
 
 }  // namespace tabvert::platform

@@ -1,0 +1,478 @@
+#include "platform/key_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "platform/cp437.h"
+
+namespace tabvert::platform {
+namespace {
+
+constexpr unsigned char kEscape = 0x1B;
+
+constexpr std::uint8_t kScanEscape = 1;
+constexpr std::uint8_t kScanBackspace = 14;
+constexpr std::uint8_t kScanTab = 15;
+constexpr std::uint8_t kScanEnter = 28;
+constexpr std::uint8_t kScanSpace = 57;
+constexpr std::uint8_t kScanF1 = 59;
+constexpr std::uint8_t kScanHome = 71;
+constexpr std::uint8_t kScanUp = 72;
+constexpr std::uint8_t kScanPageUp = 73;
+constexpr std::uint8_t kScanLeft = 75;
+constexpr std::uint8_t kScanCentre = 76;  // the keypad's 5 without Num Lock
+constexpr std::uint8_t kScanRight = 77;
+constexpr std::uint8_t kScanEnd = 79;
+constexpr std::uint8_t kScanDown = 80;
+constexpr std::uint8_t kScanPageDown = 81;
+constexpr std::uint8_t kScanInsert = 82;
+constexpr std::uint8_t kScanDelete = 83;
+constexpr std::uint8_t kScanF11 = 133;
+constexpr std::uint8_t kScanF12 = 134;
+constexpr std::uint8_t kScanAltTab = 165;
+
+// The longest sequence taken seriously; anything longer is noise and dropped.
+constexpr std::size_t kLongestSequence = 64;
+
+constexpr KeyPair Scan(std::uint8_t scan_code) {
+  return KeyPair{0, scan_code};
+}
+constexpr KeyPair Function(int number) {
+  return Scan(static_cast<std::uint8_t>(kScanF1 + number - 1));
+}
+constexpr KeyPair Char(char character) {
+  return KeyPair{static_cast<std::uint8_t>(character), 0};
+}
+
+struct Sequence {
+  std::string_view bytes;
+  KeyPair key;
+};
+
+// Every escape sequence understood, in the form left after its modifier parameters are taken
+// out: CSI letter, CSI number ~, SS3 letter and the Linux console's CSI [ letter.
+constexpr std::array kSequences = std::to_array<Sequence>({
+    // Cursor keys, normal (CSI) and application (SS3) mode; rxvt's shifted (CSI a-d) and
+    // control (SS3 a-d) forms.
+    {"\x1b[A", Scan(kScanUp)},
+    {"\x1b[B", Scan(kScanDown)},
+    {"\x1b[C", Scan(kScanRight)},
+    {"\x1b[D", Scan(kScanLeft)},
+    {"\x1b[E", Scan(kScanCentre)},
+    {"\x1b[G", Scan(kScanCentre)},  // the Linux console's
+    {"\x1b[H", Scan(kScanHome)},
+    {"\x1b[F", Scan(kScanEnd)},
+    {"\x1b[a", Scan(kScanUp)},
+    {"\x1b[b", Scan(kScanDown)},
+    {"\x1b[c", Scan(kScanRight)},
+    {"\x1b[d", Scan(kScanLeft)},
+    {"\x1bOA", Scan(kScanUp)},
+    {"\x1bOB", Scan(kScanDown)},
+    {"\x1bOC", Scan(kScanRight)},
+    {"\x1bOD", Scan(kScanLeft)},
+    {"\x1bOE", Scan(kScanCentre)},
+    {"\x1bOH", Scan(kScanHome)},
+    {"\x1bOF", Scan(kScanEnd)},
+    {"\x1bOa", Scan(kScanUp)},
+    {"\x1bOb", Scan(kScanDown)},
+    {"\x1bOc", Scan(kScanRight)},
+    {"\x1bOd", Scan(kScanLeft)},
+    {"\x1b[Z", Scan(kScanTab)},  // Shift+Tab
+    // The editing keys: VT220 numbers, with rxvt's 7 and 8 and the Linux console's 1 and 4.
+    {"\x1b[1~", Scan(kScanHome)},
+    {"\x1b[2~", Scan(kScanInsert)},
+    {"\x1b[3~", Scan(kScanDelete)},
+    {"\x1b[4~", Scan(kScanEnd)},
+    {"\x1b[5~", Scan(kScanPageUp)},
+    {"\x1b[6~", Scan(kScanPageDown)},
+    {"\x1b[7~", Scan(kScanHome)},
+    {"\x1b[8~", Scan(kScanEnd)},
+    // Function keys: SS3 P-S (xterm, VTE, kitty, tmux, screen), CSI P-S with modifiers,
+    // CSI 11-14 ~ (rxvt), CSI [ A-E (Linux console), and CSI 15-24 ~ for the rest.
+    {"\x1bOP", Function(1)},
+    {"\x1bOQ", Function(2)},
+    {"\x1bOR", Function(3)},
+    {"\x1bOS", Function(4)},
+    {"\x1b[P", Function(1)},
+    {"\x1b[Q", Function(2)},
+    {"\x1b[R", Function(3)},
+    {"\x1b[S", Function(4)},
+    {"\x1b[11~", Function(1)},
+    {"\x1b[12~", Function(2)},
+    {"\x1b[13~", Function(3)},
+    {"\x1b[14~", Function(4)},
+    {"\x1b[[A", Function(1)},
+    {"\x1b[[B", Function(2)},
+    {"\x1b[[C", Function(3)},
+    {"\x1b[[D", Function(4)},
+    {"\x1b[[E", Function(5)},
+    {"\x1b[15~", Function(5)},
+    {"\x1b[17~", Function(6)},
+    {"\x1b[18~", Function(7)},
+    {"\x1b[19~", Function(8)},
+    {"\x1b[20~", Function(9)},
+    {"\x1b[21~", Function(10)},
+    {"\x1b[23~", Scan(kScanF11)},
+    {"\x1b[24~", Scan(kScanF12)},
+    // The keypad in application mode, should a terminal be left in it.
+    {"\x1bOM", KeyPair{13, kScanEnter}},
+    {"\x1bOX", Char('=')},
+    {"\x1bOj", Char('*')},
+    {"\x1bOk", Char('+')},
+    {"\x1bOl", Char(',')},
+    {"\x1bOm", Char('-')},
+    {"\x1bOn", Char('.')},
+    {"\x1bOo", Char('/')},
+    {"\x1bOp", Char('0')},
+    {"\x1bOq", Char('1')},
+    {"\x1bOr", Char('2')},
+    {"\x1bOs", Char('3')},
+    {"\x1bOt", Char('4')},
+    {"\x1bOu", Char('5')},
+    {"\x1bOv", Char('6')},
+    {"\x1bOw", Char('7')},
+    {"\x1bOx", Char('8')},
+    {"\x1bOy", Char('9')},
+});
+
+// PC scan codes of the letters a to z.
+constexpr std::array<std::uint8_t, 26> kLetterScanCodes = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,
+};
+
+// The unshifted key of each shifted symbol of the US layout, for Alt with a symbol.
+constexpr std::string_view kShiftedSymbols = "!@#$%^&*()_+{}:\"~|<>?";
+constexpr std::string_view kUnshiftedSymbols = "1234567890-=[];'`\\,./";
+
+// Alt with a printable ASCII character: the PC gives character 0 and the scan code of the
+// key (the digit row has its own codes 120 to 131). 0 when the key has none.
+std::uint8_t AltScanCode(unsigned char character) {
+  if (const auto shifted = kShiftedSymbols.find(static_cast<char>(character));
+      shifted != std::string_view::npos) {
+    character = static_cast<unsigned char>(kUnshiftedSymbols[shifted]);
+  }
+  if (character >= 'A' && character <= 'Z')
+    character = static_cast<unsigned char>(character + 32);
+  if (character >= 'a' && character <= 'z')
+    return kLetterScanCodes[character - 'a'];
+  if (character >= '1' && character <= '9')
+    return static_cast<std::uint8_t>(120 + character - '1');
+  switch (character) {
+    case '0':
+      return 129;
+    case '-':
+      return 130;
+    case '=':
+      return 131;
+    case '[':
+      return 26;
+    case ']':
+      return 27;
+    case ';':
+      return 39;
+    case '\'':
+      return 40;
+    case '`':
+      return 41;
+    case '\\':
+      return 43;
+    case ',':
+      return 51;
+    case '.':
+      return 52;
+    case '/':
+      return 53;
+    case ' ':
+      return kScanSpace;
+    default:
+      return 0;
+  }
+}
+
+// A control code as the PC reports Ctrl with a key: the code and the scan code of the key.
+KeyPair ControlKey(unsigned char code) {
+  if (code == 0)
+    return KeyPair{0, 3};  // Ctrl+2
+  if (code <= 26)
+    return KeyPair{code, kLetterScanCodes[code - 1u]};
+  switch (code) {
+    case 28:
+      return KeyPair{code, 43};  // Ctrl+backslash
+    case 29:
+      return KeyPair{code, 27};  // Ctrl+]
+    case 30:
+      return KeyPair{code, 7};  // Ctrl+6
+    default:
+      return KeyPair{code, 12};  // Ctrl+minus
+  }
+}
+
+std::optional<KeyPair> LookUp(std::string_view canonical) {
+  for (const Sequence& sequence : kSequences) {
+    if (sequence.bytes == canonical)
+      return sequence.key;
+  }
+  return std::nullopt;
+}
+
+bool IsDigit(unsigned char byte) {
+  return byte >= '0' && byte <= '9';
+}
+
+// A complete control sequence ESC [ parameters intermediates final. Private sequences
+// (parameters starting with < = > ?) are the replies of the terminal to queries and mean
+// nothing as keys; so does any sequence not in the table.
+std::optional<KeyPair> KeyOfControlSequence(std::string_view parameters,
+                                            std::string_view intermediates, unsigned char final) {
+  if (!intermediates.empty())
+    return std::nullopt;
+  if (!parameters.empty() && parameters.front() >= '<')
+    return std::nullopt;
+  std::string canonical = "\x1b[";
+  // rxvt marks Shift, Ctrl and both with $, ^ and @ in place of ~.
+  if (final == '~' || final == '$' || final == '^' || final == '@') {
+    const auto number = parameters.substr(0, parameters.find_first_of(";:"));
+    if (number.empty())
+      return std::nullopt;
+    canonical.append(number);
+    canonical.push_back('~');
+  } else {
+    canonical.push_back(static_cast<char>(final));
+  }
+  return LookUp(canonical);
+}
+
+ParseResult Complete(std::size_t used, std::optional<KeyPair> key) {
+  return ParseResult{ParseStatus::kComplete, used, key};
+}
+ParseResult Partial() {
+  return ParseResult{ParseStatus::kPartial, 0, std::nullopt};
+}
+ParseResult Invalid(std::size_t used) {
+  return ParseResult{ParseStatus::kInvalid, used, {}};
+}
+
+// ESC [ ...; the bytes start with ESC [.
+ParseResult ParseControlSequence(std::span<const unsigned char> bytes) {
+  if (bytes.size() < 3)
+    return Partial();
+  if (bytes[2] == '[') {  // the Linux console's function keys
+    if (bytes.size() < 4)
+      return Partial();
+    const char canonical[] = {'\x1b', '[', '[', static_cast<char>(bytes[3])};
+    return Complete(4, LookUp(std::string_view(canonical, 4)));
+  }
+  std::size_t index = 2;
+  while (index < bytes.size() && bytes[index] >= 0x30 && bytes[index] <= 0x3F)
+    ++index;
+  const std::size_t parameters_end = index;
+  const auto as_text = [&](std::size_t from, std::size_t to) {
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()) + from, to - from);
+  };
+  // rxvt's $ after a number ends the sequence, though elsewhere $ is an intermediate byte.
+  if (index < bytes.size() && bytes[index] == '$' && index > 2 &&
+      std::all_of(bytes.begin() + 2, bytes.begin() + static_cast<std::ptrdiff_t>(index), IsDigit)) {
+    return Complete(index + 1, KeyOfControlSequence(as_text(2, index), {}, '$'));
+  }
+  while (index < bytes.size() && bytes[index] >= 0x20 && bytes[index] <= 0x2F)
+    ++index;
+  if (index >= kLongestSequence)
+    return Invalid(index);
+  if (index == bytes.size())
+    return Partial();
+  const unsigned char final = bytes[index];
+  if (final < 0x40 || final > 0x7E)
+    return Invalid(index);  // the stray byte is read again
+  return Complete(index + 1, KeyOfControlSequence(as_text(2, parameters_end),
+                                                  as_text(parameters_end, index), final));
+}
+
+// ESC O ...; the bytes start with ESC O. Old terminals put a modifier digit before the final.
+ParseResult ParseSingleShift(std::span<const unsigned char> bytes) {
+  std::size_t index = 2;
+  while (index < bytes.size() && (IsDigit(bytes[index]) || bytes[index] == ';'))
+    ++index;
+  if (index >= kLongestSequence)
+    return Invalid(index);
+  if (index == bytes.size())
+    return Partial();
+  const unsigned char final = bytes[index];
+  if (final < 0x40 || final > 0x7E) {
+    if (index > 2)
+      return Invalid(index);
+    return Complete(2, Scan(AltScanCode('O')));  // Alt+O, then whatever came next
+  }
+  const char canonical[] = {'\x1b', 'O', static_cast<char>(final)};
+  return Complete(index + 1, LookUp(std::string_view(canonical, 3)));
+}
+
+ParseResult ParseUtf8(std::span<const unsigned char> bytes) {
+  const unsigned char lead = bytes[0];
+  std::size_t length = 0;
+  char32_t character = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    character = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    character = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    character = lead & 0x07u;
+  } else {
+    return Invalid(1);
+  }
+  for (std::size_t index = 1; index < length; ++index) {
+    if (index == bytes.size())
+      return Partial();
+    const unsigned char next = bytes[index];
+    // The second byte's range also rules out overlong forms, surrogates and values past
+    // U+10FFFF.
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (index == 1) {
+      if (lead == 0xE0)
+        low = 0xA0;
+      if (lead == 0xED)
+        high = 0x9F;
+      if (lead == 0xF0)
+        low = 0x90;
+      if (lead == 0xF4)
+        high = 0x8F;
+    }
+    if (next < low || next > high)
+      return Invalid(index);
+    character = (character << 6) | (next & 0x3Fu);
+  }
+  const auto byte = UnicodeToCp437(character);
+  if (!byte)
+    return Complete(length, std::nullopt);
+  return Complete(length, KeyPair{*byte, 0});
+}
+
+ParseResult ParseEscape(std::span<const unsigned char> bytes, bool utf8) {
+  if (bytes.size() < 2)
+    return Partial();
+  const unsigned char next = bytes[1];
+  if (next == '[')
+    return ParseControlSequence(bytes);
+  if (next == 'O')
+    return ParseSingleShift(bytes);
+  if (next == kEscape) {
+    // Alt with a cursor or function key, as rxvt sends it, is the key itself; two Escs
+    // are two Esc keys.
+    if (bytes.size() < 3)
+      return Partial();
+    if (bytes[2] == '[' || bytes[2] == 'O') {
+      const ParseResult inner = ParseKey(bytes.subspan(1), utf8);
+      if (inner.status == ParseStatus::kPartial)
+        return inner;
+      if (inner.status == ParseStatus::kComplete)
+        return Complete(inner.used + 1, inner.key);
+    }
+    return Complete(1, KeyPair{27, kScanEscape});
+  }
+  if (next >= 0x20 && next < 0x7F) {
+    const std::uint8_t scan_code = AltScanCode(next);
+    return Complete(2, scan_code != 0 ? std::optional(Scan(scan_code)) : std::nullopt);
+  }
+  if (next == 0x7F || next == 0x08)
+    return Complete(2, Scan(kScanBackspace));
+  if (next == '\r' || next == '\n')
+    return Complete(2, Scan(kScanEnter));
+  if (next == '\t')
+    return Complete(2, Scan(kScanAltTab));
+  if (next >= 0x80) {
+    // Alt with a character beyond ASCII has no PC key; it is dropped whole.
+    const ParseResult inner = ParseKey(bytes.subspan(1), utf8);
+    if (inner.status == ParseStatus::kPartial)
+      return inner;
+    return Complete(1 + inner.used, std::nullopt);
+  }
+  return Complete(1, KeyPair{27, kScanEscape});  // Esc, then the control code on its own
+}
+
+}  // namespace
+
+ParseResult ParseKey(std::span<const unsigned char> bytes, bool utf8) {
+  if (bytes.empty())
+    return Partial();
+  const unsigned char first = bytes[0];
+  if (first == kEscape)
+    return ParseEscape(bytes, utf8);
+  if (first == 0x7F || first == 0x08)
+    return Complete(1, KeyPair{8, kScanBackspace});
+  if (first == '\r' || first == '\n')
+    return Complete(1, KeyPair{13, kScanEnter});
+  if (first == '\t')
+    return Complete(1, KeyPair{9, kScanTab});
+  if (first < 0x20)
+    return Complete(1, ControlKey(first));
+  if (first < 0x7F)
+    return Complete(1, KeyPair{first, 0});
+  if (utf8)
+    return ParseUtf8(bytes);
+  // Any other locale: the byte is a Latin-1 character (its code is its Unicode value).
+  const auto byte = UnicodeToCp437(first);
+  if (!byte)
+    return Complete(1, std::nullopt);
+  return Complete(1, KeyPair{*byte, 0});
+}
+
+int KeyDecoder::DelayFor(std::string_view partial) const {
+  // Only Esc keys themselves wait the short time: one Esc, or two typed at once.
+  const bool escapes_only = partial.find_first_not_of('\x1b') == std::string_view::npos;
+  return escapes_only && partial.size() <= 2 ? options_.escape_delay_ms
+                                             : options_.sequence_delay_ms;
+}
+
+std::optional<KeyPair> KeyDecoder::Next(int idle_ms) {
+  while (!pending_.empty()) {
+    const auto bytes =
+        std::span(reinterpret_cast<const unsigned char*>(pending_.data()), pending_.size());
+    const ParseResult result = ParseKey(bytes, options_.utf8);
+    switch (result.status) {
+      case ParseStatus::kComplete:
+        pending_.erase(0, result.used);
+        if (result.key)
+          return result.key;
+        break;
+      case ParseStatus::kInvalid:
+        pending_.erase(0, std::max<std::size_t>(result.used, 1));
+        break;
+      case ParseStatus::kPartial:
+        if (idle_ms < DelayFor(pending_))
+          return std::nullopt;
+        // Time is up. A lone Esc is the Esc key; Esc with one more byte is Alt with that
+        // byte's key; anything longer was never finished and is dropped.
+        if (pending_ == "\x1b") {
+          pending_.clear();
+          return KeyPair{27, kScanEscape};
+        }
+        if (pending_.size() == 2 && pending_[0] == '\x1b') {
+          if (pending_[1] == '\x1b') {
+            pending_.erase(0, 1);
+            return KeyPair{27, kScanEscape};
+          }
+          const auto scan_code = AltScanCode(static_cast<unsigned char>(pending_[1]));
+          pending_.clear();
+          if (scan_code != 0)
+            return Scan(scan_code);
+          break;
+        }
+        pending_.clear();
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+int KeyDecoder::MillisecondsToDecide(int idle_ms) const {
+  if (pending_.empty())
+    return -1;
+  return std::max(0, DelayFor(pending_) - idle_ms);
+}
+
+}  // namespace tabvert::platform

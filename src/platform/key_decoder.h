@@ -1,0 +1,72 @@
+// Turns the bytes a terminal sends into PC key pairs: characters in code page 437, and PC scan
+// codes for the keys without one. Pure: it is fed bytes and told how much time has passed,
+// and never touches a descriptor or a clock.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal.h"
+
+namespace tabvert::platform {
+
+enum class ParseStatus {
+  kComplete,  // a whole key, or a whole sequence that means nothing here (then no key)
+  kPartial,   // the bytes start a key that needs more of them
+  kInvalid,   // the first bytes can start no key; they are dropped
+};
+
+struct ParseResult {
+  ParseStatus status = ParseStatus::kPartial;
+  std::size_t used = 0;  // the bytes taken by a complete key or dropped as invalid
+  std::optional<KeyPair> key;
+};
+
+// Reads one key from the front of the bytes, without regard to time. In a UTF-8 locale the
+// input is UTF-8; otherwise every byte is one Latin-1 character. Either way a character comes
+// back as its code page 437 byte, and one that code page 437 lacks is dropped.
+//
+// Keys with a character give it with scan code 0, except Enter {13, 28}, Esc {27, 1},
+// Backspace {8, 14} (0x7F and 0x08), Tab {9, 15} and the control codes, which carry the scan
+// code of their letter. Keys without one give character 0 and their PC scan code; Ctrl, Shift
+// and Alt on the cursor and function keys are ignored (Ctrl+Left is Left). Alt+key is Esc
+// followed by the key.
+ParseResult ParseKey(std::span<const unsigned char> bytes, bool utf8);
+
+struct KeyDecoderOptions {
+  // How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
+  int escape_delay_ms = 30;
+  // How long the rest of a started sequence, or of a character, may take to arrive.
+  int sequence_delay_ms = 1000;
+  bool utf8 = true;
+};
+
+// Keeps the bytes that have arrived and hands out the keys in them. The caller tells it how
+// many milliseconds have passed since the last byte came, which settles a lone Esc and drops a
+// sequence that was never finished, so a sequence split across reads decodes the same as a
+// whole one.
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(KeyDecoderOptions options) : options_(options) {}
+
+  void Feed(std::string_view bytes) { pending_.append(bytes); }
+
+  // The next key, if the bytes so far make one. Bytes that mean nothing are dropped.
+  std::optional<KeyPair> Next(int idle_ms);
+
+  // How many more milliseconds of silence settle the bytes still waiting; -1 when none wait.
+  int MillisecondsToDecide(int idle_ms) const;
+
+  void Clear() { pending_.clear(); }
+
+ private:
+  int DelayFor(std::string_view partial) const;
+
+  KeyDecoderOptions options_;
+  std::string pending_;
+};
+
+}  // namespace tabvert::platform

@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/key_decoder.h"
+
+namespace tabvert::platform {
+namespace {
+
+constexpr KeyPair Scan(std::uint8_t scan_code) {
+  return KeyPair{0, scan_code};
+}
+constexpr KeyPair Char(std::uint8_t character) {
+  return KeyPair{character, 0};
+}
+
+constexpr KeyPair kUp = Scan(72);
+constexpr KeyPair kDown = Scan(80);
+constexpr KeyPair kLeft = Scan(75);
+constexpr KeyPair kRight = Scan(77);
+constexpr KeyPair kHome = Scan(71);
+constexpr KeyPair kEnd = Scan(79);
+constexpr KeyPair kPageUp = Scan(73);
+constexpr KeyPair kPageDown = Scan(81);
+constexpr KeyPair kInsert = Scan(82);
+constexpr KeyPair kDelete = Scan(83);
+constexpr KeyPair kShiftTab = Scan(15);
+constexpr KeyPair kEscape{27, 1};
+constexpr KeyPair F(int number) {
+  return Scan(static_cast<std::uint8_t>(58 + number));
+}
+
+struct KeyCase {
+  std::string_view terminal;
+  std::string_view bytes;
+  KeyPair key;
+};
+
+std::ostream& operator<<(std::ostream& out, const KeyCase& key_case) {
+  out << key_case.terminal << ":";
+  for (const char byte : key_case.bytes) {
+    out << ' ' << std::hex << static_cast<int>(static_cast<unsigned char>(byte)) << std::dec;
+  }
+  return out;
+}
+
+// What each terminal sends for the keys the program uses.
+const KeyCase kKeyCases[] = {
+    {"xterm", "\x1b[A", kUp},
+    {"xterm", "\x1b[B", kDown},
+    {"xterm", "\x1b[C", kRight},
+    {"xterm", "\x1b[D", kLeft},
+    {"xterm", "\x1bOA", kUp},  // application cursor mode
+    {"xterm", "\x1bOD", kLeft},
+    {"xterm", "\x1b[1;5D", kLeft},  // Ctrl+Left
+    {"xterm", "\x1b[1;2A", kUp},
+    {"xterm", "\x1b[H", kHome},
+    {"xterm", "\x1b[F", kEnd},
+    {"xterm", "\x1b[1;5H", kHome},
+    {"xterm", "\x1b[2~", kInsert},
+    {"xterm", "\x1b[3~", kDelete},
+    {"xterm", "\x1b[3;5~", kDelete},
+    {"xterm", "\x1b[5~", kPageUp},
+    {"xterm", "\x1b[6~", kPageDown},
+    {"xterm", "\x1bOP", F(1)},
+    {"xterm", "\x1bOQ", F(2)},
+    {"xterm", "\x1bOR", F(3)},
+    {"xterm", "\x1bOS", F(4)},
+    {"xterm", "\x1b[1;2P", F(1)},
+    {"xterm", "\x1b[15~", F(5)},
+    {"xterm", "\x1b[17~", F(6)},
+    {"xterm", "\x1b[18~", F(7)},
+    {"xterm", "\x1b[19~", F(8)},
+    {"xterm", "\x1b[20~", F(9)},
+    {"xterm", "\x1b[21~", F(10)},
+    {"xterm", "\x1b[23~", Scan(133)},
+    {"xterm", "\x1b[24~", Scan(134)},
+    {"xterm", "\x1b[Z", kShiftTab},
+    {"xterm", "\x1b[5;3~", kPageUp},
+    {"VTE", "\x1bOH", kHome},
+    {"VTE", "\x1bOF", kEnd},
+    {"VTE", "\x1b[1;3C", kRight},
+    {"VTE", "\x1b[1;5S", F(4)},
+    {"kitty", "\x1b[13;2~", F(3)},
+    {"kitty", "\x1b[1;6P", F(1)},
+    {"kitty", "\x1b[1;7B", kDown},
+    {"kitty", "\x1b[6;5~", kPageDown},
+    {"tmux", "\x1b[1~", kHome},
+    {"tmux", "\x1b[4~", kEnd},
+    {"tmux", "\x1bOC", kRight},
+    {"screen", "\x1b[1~", kHome},
+    {"screen", "\x1b[4~", kEnd},
+    {"screen", "\x1bOP", F(1)},
+    {"rxvt", "\x1b[7~", kHome},
+    {"rxvt", "\x1b[8~", kEnd},
+    {"rxvt", "\x1b[11~", F(1)},
+    {"rxvt", "\x1b[12~", F(2)},
+    {"rxvt", "\x1b[13~", F(3)},
+    {"rxvt", "\x1b[14~", F(4)},
+    {"rxvt", "\x1b[a", kUp},  // Shift+Up
+    {"rxvt", "\x1b[c", kRight},
+    {"rxvt", "\x1bOd", kLeft},   // Ctrl+Left
+    {"rxvt", "\x1b[7$", kHome},  // Shift+Home
+    {"rxvt", "\x1b[8^", kEnd},   // Ctrl+End
+    {"rxvt", "\x1b[3@", kDelete},
+    {"rxvt", "\x1b\x1b[A", kUp},  // Alt+Up
+    {"rxvt", "\x1b\x1bOB", kDown},
+    {"linux", "\x1b[[A", F(1)},
+    {"linux", "\x1b[[B", F(2)},
+    {"linux", "\x1b[[C", F(3)},
+    {"linux", "\x1b[[D", F(4)},
+    {"linux", "\x1b[[E", F(5)},
+    {"linux", "\x1b[1~", kHome},
+    {"linux", "\x1b[4~", kEnd},
+    {"linux", "\x1b[2~", kInsert},
+    {"linux", "\x1b[17~", F(6)},
+    {"linux", "\x1b[G", Scan(76)},  // the keypad's 5
+    // The same everywhere.
+    {"any", "\x7f", KeyPair{8, 14}},
+    {"any", "\x08", KeyPair{8, 14}},
+    {"any", "\r", KeyPair{13, 28}},
+    {"any", "\n", KeyPair{13, 28}},
+    {"any", "\t", KeyPair{9, 15}},
+    {"any", "\x03", KeyPair{3, 46}},   // Ctrl+C
+    {"any", "\x1a", KeyPair{26, 44}},  // Ctrl+Z
+    {"any", "\x01", KeyPair{1, 30}},
+    {"any", std::string_view("\0", 1), KeyPair{0, 3}},
+    {"any", " ", Char(' ')},
+    {"any", "a", Char('a')},
+    {"any", "Y", Char('Y')},
+    {"any", "~", Char('~')},
+    {"any",
+     "\x1b"
+     "c",
+     Scan(46)},  // Alt+C
+    {"any",
+     "\x1b"
+     "C",
+     Scan(46)},
+    {"any", "\x1br", Scan(19)},  // Alt+R
+    {"any", "\x1bR", Scan(19)},
+    {"any", "\x1bq", Scan(16)},
+    {"any", "\x1bz", Scan(44)},
+    {"any", "\x1bm", Scan(50)},
+    {"any",
+     "\x1b"
+     "1",
+     Scan(120)},
+    {"any",
+     "\x1b"
+     "0",
+     Scan(129)},
+    {"any", "\x1b\x7f", Scan(14)},
+    {"any", "\x1b\r", Scan(28)},
+    {"any", "\xc3\xa9", Char(0x82)},      // é
+    {"any", "\xc3\x9c", Char(0x9A)},      // Ü
+    {"any", "\xe2\x96\x88", Char(0xDB)},  // full block
+    {"any", "\xe2\x95\x94", Char(0xC9)},  // double corner
+    {"any", "\xc2\xa3", Char(0x9C)},      // pound sign
+    {"any", "\xce\xb2", Char(0xE1)},      // beta
+};
+
+class KeyDecoderCases : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyDecoderCases, WholeDecodesToTheKeyAndUsesExactlyItsBytes) {
+  const KeyCase& key_case = GetParam();
+  KeyDecoder decoder({});
+  decoder.Feed(std::string(key_case.bytes) + "z");
+  EXPECT_EQ(decoder.Next(0), key_case.key);
+  EXPECT_EQ(decoder.Next(0), Char('z'));
+  EXPECT_EQ(decoder.Next(0), std::nullopt);
+}
+
+TEST_P(KeyDecoderCases, SplitIntoSingleBytesDecodesTheSame) {
+  const KeyCase& key_case = GetParam();
+  KeyDecoder decoder({});
+  std::vector<KeyPair> keys;
+  for (const char byte : key_case.bytes) {
+    decoder.Feed(std::string_view(&byte, 1));
+    while (const auto key = decoder.Next(0))
+      keys.push_back(*key);
+  }
+  EXPECT_EQ(keys, std::vector<KeyPair>{key_case.key});
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoderCases, ::testing::ValuesIn(kKeyCases));
+
+// Sequences that are no key of the program: replies to queries, keys it has no use for,
+// characters that code page 437 lacks, broken UTF-8. None may leak out as characters.
+TEST(KeyDecoder, DropsWhatMeansNothingWithoutLeakingBytes) {
+  const std::string_view dropped[] = {
+      "\x1b[?62;22c",     // device attributes reply
+      "\x1b[>1;4000;0c",  // secondary device attributes
+      "\x1b[?1u",         // keyboard protocol flags reply
+      "\x1b[200~",        // unknown editing key
+      "\x1b[I",           // focus in
+      "\x1b[97;5u",       // a key report nobody asked for
+      "\x1b[1;2$y",       // mode report
+      "\x1b[[Z",
+      "\x1bO5Z",           // SS3 with a modifier and no key
+      "\xe2\x82\xac",      // euro sign
+      "\xf0\x9f\x98\x80",  // emoji
+      "\xc2\x85",          // C1 control in UTF-8
+      "\xff",
+      "\xc0\xaf",      // overlong slash
+      "\xed\xa0\x80",  // surrogate
+      "\xe2\x82",      // cut short by the next key
+      "\x1b\xc3\xa9",  // Alt with é
+  };
+  for (const std::string_view bytes : dropped) {
+    KeyDecoder decoder({});
+    std::vector<KeyPair> keys;
+    decoder.Feed(std::string(bytes) + "z");
+    while (const auto key = decoder.Next(0))
+      keys.push_back(*key);
+    EXPECT_EQ(keys, std::vector<KeyPair>{Char('z')}) << "after " << testing::PrintToString(bytes);
+  }
+}
+
+TEST(KeyDecoder, LoneEscapeOnBothSidesOfItsDelay) {
+  KeyDecoder decoder({.escape_delay_ms = 30, .sequence_delay_ms = 1000, .utf8 = true});
+  decoder.Feed("\x1b");
+  EXPECT_EQ(decoder.Next(0), std::nullopt);
+  EXPECT_EQ(decoder.Next(29), std::nullopt);
+  EXPECT_EQ(decoder.MillisecondsToDecide(29), 1);
+  EXPECT_EQ(decoder.Next(30), kEscape);
+  EXPECT_EQ(decoder.MillisecondsToDecide(30), -1);
+
+  // The rest of a sequence within the delay makes the sequence.
+  decoder.Feed("\x1b");
+  EXPECT_EQ(decoder.Next(29), std::nullopt);
+  decoder.Feed("[B");
+  EXPECT_EQ(decoder.Next(0), kDown);
+
+  // A letter after the delay is the letter on its own, not Alt with it.
+  decoder.Feed("\x1b");
+  EXPECT_EQ(decoder.Next(31), kEscape);
+  decoder.Feed("c");
+  EXPECT_EQ(decoder.Next(0), Char('c'));
+}
+
+TEST(KeyDecoder, EscapeDelayIsTheOneGiven) {
+  KeyDecoder decoder({.escape_delay_ms = 200, .sequence_delay_ms = 1000, .utf8 = true});
+  decoder.Feed("\x1b");
+  EXPECT_EQ(decoder.Next(199), std::nullopt);
+  EXPECT_EQ(decoder.MillisecondsToDecide(150), 50);
+  EXPECT_EQ(decoder.Next(200), kEscape);
+}
+
+TEST(KeyDecoder, EscapeFollowedByAControlCodeIsEscapeAtOnce) {
+  KeyDecoder decoder({});
+  decoder.Feed("\x1b\x03");
+  EXPECT_EQ(decoder.Next(0), kEscape);
+  EXPECT_EQ(decoder.Next(0), (KeyPair{3, 46}));
+}
+
+TEST(KeyDecoder, TwoEscapesAtOnceAreTwoEscapeKeys) {
+  KeyDecoder decoder({});
+  decoder.Feed("\x1b\x1b");
+  EXPECT_EQ(decoder.Next(0), std::nullopt);
+  EXPECT_EQ(decoder.Next(30), kEscape);
+  EXPECT_EQ(decoder.Next(30), kEscape);
+  EXPECT_EQ(decoder.Next(30), std::nullopt);
+}
+
+TEST(KeyDecoder, StartedSequenceWaitsAboutASecondThenIsDropped) {
+  KeyDecoder decoder({.escape_delay_ms = 30, .sequence_delay_ms = 1000, .utf8 = true});
+  decoder.Feed("\x1b[1;5");
+  EXPECT_EQ(decoder.Next(500), std::nullopt);
+  EXPECT_EQ(decoder.MillisecondsToDecide(500), 500);
+  decoder.Feed("C");
+  EXPECT_EQ(decoder.Next(0), kRight);
+
+  decoder.Feed("\x1b[1;5");
+  EXPECT_EQ(decoder.Next(999), std::nullopt);
+  EXPECT_EQ(decoder.Next(1000), std::nullopt);
+  EXPECT_EQ(decoder.MillisecondsToDecide(1000), -1);
+  decoder.Feed("C");
+  EXPECT_EQ(decoder.Next(0), Char('C'));
+}
+
+TEST(KeyDecoder, EscapeWithOnlyAnIntroducerTimesOutAsAltKey) {
+  KeyDecoder decoder({});
+  decoder.Feed("\x1bO");
+  EXPECT_EQ(decoder.Next(100), std::nullopt);
+  EXPECT_EQ(decoder.Next(1000), Scan(24));  // Alt+O
+  decoder.Feed("\x1b[");
+  EXPECT_EQ(decoder.Next(1000), Scan(26));  // Alt+[
+}
+
+TEST(KeyDecoder, UnfinishedCharacterIsDroppedAfterTheDelay) {
+  KeyDecoder decoder({});
+  decoder.Feed("\xc3");
+  EXPECT_EQ(decoder.Next(10), std::nullopt);
+  EXPECT_EQ(decoder.Next(1000), std::nullopt);
+  EXPECT_EQ(decoder.MillisecondsToDecide(0), -1);
+}
+
+TEST(KeyDecoder, EndlessSequenceIsCutOff) {
+  KeyDecoder decoder({});
+  decoder.Feed("\x1b[" + std::string(100, '1'));
+  std::vector<KeyPair> keys;
+  while (const auto key = decoder.Next(0))
+    keys.push_back(*key);
+  decoder.Feed("~z");
+  while (const auto key = decoder.Next(0))
+    keys.push_back(*key);
+  EXPECT_EQ(keys.back(), Char('z'));
+  for (const KeyPair key : keys)
+    EXPECT_NE(key, Char('1'));
+}
+
+TEST(KeyDecoder, OtherLocaleReadsLatin1) {
+  KeyDecoder decoder({.escape_delay_ms = 30, .sequence_delay_ms = 1000, .utf8 = false});
+  decoder.Feed(
+      "\xe9\xc4\xa3\xa4\x80\xff"
+      "a");
+  std::vector<KeyPair> keys;
+  while (const auto key = decoder.Next(0))
+    keys.push_back(*key);
+  // é, Ä and £ exist in code page 437; ¤ and the C1 control do not; ÿ does.
+  EXPECT_EQ(keys,
+            (std::vector<KeyPair>{Char(0x82), Char(0x8E), Char(0x9C), Char(0x98), Char('a')}));
+}
+
+TEST(KeyDecoder, ManyKeysInOneRead) {
+  KeyDecoder decoder({});
+  decoder.Feed(
+      "ab\x1b[A\x1b"
+      "c\r\x1b[3~\xc3\xa9");
+  std::vector<KeyPair> keys;
+  while (const auto key = decoder.Next(0))
+    keys.push_back(*key);
+  EXPECT_EQ(keys, (std::vector<KeyPair>{Char('a'), Char('b'), kUp, Scan(46), KeyPair{13, 28},
+                                        kDelete, Char(0x82)}));
+}
+
+}  // namespace
+}  // namespace tabvert::platform

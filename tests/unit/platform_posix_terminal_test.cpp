@@ -1,0 +1,285 @@
+// The real terminal on a pseudo-terminal made by the test: modes, output and keys.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/posix_terminal.h"
+
+namespace tabvert::platform {
+namespace {
+
+class Pty {
+ public:
+  explicit Pty(unsigned short columns = 80, unsigned short rows = 25) {
+    winsize size{};
+    size.ws_col = columns;
+    size.ws_row = rows;
+    if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+      ADD_FAILURE() << "openpty failed";
+    }
+  }
+  ~Pty() {
+    if (master_ >= 0)
+      ::close(master_);
+    ::close(slave_);
+  }
+  // The far side goes away, as when a terminal window is closed.
+  void HangUp() {
+    ::close(master_);
+    master_ = -1;
+  }
+  int master() const { return master_; }
+  int slave() const { return slave_; }
+
+  void Resize(unsigned short columns, unsigned short rows) {
+    winsize size{};
+    size.ws_col = columns;
+    size.ws_row = rows;
+    ::ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Everything the program has written, up to a pause of 100 ms, or up to the text looked
+  // for (given a few seconds to come).
+  std::string Output(std::string_view until = {}) {
+    std::string out;
+    for (;;) {
+      if (!until.empty() && out.find(until) != std::string::npos)
+        return out;
+      pollfd ready{master_, POLLIN, 0};
+      if (::poll(&ready, 1, until.empty() ? 100 : 5000) <= 0)
+        return out;
+      char bytes[8192];
+      const ssize_t count = ::read(master_, bytes, sizeof bytes);
+      if (count <= 0)
+        return out;
+      out.append(bytes, static_cast<std::size_t>(count));
+    }
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+termios ModesOf(int fd) {
+  termios modes{};
+  EXPECT_EQ(::tcgetattr(fd, &modes), 0);
+  return modes;
+}
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+class PosixTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::setenv("ESCDELAY", "30", 1);
+  }
+};
+
+CellGrid Blank() {
+  CellGrid cells;
+  cells.fill(Cell{' ', 7});
+  return cells;
+}
+
+TEST_F(PosixTerminalTest, RefusesWhatIsNotATerminal) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string error;
+  EXPECT_EQ(OpenPosixTerminal(fds[0], fds[1], error), nullptr);
+  EXPECT_EQ(error, "standard input and output must be a terminal");
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+TEST_F(PosixTerminalTest, RawModeWhileOpenAndTheOriginalModesAfter) {
+  Pty pty;
+  const termios before = ModesOf(pty.slave());
+  {
+    std::string error;
+    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+    ASSERT_NE(terminal, nullptr) << error;
+    const termios raw = ModesOf(pty.slave());
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
+    EXPECT_EQ(raw.c_cc[VMIN], 1);
+    const std::string start = pty.Output();
+    EXPECT_NE(start.find("\x1b[?7l"), std::string::npos);  // no autowrap
+    EXPECT_NE(start.find("\x1b[2J"), std::string::npos);   // cleared
+  }
+  EXPECT_TRUE(SameModes(ModesOf(pty.slave()), before));
+  const std::string end = pty.Output();
+  EXPECT_NE(end.find("\x1b[0m"), std::string::npos);
+  EXPECT_NE(end.find("\x1b[?25h"), std::string::npos);
+  EXPECT_NE(end.find("\x1b[0 q"), std::string::npos);
+  EXPECT_NE(end.find("\x1b[?7h"), std::string::npos);
+  // The screen and the cursor's place stay as the program left them.
+  EXPECT_EQ(end.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(end.find('H'), std::string::npos);
+}
+
+TEST_F(PosixTerminalTest, PresentWritesTheChangedCells) {
+  Pty pty;
+  std::string error;
+  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+  ASSERT_NE(terminal, nullptr) << error;
+  CellGrid cells = Blank();
+  terminal->Present(cells, Cursor{});
+  const std::string first = pty.Output();
+  EXPECT_NE(first.find("\x1b[25;1H" + std::string(80, ' ')), std::string::npos);
+
+  cells[80 * 22] = Cell{0xFE, 0x70};
+  terminal->Present(cells, Cursor{.row = 23, .column = 1});
+  EXPECT_EQ(pty.Output(), "\x1b[?25l\x1b[23;1H\x1b[0;30;47m\u25A0\x1b[23;1H\x1b[?25h");
+
+  terminal->Present(cells, Cursor{.row = 23, .column = 1});
+  EXPECT_EQ(pty.Output(), "");
+  terminal->Bell();
+  EXPECT_EQ(pty.Output(), "\a");
+}
+
+TEST_F(PosixTerminalTest, KeysFromTheTerminal) {
+  Pty pty;
+  std::string error;
+  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+  ASSERT_NE(terminal, nullptr) << error;
+  EXPECT_EQ(terminal->NextKey(0), std::nullopt);
+  EXPECT_EQ(terminal->NextKey(10), std::nullopt);
+
+  pty.Type("\x1b[A");
+  EXPECT_EQ(terminal->NextKey(-1), (KeyPair{0, 72}));
+  pty.Type("\x03\x1a\r\xc3\xa9");
+  EXPECT_EQ(terminal->NextKey(1000), (KeyPair{3, 46}));  // Ctrl+C is a key, not a signal
+  EXPECT_EQ(terminal->NextKey(1000), (KeyPair{26, 44}));
+  EXPECT_EQ(terminal->NextKey(1000), (KeyPair{13, 28}));
+  EXPECT_EQ(terminal->NextKey(1000), (KeyPair{0x82, 0}));
+
+  // A lone Esc comes out once its short wait is over.
+  pty.Type("\x1b");
+  EXPECT_EQ(terminal->NextKey(-1), (KeyPair{27, 1}));
+  pty.Type(
+      "\x1b"
+      "c");
+  EXPECT_EQ(terminal->NextKey(-1), (KeyPair{0, 46}));
+  EXPECT_EQ(terminal->NextKey(0), std::nullopt);
+}
+
+TEST_F(PosixTerminalTest, HoldsScreenAndKeysWhileTheWindowIsTooSmall) {
+  Pty pty(70, 20);
+  std::string error;
+  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+  ASSERT_NE(terminal, nullptr) << error;
+  const std::string notice = pty.Output();
+  EXPECT_NE(notice.find("Tabvert needs a terminal of 80 x 25;"), std::string::npos);
+  EXPECT_NE(notice.find("this one is 70 x 20."), std::string::npos);
+
+  CellGrid cells = Blank();
+  cells[0].character = 'K';
+  terminal->Present(cells, Cursor{});
+  EXPECT_EQ(pty.Output(), "");
+  pty.Type("x");
+  EXPECT_EQ(terminal->NextKey(50), std::nullopt);  // the wait still ends on time
+
+  pty.Resize(100, 30);
+  ::raise(SIGWINCH);  // the pty is not the test's controlling terminal, so nobody else sends it
+  EXPECT_EQ(terminal->NextKey(50), std::nullopt);  // the key typed meanwhile is gone
+  const std::string repaint = pty.Output();
+  EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(repaint.find("K"), std::string::npos);
+
+  pty.Type("y");
+  EXPECT_EQ(terminal->NextKey(1000), (KeyPair{'y', 0}));
+}
+
+TEST_F(PosixTerminalTest, WindowChangeRedrawsEverything) {
+  Pty pty;
+  std::string error;
+  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+  ASSERT_NE(terminal, nullptr) << error;
+  CellGrid cells = Blank();
+  cells[81].character = 'W';
+  terminal->Present(cells, Cursor{});
+  pty.Output();
+  ::raise(SIGWINCH);
+  terminal->Present(cells, Cursor{});
+  const std::string repaint = pty.Output();
+  EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(repaint.find("W"), std::string::npos);
+}
+
+TEST_F(PosixTerminalTest, InputAtItsEndReadsAsEscape) {
+  Pty pty;
+  std::string error;
+  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+  ASSERT_NE(terminal, nullptr) << error;
+  // Reading the slave now gives an error for ever: NextKey must neither wait for ever nor
+  // spin without end, and Esc leads the program out.
+  pty.HangUp();
+  EXPECT_EQ(terminal->NextKey(-1), (KeyPair{27, 1}));
+  EXPECT_EQ(terminal->NextKey(-1), (KeyPair{27, 1}));
+}
+
+// Stop and continue from outside: the terminal is given back while the process stands still
+// and taken again afterwards, with the screen redrawn.
+TEST_F(PosixTerminalTest, StopAndContinue) {
+  Pty pty;
+  const termios before = ModesOf(pty.slave());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setpgid(0, 0);  // a process group of its own in this session, so it can be stopped
+    std::string error;
+    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+    if (!terminal)
+      ::_exit(2);
+    CellGrid cells = Blank();
+    cells[0].character = 'S';
+    terminal->Present(cells, Cursor{});
+    for (;;) {
+      terminal->Present(cells, Cursor{});
+      const auto key = terminal->NextKey(-1);
+      if (key && key->character == 'q')
+        break;
+    }
+    terminal.reset();
+    ::_exit(0);
+  }
+  EXPECT_NE(pty.Output("S").find('S'), std::string::npos);
+  ASSERT_EQ(::kill(child, SIGTSTP), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  EXPECT_TRUE(WIFSTOPPED(status));
+  EXPECT_TRUE(SameModes(ModesOf(pty.slave()), before));
+  EXPECT_NE(pty.Output().find("\x1b[?7h"), std::string::npos);
+
+  ASSERT_EQ(::kill(child, SIGCONT), 0);
+  const std::string again = pty.Output("S");
+  EXPECT_NE(again.find("\x1b[?7l"), std::string::npos);
+  EXPECT_NE(again.find('S'), std::string::npos);
+  EXPECT_EQ(ModesOf(pty.slave()).c_lflag & ICANON, 0u);
+  pty.Type("q");
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(SameModes(ModesOf(pty.slave()), before));
+}
+
+}  // namespace
+}  // namespace tabvert::platform
