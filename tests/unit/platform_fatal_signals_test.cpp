@@ -1,0 +1,148 @@
+// The handlers run in a child process, which the signal then ends.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/fatal_signals.h"
+
+namespace tabvert::platform {
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0;
+}
+
+std::string MakeFile(const std::string& directory, const char* name) {
+  const std::string path = directory + "/" + name;
+  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+  EXPECT_GE(fd, 0);
+  ::close(fd);
+  return path;
+}
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char bytes[512];
+  ssize_t count;
+  while ((count = ::read(fd, bytes, sizeof bytes)) > 0) {
+    text.append(bytes, static_cast<std::size_t>(count));
+  }
+  return text;
+}
+
+class FatalSignalsTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    std::string name = ::testing::TempDir() + "tabvert-signals-XXXXXX";
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    directory_ = name;
+  }
+  void TearDown() override {
+    ::unlink((directory_ + "/kept").c_str());
+    ::unlink((directory_ + "/removed").c_str());
+    ::rmdir(directory_.c_str());
+  }
+  std::string directory_;
+};
+
+TEST_P(FatalSignalsTest, GiveTheTerminalBackAndRemoveTheTemporaryFiles) {
+  const int signal_number = GetParam();
+  const std::string removed = MakeFile(directory_, "removed");
+  const std::string kept = MakeFile(directory_, "kept");
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios original{};
+  ASSERT_EQ(::tcgetattr(slave, &original), 0);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    InstallFatalSignalHandlers();
+    InstallFatalSignalHandlers();  // a second call changes nothing
+    SetTerminalRestore(pipe_fds[1], "\x1b[0m\x1b[?25h");
+    SetTerminalRestoreModes(slave, original);
+    termios raw = original;
+    cfmakeraw(&raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    if (RegisterTemporaryFile(removed) < 0)
+      ::_exit(3);
+    const int forgotten = RegisterTemporaryFile(kept);
+    if (forgotten < 0)
+      ::_exit(3);
+    ForgetTemporaryFile(forgotten);
+    ::raise(signal_number);
+    ::_exit(4);  // not reached: the signal ends the process
+  }
+  ::close(pipe_fds[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), signal_number);
+  EXPECT_EQ(ReadAll(pipe_fds[0]), "\x1b[0m\x1b[?25h");
+  EXPECT_FALSE(Exists(removed));
+  EXPECT_TRUE(Exists(kept));
+  termios after{};
+  ASSERT_EQ(::tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, original.c_lflag);
+  EXPECT_EQ(after.c_iflag, original.c_iflag);
+  ::close(pipe_fds[0]);
+  ::close(master);
+  ::close(slave);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FatalSignalsTest,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT),
+                         [](const ::testing::TestParamInfo<int>& param_info) {
+                           return std::string(sigabbrev_np(param_info.param));
+                         });
+
+TEST(FatalSignals, ASignalIgnoredAtStartStaysIgnored) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGHUP, SIG_IGN);
+    InstallFatalSignalHandlers();
+    ::raise(SIGHUP);
+    ::_exit(7);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+TEST(FatalSignals, TemporaryFileSlotsAreLimitedAndReused) {
+  std::vector<int> slots;
+  for (;;) {
+    const int slot = RegisterTemporaryFile("/nonexistent/tabvert-slot");
+    if (slot < 0)
+      break;
+    slots.push_back(slot);
+  }
+  EXPECT_GE(slots.size(), 4u);
+  ForgetTemporaryFile(slots[1]);
+  EXPECT_EQ(RegisterTemporaryFile("/nonexistent/again"), slots[1]);
+  for (const int slot : slots)
+    ForgetTemporaryFile(slot);
+  EXPECT_EQ(RegisterTemporaryFile(""), -1);
+  EXPECT_EQ(RegisterTemporaryFile(std::string(5000, 'x')), -1);
+}
+
+}  // namespace
+}  // namespace tabvert::platform
