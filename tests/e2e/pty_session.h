@@ -137,7 +137,11 @@ class PtySession {
   void Send(std::string_view bytes);
   void SendKey(Key key);
   // Text with named keys in angle brackets: "n<Enter>", "<Esc>", "<Down><Down><Enter>".
+  // After a lone Esc the next key waits until the program cannot take both for one sequence.
   void Type(std::string_view keys);
+  // The program has visibly acted on the keys sent so far, a lone Esc included, so the next
+  // key need not wait.
+  void KeysTaken() { lone_escape_pending_ = false; }
   // Changes the window size; the kernel sends SIGWINCH.
   void Resize(int columns, int rows);
   // Bytes for the emulator alone, as if something else had drawn on the terminal; the

@@ -1,5 +1,6 @@
 #include "screen_expectation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -34,6 +35,15 @@ ExpectedScreen& ExpectedScreen::Centred(int row, std::string_view text, int attr
   return Text(row, CentredColumn(text), text, attribute);
 }
 
+ExpectedScreen& ExpectedScreen::Hidden(int row, int column, std::string_view text) {
+  Text(row, column, text, 0);
+  std::vector<bool>& cells = hidden[row];
+  cells.resize(81, false);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    cells[static_cast<std::size_t>(column) + i] = true;
+  return *this;
+}
+
 ExpectedScreen& ExpectedScreen::CursorAt(int row, int column) {
   cursor_row = row;
   cursor_column = column;
@@ -54,25 +64,25 @@ std::string TrimRight(std::string text) {
 }
 
 // Compares one row; stand_ins keeps the ASCII character chosen for each byte above 127.
-bool RowMatches(const std::string& expected, const std::string& actual, bool ascii_locale,
-                std::map<unsigned char, char>& stand_ins) {
-  const std::string want = TrimRight(expected);
-  if (!ascii_locale)
-    return want == actual;
-  if (want.size() != actual.size())
-    return false;
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(want[i]);
-    const char shown = actual[i];
-    if (byte < 0x80) {
-      if (want[i] != shown)
+bool RowMatches(const std::string& want, const std::string& shown, bool ascii_locale,
+                const std::vector<bool>& hidden, std::map<unsigned char, char>& stand_ins) {
+  const std::size_t length = std::max(want.size(), shown.size());
+  for (std::size_t i = 0; i < length; ++i) {
+    const char wanted = i < want.size() ? want[i] : ' ';
+    const char got = i < shown.size() ? shown[i] : ' ';
+    const std::size_t column = i + 1;
+    if (column < hidden.size() && hidden[column] && got == ' ')
+      continue;
+    const auto byte = static_cast<unsigned char>(wanted);
+    if (ascii_locale && byte >= 0x80) {
+      if (got <= ' ' || got > '~')
+        return false;
+      const auto [entry, added] = stand_ins.emplace(byte, got);
+      if (!added && entry->second != got)
         return false;
       continue;
     }
-    if (shown <= ' ' || shown > '~')
-      return false;
-    const auto [entry, added] = stand_ins.emplace(byte, shown);
-    if (!added && entry->second != shown)
+    if (wanted != got)
       return false;
   }
   return true;
@@ -93,7 +103,10 @@ ScreenMatch MatchScreen(const PtySession& session, const ExpectedScreen& expecte
     const std::string shown = session.RowCp437(row);
     char number[16];
     std::snprintf(number, sizeof number, "%3d", row);
-    if (RowMatches(want, shown, ascii_locale, stand_ins)) {
+    const auto hidden = expected.hidden.find(row);
+    if (RowMatches(want, shown, ascii_locale,
+                   hidden == expected.hidden.end() ? std::vector<bool>() : hidden->second,
+                   stand_ins)) {
       diff << number << " = " << session.Row(row) << "\n";
     } else {
       all = false;
@@ -124,6 +137,10 @@ ScreenMatch MatchScreen(const PtySession& session, const ExpectedScreen& expecte
     all = false;
     diff << "cursor " << (cursor.visible ? "visible" : "hidden") << "; expected "
          << (*expected.cursor_visible ? "visible" : "hidden") << "\n";
+  }
+  if (expected.bells && *expected.bells != session.Bells()) {
+    all = false;
+    diff << "bells rung: " << session.Bells() << "; expected " << *expected.bells << "\n";
   }
   result.matches = all;
   result.diff = diff.str();

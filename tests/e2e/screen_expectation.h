@@ -26,9 +26,13 @@ struct ExpectedScreen {
   // must be blank.
   std::map<int, std::string> rows;
   std::vector<AttributeRun> attributes;
+  // Cells written black on black: they must have attribute 0, and may show the text or blanks,
+  // which look the same.
+  std::map<int, std::vector<bool>> hidden;
   std::optional<int> cursor_row;
   std::optional<int> cursor_column;
   std::optional<bool> cursor_visible;
+  std::optional<int> bells;  // rung since the program started
 
   ExpectedScreen& Text(int row, int column, std::string_view text);
   // Centred as the program centres: from column 40 - length / 2.
@@ -37,6 +41,7 @@ struct ExpectedScreen {
   // Text and its colour in one.
   ExpectedScreen& Text(int row, int column, std::string_view text, int attribute);
   ExpectedScreen& Centred(int row, std::string_view text, int attribute);
+  ExpectedScreen& Hidden(int row, int column, std::string_view text);
   ExpectedScreen& CursorAt(int row, int column);
   ExpectedScreen& CursorVisible(bool visible);
 };

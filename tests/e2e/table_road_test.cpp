@@ -1,0 +1,356 @@
+// A table's road on a real terminal: the path prompt, the pick list, the structure screen and
+// its print question, the field mapping, the conversion and its totals, and the contact file
+// it leaves, compared byte for byte with the records the table must give.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/dbf_builder.h"
+#include "table_screens.h"
+#include "tabvert_run.h"
+
+namespace tabvert::e2e {
+namespace {
+
+using testing::DbfBuilder;
+
+constexpr std::string_view kDate = "Wednesday, Mar 3, 1993";
+
+void WriteTable(const std::string& path, const DbfBuilder& table) {
+  const std::vector<std::uint8_t> bytes = table.Bytes();
+  WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// A table of customers with a field of every type, a deleted record between live ones, and
+// values that test the decoding on the way into the contact record.
+DbfBuilder Customers() {
+  DbfBuilder table;
+  table.Date(93, 3, 3)
+      .Field("NAME", 'C', 20)
+      .Field("COMPANY", 'C', 25)
+      .Field("CITY", 'C', 15)
+      .Field("STATE", 'C', 2)
+      .Field("AMOUNT", 'N', 10, 2)
+      .Field("JOINED", 'D', 8)
+      .Field("ACTIVE", 'L', 1)
+      .Field("CATEGORY", 'N', 3)
+      .Record({"Ann Smith", "ACME", "Springfield", "IL", "12.50", "19931224", "T", "5"})
+      .Record({"Gone Away", "OLD CO", "Nowhere", "XX", "1", "19800101", "T", "1"}, true)
+      .Record({"Bob Jones", "TOOLS", "Shelbyville", "MI", "-3.75", "20010102", "N", "120"})
+      .Record({"Cy Young", "", "Capital City", "", "", "", "Y", "99"});
+  return table;
+}
+
+const std::vector<ListedField> kCustomerFields = {
+    {"NAME", 'C', 20},      {"COMPANY", 'C', 25}, {"CITY", 'C', 15},  {"STATE", 'C', 2},
+    {"AMOUNT", 'N', 10, 2}, {"JOINED", 'D', 8},   {"ACTIVE", 'L', 1}, {"CATEGORY", 'N', 3},
+};
+
+// NAME to Last Name, COMPANY to Company Name, CITY to City, STATE to State, AMOUNT to User1,
+// JOINED to ID Number, ACTIVE to LinkID, CATEGORY to Category. Two digits end the entry by
+// themselves; one digit needs Enter.
+const std::vector<std::string> kCustomerAnswers = {"6<Enter>", "4<Enter>", "10", "11",
+                                                   "16",       "3<Enter>", "19", "2<Enter>"};
+
+// What those answers must make of the three live records.
+std::string CustomerContacts() {
+  Contact ann;
+  ann.number = 1;
+  ann.category = 5;  // 5.0000
+  ann.id = "12/24/93";
+  ann.company = "ACME";
+  ann.last_name = "Ann Smith";
+  ann.city = "Springfield";
+  ann.state = "IL";
+  ann.user1 = 12;  // 12.5000, the fraction cut off
+  ann.link_id = "-1";
+  Contact bob;
+  bob.number = 2;    // the deleted record leaves no gap
+  bob.category = 0;  // 120 is out of range
+  bob.id = "01/02/01";
+  bob.company = "TOOLS";
+  bob.last_name = "Bob Jones";
+  bob.city = "Shelbyville";
+  bob.state = "MI";
+  bob.user1 = 0;  // -3 is out of range
+  bob.link_id = "0";
+  Contact cy;
+  cy.number = 3;
+  cy.category = 99;
+  cy.id = "/  /";  // a blank date, trimmed
+  cy.last_name = "Cy Young";
+  cy.city = "Capital City";
+  cy.link_id = "-1";
+  return ContactBytes(ann) + ContactBytes(bob) + ContactBytes(cy);
+}
+
+std::string Entry(std::string name) {
+  name.resize(12, ' ');
+  return name;
+}
+
+// Steps from the structure screen's question through the mapping to the totals.
+std::vector<Step> MapAndConvert(std::string_view table_name, const std::vector<ListedField>& fields,
+                                long records, const std::vector<std::string>& answers,
+                                int transferred, std::string_view first_keys = "n") {
+  std::vector<Step> steps;
+  std::string keys(first_keys);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    steps.push_back({keys, MappingScreen(table_name, kDate, static_cast<int>(fields.size()),
+                                         records, fields[i].name)});
+    keys = answers[i];
+  }
+  steps.push_back({keys, TotalsScreen(table_name, kDate, static_cast<int>(fields.size()), records,
+                                      transferred)});
+  return steps;
+}
+
+std::vector<Step> Concatenated(std::vector<std::vector<Step>> parts) {
+  std::vector<Step> all;
+  for (auto& part : parts)
+    all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// ---- The whole road, on every terminal and locale ----
+
+class WholeRoadTest : public ::testing::TestWithParam<Terminal> {};
+
+TEST_P(WholeRoadTest, FromThePathPromptToTheContactFile) {
+  const Terminal& terminal = GetParam();
+  TempDir directory;
+  const DbfBuilder customers = Customers();
+  WriteTable(directory.File("CUSTOMER.DBF"), customers);
+  WriteTable(directory.File("zeta.dbf"), DbfBuilder().Field("X", 'C', 1).Record({"x"}));
+  WriteFile(directory.File("notes.txt"), "not a table");
+  std::filesystem::create_directory(directory.File("ARCHIVE.DBF"));  // directories never show
+  const auto table_before = ReadFile(directory.File("CUSTOMER.DBF"));
+
+  const std::vector<std::string> entries = {Entry("CUSTOMER.DBF"), Entry("zeta.dbf")};
+  auto session = StartTabvert(directory, terminal);
+  const std::vector<Step> steps = Concatenated({
+      {
+          {"", PathPromptScreen()},
+          {"<Enter>", PickListScreen("", entries, 1)},
+          {"<Down>", PickListScreen("", entries, 2)},
+          {"<Up>", PickListScreen("", entries, 1)},
+          {"<Enter>", StructureScreen("CUSTOMER.DBF", kDate, kCustomerFields, 4, 0, 8)},
+      },
+      MapAndConvert("CUSTOMER.DBF", kCustomerFields, 4, kCustomerAnswers, 3),
+      {
+          {"<Enter>", ClosingQuestionScreen()},
+          {"n", ExitBannerScreen()},
+      },
+  });
+  ASSERT_TRUE(RunSteps(*session, steps, terminal.Ascii()));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+
+  const auto contacts = ReadFile(directory.File("CUSTOMER.KRV"));
+  ASSERT_TRUE(contacts.has_value()) << "no contact file";
+  EXPECT_EQ(contacts->size(), 3u * 262u);
+  EXPECT_TRUE(*contacts == CustomerContacts()) << "the contact file differs";
+  EXPECT_EQ(ReadFile(directory.File("CUSTOMER.DBF")), table_before) << "the table was changed";
+  EXPECT_EQ(ListDirectory(directory.path()),
+            (std::vector<std::string>{"ARCHIVE.DBF", "CUSTOMER.DBF", "CUSTOMER.KRV", "notes.txt",
+                                      "zeta.dbf"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, WholeRoadTest, ::testing::ValuesIn(AllTerminals()),
+                         [](const auto& test_info) { return TerminalName(test_info.param); });
+
+// ---- Pages, quitting and choosing nothing ----
+
+TEST(TableRoadTest, TwentyFieldsTakeTwoPagesAndEscAtTheMappingWritesNothing) {
+  TempDir directory;
+  DbfBuilder wide;
+  wide.Date(93, 3, 3).CharacterFields(20, 4).Record({"a"});
+  WriteTable(directory.File("WIDE.DBF"), wide);
+  std::vector<ListedField> fields;
+  for (int i = 1; i <= 20; ++i)
+    fields.push_back({"F" + std::to_string(i), 'C', 4});
+
+  auto session = StartTabvert(directory, Terminal{});
+  ASSERT_TRUE(RunSteps(*session,
+                       {
+                           {"", PathPromptScreen()},
+                           {"<Enter>", PickListScreen("", {Entry("WIDE.DBF")}, 1)},
+                           {"<Enter>", StructureScreen("WIDE.DBF    ", kDate, fields, 1, 0, 19)},
+                           // Esc and Q at the print question go on to the next page.
+                           {"<Esc>", StructureScreen("WIDE.DBF    ", kDate, fields, 1, 19, 1)},
+                           {"q", MappingScreen("WIDE.DBF    ", kDate, 20, 1, "F1")},
+                           {"<Esc>", ClosingQuestionScreen()},
+                           // Another cycle starts afresh from the path prompt.
+                           {"y", PathPromptScreen()},
+                           {"<Esc>", ClosingQuestionScreen()},
+                           {"n", ExitBannerScreen()},
+                       },
+                       false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+  EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"WIDE.DBF"});
+}
+
+TEST(TableRoadTest, AKeyOtherThanEnterInThePickListRejectsWithThereAfterAnEarlierChoice) {
+  TempDir directory;
+  WriteTable(directory.File("ONE.DBF"), DbfBuilder().Date(93, 3, 3).Field("A", 'C', 3));
+  const std::vector<ListedField> fields = {{"A", 'C', 3}};
+  auto session = StartTabvert(directory, Terminal{});
+  ASSERT_TRUE(RunSteps(*session,
+                       {
+                           {"", PathPromptScreen()},
+                           {"<Enter>", PickListScreen("", {Entry("ONE.DBF")}, 1)},
+                           {"<Enter>", StructureScreen("ONE.DBF     ", kDate, fields, 0, 0, 1)},
+                           {"n", MappingScreen("ONE.DBF     ", kDate, 1, 0, "A")},
+                           {"<Esc>", ClosingQuestionScreen()},
+                           {"y", PathPromptScreen()},
+                           {"<Enter>", PickListScreen("", {Entry("ONE.DBF")}, 1)},
+                           {"<Home>", RejectionScreen("there")},
+                           {"<Enter>", ClosingQuestionScreen()},
+                           {"y", PathPromptScreen()},
+                           {"<Enter>", PickListScreen("", {Entry("ONE.DBF")}, 1)},
+                           {"x", RejectionScreen("there")},
+                           {"q", ClosingQuestionScreen()},
+                           {"n", ExitBannerScreen()},
+                       },
+                       false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+  EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"ONE.DBF"});
+}
+
+TEST(TableRoadTest, AFileThatIsNotADbaseThreeTableIsRejectedByItsName) {
+  TempDir directory;
+  WriteTable(directory.File("A.DBF"), DbfBuilder().Version(0x83).Field("A", 'C', 3));
+  auto session = StartTabvert(directory, Terminal{});
+  ASSERT_TRUE(RunSteps(*session,
+                       {
+                           {"", PathPromptScreen()},
+                           {"<Enter>", PickListScreen("", {Entry("A.DBF")}, 1)},
+                           // The list entry's seven blanks stand between name and sentence.
+                           {"<Enter>", RejectionScreen("A.DBF       ")},
+                           {"<Enter>", ClosingQuestionScreen()},
+                           {"n", ExitBannerScreen()},
+                       },
+                       false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+  EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"A.DBF"});
+}
+
+TEST(TableRoadTest, ATypedPathIsShownInCapitalsListedWithoutRegardToCaseAndOfferedAgain) {
+  TempDir directory;
+  std::filesystem::create_directory(directory.File("data"));
+  WriteTable(directory.File("data/Shop.dbf"), DbfBuilder().Date(93, 3, 3).Field("A", 'C', 3));
+  const std::vector<ListedField> fields = {{"A", 'C', 3}};
+  auto session = StartTabvert(directory, Terminal{});
+  ASSERT_TRUE(
+      RunSteps(*session,
+               {
+                   {"", PathPromptScreen()},
+                   {"data", PathPromptScreen("DATA")},
+                   {"<Enter>", PickListScreen("DATA", {Entry("Shop.dbf")}, 1)},
+                   {"<Enter>", StructureScreen("DATA\\Shop.dbf    ", kDate, fields, 0, 0, 1)},
+                   {"n", MappingScreen("DATA\\Shop.dbf    ", kDate, 1, 0, "A")},
+                   {"<Esc>", ClosingQuestionScreen()},
+                   {"y", PathPromptScreen("DATA\\", 0)},  // the cursor on the first cell
+                   {"<Esc>", ClosingQuestionScreen()},
+                   {"n", ExitBannerScreen()},
+               },
+               false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+}
+
+// ---- An existing contact file ----
+
+struct ExistingFileCase {
+  const char* name;
+  const char* answer;
+  bool deleted;
+};
+
+class ExistingContactFileTest : public ::testing::TestWithParam<ExistingFileCase> {};
+
+TEST_P(ExistingContactFileTest, IsDeletedOnlyAfterYes) {
+  const ExistingFileCase& test_case = GetParam();
+  TempDir directory;
+  WriteTable(directory.File("CUSTOMER.DBF"), Customers());
+  for (const char* name : {"CUSTOMER.KRV", "CUSTOMER.LOG", "CUSTOMER.NOT", "CUSTOMER.TXT"}) {
+    WriteFile(directory.File(name), "old");
+  }
+  auto session = StartTabvert(directory, Terminal{});
+  ASSERT_TRUE(RunSteps(*session,
+                       {
+                           {"", PathPromptScreen()},
+                           {"<Enter>", PickListScreen("", {Entry("CUSTOMER.DBF")}, 1)},
+                           {"<Enter>", ExistingContactFileScreen("CUSTOMER.KRV")},
+                       },
+                       false));
+  EXPECT_TRUE(session->WaitFor([&] { return session->Bells() == 1; })) << session->Dump();
+  std::vector<Step> rest;
+  if (test_case.deleted) {
+    rest = {
+        {test_case.answer, StructureScreen("CUSTOMER.DBF", kDate, kCustomerFields, 4, 0, 8)},
+        {"n", MappingScreen("CUSTOMER.DBF", kDate, 8, 4, "NAME")},
+        {"<Esc>", ClosingQuestionScreen()},
+    };
+  } else {
+    rest = {{test_case.answer, ClosingQuestionScreen()}};
+  }
+  rest.push_back({"n", ExitBannerScreen()});
+  ASSERT_TRUE(RunSteps(*session, rest, false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+  EXPECT_EQ(session->Bells(), 1);
+  const std::vector<std::string> kept =
+      test_case.deleted ? std::vector<std::string>{"CUSTOMER.DBF", "CUSTOMER.TXT"}
+                        : std::vector<std::string>{"CUSTOMER.DBF", "CUSTOMER.KRV", "CUSTOMER.LOG",
+                                                   "CUSTOMER.NOT", "CUSTOMER.TXT"};
+  EXPECT_EQ(ListDirectory(directory.path()), kept);
+  EXPECT_EQ(ReadFile(directory.File("CUSTOMER.TXT")), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ExistingContactFileTest,
+                         ::testing::Values(ExistingFileCase{"SmallY", "y", true},
+                                           ExistingFileCase{"N", "N", false},
+                                           ExistingFileCase{"Enter", "<Enter>", false},
+                                           ExistingFileCase{"Esc", "<Esc>", false}),
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
+
+// ---- A printer that never becomes ready ----
+
+bool LinePrinterPresent() {
+  struct stat info {};
+  return stat("/dev/usb/lp0", &info) == 0 || stat("/dev/lp0", &info) == 0;
+}
+
+TEST(TableRoadTest, GivingUpOnThePrinterStillConvertsThenEndsWithoutTheClosingQuestion) {
+  if (LinePrinterPresent())
+    GTEST_SKIP() << "this machine has a line printer the test would use";
+  TempDir directory;
+  WriteTable(directory.File("CUSTOMER.DBF"), Customers());
+  auto session = StartTabvert(directory, Terminal{});
+  ExpectedScreen structure = StructureScreen("CUSTOMER.DBF", kDate, kCustomerFields, 4, 0, 8);
+  std::vector<Step> steps = {
+      {"", PathPromptScreen()},
+      {"<Enter>", PickListScreen("", {Entry("CUSTOMER.DBF")}, 1)},
+      {"<Enter>", structure},
+  };
+  // Three tests of the printer, each followed by the request to switch it on and a bell.
+  structure.rows.erase(24);
+  structure.Centred(24, " Turn Printer ON! \xFE Press <Enter> ", 112);
+  for (int bell = 1; bell <= 3; ++bell) {
+    ExpectedScreen request = structure;
+    request.bells = bell;
+    steps.push_back({bell == 1 ? "y" : "<Enter>", request});
+  }
+  std::vector<Step> conversion =
+      MapAndConvert("CUSTOMER.DBF", kCustomerFields, 4, kCustomerAnswers, 3, "<Enter>");
+  steps.insert(steps.end(), conversion.begin(), conversion.end());
+  steps.push_back({"<Enter>", ExitBannerScreen()});
+  ASSERT_TRUE(RunSteps(*session, steps, false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+  EXPECT_EQ(session->Bells(), 3);
+  EXPECT_EQ(ReadFile(directory.File("CUSTOMER.KRV")), CustomerContacts());
+}
+
+}  // namespace
+}  // namespace tabvert::e2e

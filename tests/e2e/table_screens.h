@@ -1,0 +1,77 @@
+// The screens a table passes on its way from the pick list to the totals, and the contact
+// records a conversion must write, built from what the test put into its table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen_expectation.h"
+
+namespace tabvert::e2e {
+
+// A number right-aligned in width places, with thousands separators when grouped (for the
+// small non-negative numbers the cases show).
+std::string RightAligned(long value, int width, bool grouped = false);
+
+// One field as the structure screen lists it.
+struct ListedField {
+  std::string name;
+  char type;
+  int length;
+  int decimals = 0;
+};
+
+// The pick list over the path prompt: entries are the 12-character list entries.
+ExpectedScreen PickListScreen(std::string_view typed_path, const std::vector<std::string>& entries,
+                              int highlighted);
+
+// Rows 1 to 3 of every page from the structure screen to the totals.
+ExpectedScreen& TableHeadings(ExpectedScreen& screen, std::string_view table_name,
+                              std::string_view date_text, int field_count, long record_count);
+
+// One page of the structure screen, its fields numbered from first_number, with the print
+// question.
+ExpectedScreen StructureScreen(std::string_view table_name, std::string_view date_text,
+                               const std::vector<ListedField>& all_fields, long record_count,
+                               std::size_t first_on_page, std::size_t count_on_page);
+
+// The mapping list with the prompt for this field name.
+ExpectedScreen MappingScreen(std::string_view table_name, std::string_view date_text,
+                             int field_count, long record_count, std::string_view field_name,
+                             std::string_view typed = "");
+
+// The end of the conversion run with the totals under it.
+ExpectedScreen TotalsScreen(std::string_view table_name, std::string_view date_text,
+                            int field_count, long record_count, int transferred);
+
+// " <name> exists!" and the delete question.
+ExpectedScreen ExistingContactFileScreen(std::string_view output_name);
+
+// A contact record as the conversion writes it.
+struct Contact {
+  std::int16_t number = 0;
+  std::int16_t category = 0;
+  std::string id;
+  std::string company;
+  std::string first_name;
+  std::string last_name;
+  std::string title;
+  std::string street1;
+  std::string street2;
+  std::string city;
+  std::string state;
+  std::string zip;
+  std::string phone1;
+  std::string phone2;
+  std::string fax;
+  std::int16_t user1 = 0;
+  std::int16_t user2 = 0;
+  std::string link_id;
+  std::int16_t user3 = 0;
+  std::int32_t user4 = 0;
+};
+std::string ContactBytes(const Contact& contact);
+
+}  // namespace tabvert::e2e

@@ -1,0 +1,196 @@
+#include "tabvert_run.h"
+
+#include <termios.h>
+
+#include <sstream>
+
+#include "app/settings.h"
+
+namespace tabvert::e2e {
+
+std::vector<Terminal> AllTerminals() {
+  std::vector<Terminal> all;
+  for (const char* term : {"xterm-256color", "screen", "linux"}) {
+    for (const char* locale : {"C.UTF-8", "C"}) {
+      Terminal terminal;
+      terminal.term = term;
+      terminal.locale = locale;
+      all.push_back(terminal);
+    }
+  }
+  return all;
+}
+
+std::vector<Terminal> Utf8Terminals() {
+  std::vector<Terminal> all;
+  for (const Terminal& terminal : AllTerminals()) {
+    if (!terminal.Ascii())
+      all.push_back(terminal);
+  }
+  return all;
+}
+
+std::string TerminalName(const Terminal& terminal) {
+  std::string name = terminal.term + "_" + terminal.locale;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)))
+      c = '_';
+  }
+  return name;
+}
+
+std::unique_ptr<PtySession> StartTabvert(const TempDir& directory, const Terminal& terminal,
+                                         const std::string& working_directory) {
+  SessionOptions options;
+  options.argv = {TABVERT_BINARY};
+  options.term = terminal.term;
+  options.locale = terminal.locale;
+  options.columns = terminal.columns;
+  options.rows = terminal.rows;
+  options.working_directory = working_directory.empty() ? directory.path() : working_directory;
+  options.home = directory.path();
+  options.environment = {{"CUPS_SERVER", directory.File("no-scheduler.sock")}};
+  return std::make_unique<PtySession>(options);
+}
+
+ExpectedScreen& LocksUnknown(ExpectedScreen& screen) {
+  return screen.Colour(25, 69, 73, 7).Colour(25, 75, 79, 7);
+}
+
+void PrintTo(const Terminal& terminal, std::ostream* out) {
+  *out << terminal.term << " " << terminal.locale << " " << terminal.columns << "x"
+       << terminal.rows;
+}
+
+ExpectedScreen PathPromptScreen(std::string_view field, int cursor_offset) {
+  ExpectedScreen screen;
+  std::string padded(field);
+  padded.resize(28, ' ');
+  screen.Centred(2, kTitle, 15).Text(6, 1, kPathPrompt, 15).Text(6, 48, padded, 112);
+  if (cursor_offset < 0)
+    cursor_offset = static_cast<int>(field.size());
+  screen.CursorAt(6, 48 + cursor_offset).CursorVisible(true);
+  return LocksUnknown(screen);
+}
+
+ExpectedScreen RejectionScreen(std::string_view name) {
+  const std::string sentence = "Sorry, " + std::string(name) + std::string(kRejectionTail);
+  const int column = CentredColumn(sentence);
+  ExpectedScreen screen;
+  screen.Text(5, column, "Sorry, ", 15)
+      .Text(5, column + 7, name, 14)
+      .Text(5, column + 7 + static_cast<int>(name.size()), kRejectionTail, 15)
+      .Centred(24, kContinuePrompt, 112)
+      .CursorVisible(false);
+  return LocksUnknown(screen);
+}
+
+ExpectedScreen ClosingQuestionScreen() {
+  ExpectedScreen screen;
+  screen.Centred(23, kAnotherQuestion, 112).CursorVisible(false);
+  return LocksUnknown(screen);
+}
+
+ExpectedScreen ExitBannerScreen() {
+  const app::Settings settings = app::DefaultSettings();
+  ExpectedScreen screen;
+  screen.Centred(5, kTitle, 14).Centred(7, settings.NoticeLine, 14);
+  for (int i = 0; i < 3; ++i) {
+    screen.Centred(13 + i, settings.MakerLines[static_cast<std::size_t>(i)], 15);
+  }
+  screen.Colour(25, 1, 80, 7).CursorAt(23, 1).CursorVisible(true);
+  return screen;
+}
+
+::testing::AssertionResult RunSteps(PtySession& session, const std::vector<Step>& steps,
+                                    bool ascii_locale) {
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    session.Type(steps[i].keys);
+    const std::string failure = WaitForScreen(session, steps[i].screen, ascii_locale);
+    if (!failure.empty()) {
+      return ::testing::AssertionFailure() << "step " << i + 1 << " (keys \"" << steps[i].keys
+                                           << "\") did not lead to the expected screen\n"
+                                           << failure;
+    }
+    // The screen shows the program's answer to the keys, so a lone Esc among them was taken
+    // as one.
+    session.KeysTaken();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+namespace {
+
+std::string DescribeTermios(const termios& modes) {
+  std::ostringstream out;
+  out << std::hex << "iflag " << modes.c_iflag << " oflag " << modes.c_oflag << " cflag "
+      << modes.c_cflag << " lflag " << modes.c_lflag << " VMIN " << std::dec
+      << int{modes.c_cc[VMIN]} << " VTIME " << int{modes.c_cc[VTIME]};
+  return out.str();
+}
+
+bool SameTermios(const termios& a, const termios& b) {
+  if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag ||
+      a.c_lflag != b.c_lflag) {
+    return false;
+  }
+  for (int i = 0; i < NCCS; ++i) {
+    if (a.c_cc[i] != b.c_cc[i])
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+::testing::AssertionResult GaveTerminalBack(PtySession& session) {
+  std::ostringstream problems;
+  const termios now = session.ModesNow();
+  if (!SameTermios(now, session.ModesBefore())) {
+    problems << "terminal modes not restored: before " << DescribeTermios(session.ModesBefore())
+             << "; after " << DescribeTermios(now) << "\n";
+  }
+  if ((now.c_lflag & (ICANON | ECHO)) != (ICANON | ECHO)) {
+    problems << "the terminal is left without cooked mode and echo\n";
+  }
+  const TerminalModes modes = session.Modes();
+  if (!modes.cursor_visible)
+    problems << "the cursor is left hidden\n";
+  if (modes.cursor_shape != session.CursorShapeBefore().shape ||
+      modes.cursor_blink != session.CursorShapeBefore().blink) {
+    problems << "the cursor keeps the shape " << modes.cursor_shape << "\n";
+  }
+  if (!modes.default_pen)
+    problems << "colours or attributes are left set\n";
+  if (!modes.autowrap_restored)
+    problems << "autowrap is left off\n";
+  if (!modes.cursor_keys_normal)
+    problems << "application cursor keys are left on\n";
+  if (!modes.mouse_off)
+    problems << "mouse reporting is left on\n";
+  if (modes.alternate_screen)
+    problems << "the alternate screen is left in use\n";
+  if (modes.kitty_flags_left != 0)
+    problems << "keyboard protocol flags are left pushed\n";
+  if (session.ScrolledLines() != 0) {
+    problems << "the terminal scrolled " << session.ScrolledLines() << " lines\n";
+  }
+  if (problems.str().empty())
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << problems.str() << session.Dump();
+}
+
+::testing::AssertionResult EndedAndGaveTerminalBack(PtySession& session, int exit_status) {
+  const std::optional<int> status = session.WaitExit();
+  if (!ExitedWith(status, exit_status)) {
+    return ::testing::AssertionFailure()
+           << "expected exit status " << exit_status << ", got " << DescribeStatus(status) << "\n"
+           << session.Dump();
+  }
+  if (!session.ErrorOutput().empty()) {
+    return ::testing::AssertionFailure() << "standard error: " << session.ErrorOutput();
+  }
+  return GaveTerminalBack(session);
+}
+
+}  // namespace tabvert::e2e

@@ -1,0 +1,75 @@
+// Starting the built program for a case, the screens every road through it passes, and the
+// check that the terminal was given back in good order.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pty_session.h"
+#include "screen_expectation.h"
+
+namespace tabvert::e2e {
+
+struct Terminal {
+  std::string term = "xterm-256color";
+  std::string locale = "C.UTF-8";
+  int columns = 80;
+  int rows = 25;
+  bool Ascii() const { return locale.find("UTF-8") == std::string::npos; }
+};
+void PrintTo(const Terminal& terminal, std::ostream* out);
+
+// Every pairing of the terminals and locales the program is checked on.
+std::vector<Terminal> AllTerminals();
+std::vector<Terminal> Utf8Terminals();
+std::string TerminalName(const Terminal& terminal);
+
+// The program in the directory, on a terminal of that kind. Printing goes to a scheduler
+// socket inside the directory where nothing listens.
+std::unique_ptr<PtySession> StartTabvert(const TempDir& directory, const Terminal& terminal,
+                                         const std::string& working_directory = {});
+
+inline constexpr std::string_view kTitle = "Tabvert Program v 1.01";
+inline constexpr std::string_view kPathPrompt = "Type PATH (e.g. C:\\DB) or <Enter> for current:";
+inline constexpr std::string_view kContinuePrompt =
+    " Press <Enter> to continue \xFE <ESC> to Quit \xFE 'P' = Print ";
+inline constexpr std::string_view kAnotherQuestion =
+    " Convert another dB file to KRV format (Y/N)? ";
+inline constexpr std::string_view kRejectionTail =
+    " isn't a data base file that Tabvert recognizes";
+inline constexpr std::string_view kPrintQuestion = " Print screen (Y)? ";
+inline constexpr std::string_view kListHelp =
+    "Use Cursor Keys to select FILENAME, press <Enter> \xFE <Esc> to Quit";
+
+// Row 25 with both lock indicators unknown: blanks in attribute 7.
+ExpectedScreen& LocksUnknown(ExpectedScreen& screen);
+
+// The first screen of a cycle, with this text in the path field and the cursor that many
+// cells into it (by default just after the text, as when it was typed).
+ExpectedScreen PathPromptScreen(std::string_view field = "", int cursor_offset = -1);
+// "Sorry, <name> isn't ..." on row 5 and the continue prompt on row 24.
+ExpectedScreen RejectionScreen(std::string_view name = "there");
+ExpectedScreen ClosingQuestionScreen();
+ExpectedScreen ExitBannerScreen();
+
+// One step of a case: keys typed, then the screen they must lead to.
+struct Step {
+  std::string keys;
+  ExpectedScreen screen;
+};
+
+// Types each step's keys and waits for its screen; the first screen that does not come fails
+// the case with a diff.
+::testing::AssertionResult RunSteps(PtySession& session, const std::vector<Step>& steps,
+                                    bool ascii_locale);
+
+// The program has ended with this status, said nothing on standard error, and left the
+// terminal as it found it: modes, cursor, colours, autowrap, keyboard modes, no scrolling.
+::testing::AssertionResult EndedAndGaveTerminalBack(PtySession& session, int exit_status);
+::testing::AssertionResult GaveTerminalBack(PtySession& session);
+
+}  // namespace tabvert::e2e
