@@ -31,6 +31,7 @@ struct FieldSlice {
   std::size_t length = 0;
   std::uint8_t type = 0;
   std::int16_t target = 0;
+  bool stores = false;  // the target is a field a value can go to
 };
 
 std::vector<FieldSlice> SliceFields(const dbf::Table& table, const FieldMap& map,
@@ -45,6 +46,10 @@ std::vector<FieldSlice> SliceFields(const dbf::Table& table, const FieldMap& map
     slice.type = descriptor.type;
     slice.target = static_cast<std::size_t>(f) < map.size() ? map[static_cast<std::size_t>(f)]
                                                             : std::int16_t{0};
+    // The fields a value can be stored in are the offered ones, which have a label.
+    const auto& fields = ContactFields();
+    slice.stores = slice.target >= 1 && static_cast<std::size_t>(slice.target) <= fields.size() &&
+                   !fields[static_cast<std::size_t>(slice.target - 1)].label.empty();
     slices.push_back(slice);
     position += descriptor.length;
   }
@@ -187,9 +192,15 @@ Conversion ConvertRecords(console::Console& console, dbf::Table& table, const Fi
       SetRecordNumber(record, static_cast<std::int16_t>(transferred));
       for (std::size_t f = 0; f < slices.size(); ++f) {
         const FieldSlice& slice = slices[f];
-        const std::string_view value = format::TrimBlanks(
-            dbf::DecodeField(record_text.substr(slice.offset, slice.length), slice.type, decoded));
         const bool last = f + 1 == slices.size();
+        // A value that would be stored nowhere need not be decoded; the last field still
+        // completes the record.
+        if (!slice.stores && !last)
+          continue;
+        const std::string_view value =
+            slice.stores ? format::TrimBlanks(dbf::DecodeField(
+                               record_text.substr(slice.offset, slice.length), slice.type, decoded))
+                         : std::string_view();
         if (StoreField(record, value, slice.target, last, *contact_file) ==
             StoreResult::kWriteFailed) {
           return Failed(conversion, "Cannot write " + OutputName + ": " + contact_file->Error());

@@ -1,0 +1,265 @@
+// Times the conversion of a generated table of 32,767 records (20 fields of types C, N, D and
+// L, about 3 % deleted) with the real conversion run and file system, behind a screen that
+// shows nothing, and beside it the floor: reading the same table and writing, syncing and
+// renaming a file of the contact file's size with plain system calls.
+//
+//   tabvert_convert_bench [repetitions]
+//   tabvert_convert_bench --table PATH   (only writes the table, for timing tabvert_convert)
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "contact/contact_record.h"
+#include "contact/convert_records.h"
+#include "dbf/dbf_table.h"
+#include "dbf/decode_field.h"
+#include "format/text.h"
+#include "headless_terminal.h"
+#include "platform/posix_file_system.h"
+#include "support/dbf_builder.h"
+
+namespace {
+
+using namespace tabvert;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRecords = 32'767;
+constexpr int kDeletedEvery = 33;  // about 3 %
+constexpr std::size_t kChunk = 64 * 1024;
+
+// Deterministic pseudo-random numbers, so every run converts the same table.
+struct Sequence {
+  std::uint32_t state = 12345;
+  std::uint32_t Next(std::uint32_t bound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % bound;
+  }
+};
+
+std::string Pick(Sequence& sequence, const std::vector<std::string>& choices) {
+  return choices[sequence.Next(static_cast<std::uint32_t>(choices.size()))];
+}
+
+std::vector<std::uint8_t> MakeTable(int& live) {
+  const std::vector<std::string> companies = {"Example Widgets", "Sample Supply Co",
+                                              "Placeholder Partners", "Demo Dairy Farm"};
+  const std::vector<std::string> first = {"Ann", "Bert", "Cora", "Dale", "Edie", "Finn"};
+  const std::vector<std::string> last = {"Example", "Sample", "Tester", "Placeholder"};
+  const std::vector<std::string> cities = {"Exampleton", "Sampleville", "Testburg"};
+  testing::DbfBuilder builder;
+  builder.Field("COMPANY", 'C', 30)
+      .Field("FIRSTNAME", 'C', 15)
+      .Field("LASTNAME", 'C', 20)
+      .Field("TITLE", 'C', 20)
+      .Field("STREET", 'C', 25)
+      .Field("STREET2", 'C', 25)
+      .Field("CITY", 'C', 20)
+      .Field("STATE", 'C', 2)
+      .Field("ZIP", 'C', 10)
+      .Field("PHONE", 'C', 12)
+      .Field("FAX", 'C', 12)
+      .Field("ACCOUNT", 'C', 10)
+      .Field("CATEGORY", 'N', 2)
+      .Field("CUSTNO", 'N', 5)
+      .Field("REGION", 'N', 4)
+      .Field("BALANCE", 'N', 10, 2)
+      .Field("POINTS", 'N', 9)
+      .Field("SINCE", 'D', 8)
+      .Field("LASTORDER", 'D', 8)
+      .Field("ACTIVE", 'L', 1);
+  Sequence sequence;
+  live = 0;
+  for (int i = 0; i < kRecords; ++i) {
+    const bool deleted = i % kDeletedEvery == kDeletedEvery - 1;
+    live += deleted ? 0 : 1;
+    const std::string number = std::to_string(i);
+    builder.Record(
+        {Pick(sequence, companies),
+         Pick(sequence, first),
+         Pick(sequence, last),
+         "Manager",
+         number + " Example Street",
+         sequence.Next(4) == 0 ? "Suite 100" : "",
+         Pick(sequence, cities),
+         "ZZ",
+         "0" + std::to_string(10000 + sequence.Next(89999)),
+         "555-01" + std::to_string(10 + sequence.Next(89)),
+         "",
+         "AC" + number,
+         std::to_string(1 + sequence.Next(99)),
+         std::to_string(i % 10000),
+         std::to_string(sequence.Next(500)),
+         std::to_string(sequence.Next(100000)) + "." + std::to_string(10 + sequence.Next(89)),
+         std::to_string(sequence.Next(999999999)),
+         std::to_string(1980 + sequence.Next(40)) + "0" + std::to_string(1 + sequence.Next(9)) +
+             "1" + std::to_string(sequence.Next(9)),
+         "20240315",
+         sequence.Next(2) == 0 ? "T" : "F"},
+        deleted);
+  }
+  return builder.Bytes();
+}
+
+double Seconds(Clock::duration duration) {
+  return std::chrono::duration<double>(duration).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// One conversion with the program's own code; false when it did not convert.
+bool Convert(platform::FileSystem& files, const std::string& table_name,
+             const std::string& output_name, int expected) {
+  dbf::Table table;
+  std::string error;
+  table.file = files.OpenForReading(table_name, error);
+  if (!table.file || dbf::ReadHeader(table) != dbf::HeaderCheck::kAccepted)
+    return false;
+  // Every field goes somewhere but the logical one, so that each is decoded and stored.
+  const contact::FieldMap map{0,  4, 5, 6,  7,  8,  9,  10, 11, 12, 13,
+                              15, 3, 2, 16, 17, 19, 21, 19, 14, 0};
+  bench::HeadlessTerminal terminal;
+  console::Console console(terminal);
+  const contact::Conversion conversion =
+      contact::ConvertRecords(console, table, map, files, output_name);
+  return conversion.outcome == contact::Conversion::Outcome::kConverted &&
+         conversion.RecordsTransferred == expected;
+}
+
+// The same bytes moved with plain calls: the whole table read, then the contact file's size
+// written in large pieces, synced and renamed into place, as the contact file is.
+bool Floor(const std::string& table_path, const std::string& directory, std::size_t out_size) {
+  std::vector<char> buffer(kChunk);
+  const int in = open(table_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0)
+    return false;
+  while (read(in, buffer.data(), buffer.size()) > 0) {
+  }
+  close(in);
+  const std::string temporary = directory + "/.FLOOR.KRV-tmp";
+  const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0)
+    return false;
+  std::fill(buffer.begin(), buffer.end(), ' ');
+  for (std::size_t left = out_size; left > 0;) {
+    const std::size_t count = std::min(left, buffer.size());
+    if (write(out, buffer.data(), count) != static_cast<ssize_t>(count))
+      return false;
+    left -= count;
+  }
+  const bool synced = fsync(out) == 0;
+  close(out);
+  return synced && rename(temporary.c_str(), (directory + "/FLOOR.KRV").c_str()) == 0;
+}
+
+// Decodes and trims every field of every live record of the table bytes, as the conversion
+// does, and returns the total length of the values so that nothing is optimised away.
+std::size_t DecodeAlone(const std::vector<std::uint8_t>& bytes) {
+  const std::size_t header_length = bytes[8] | std::size_t{bytes[9]} << 8;
+  const std::size_t record_length = bytes[10] | std::size_t{bytes[11]} << 8;
+  const std::size_t field_count = header_length / 32 - 1;
+  const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string buffer;
+  std::size_t total = 0;
+  for (int r = 0; r < kRecords; ++r) {
+    const std::string_view record = all.substr(header_length + r * record_length, record_length);
+    if (record[0] == '*')
+      continue;
+    std::size_t position = 1;
+    for (std::size_t f = 1; f <= field_count; ++f) {
+      const std::size_t length = bytes[32 * f + 16];
+      total += format::TrimBlanks(
+                   dbf::DecodeField(record.substr(position, length), bytes[32 * f + 11], buffer))
+                   .size();
+      position += length;
+    }
+  }
+  return total;
+}
+
+bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int live = 0;
+  if (argc == 3 && std::string(argv[1]) == "--table") {
+    return WriteFile(argv[2], MakeTable(live)) ? 0 : 1;
+  }
+  const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  std::string pattern = (std::filesystem::temp_directory_path() / "tabvert-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::string directory = pattern;
+  const std::string table_path = directory + "/BENCH.DBF";
+  const std::string output_path = directory + "/BENCH.KRV";
+
+  const std::vector<std::uint8_t> bytes = MakeTable(live);
+  if (!WriteFile(table_path, bytes)) {
+    std::fprintf(stderr, "tabvert_convert_bench: cannot write the table\n");
+    return 1;
+  }
+  const std::size_t out_size = static_cast<std::size_t>(live) * contact::kContactRecordSize;
+
+  auto files = platform::MakePosixFileSystem();
+  std::vector<double> convert_times;
+  std::vector<double> floor_times;
+  std::vector<double> decode_times;
+  bool ok = true;
+  // Once each first, so that both start with the table in the page cache.
+  ok = ok && Convert(*files, table_path, output_path, live) &&
+       Floor(table_path, directory, out_size);
+  for (int i = 0; ok && i < repetitions; ++i) {
+    const auto start = Clock::now();
+    ok = Convert(*files, table_path, output_path, live);
+    convert_times.push_back(Seconds(Clock::now() - start));
+    const auto floor_start = Clock::now();
+    ok = ok && Floor(table_path, directory, out_size);
+    floor_times.push_back(Seconds(Clock::now() - floor_start));
+    const auto decode_start = Clock::now();
+    ok = ok && DecodeAlone(bytes) > 0;
+    decode_times.push_back(Seconds(Clock::now() - decode_start));
+  }
+  const bool size_right = ok && std::filesystem::file_size(output_path) == out_size;
+  std::filesystem::remove_all(directory);
+  if (!ok || !size_right) {
+    std::fprintf(stderr, "tabvert_convert_bench: the conversion or the floor failed\n");
+    return 1;
+  }
+
+  const double convert = Median(convert_times);
+  const double floor = Median(floor_times);
+  std::printf("table: %d records (%d live), 20 fields, %zu bytes; contact file %zu bytes\n",
+              kRecords, live, bytes.size(), out_size);
+  std::printf("median of %d runs\n", repetitions);
+  std::printf("  convert  %8.2f ms  (%.0f ns per record)\n", convert * 1e3,
+              convert * 1e9 / kRecords);
+  std::printf("  floor    %8.2f ms  (read table, write + sync + rename contact-sized file)\n",
+              floor * 1e3);
+  std::printf("  ratio    %8.2f  (target: at most 2)\n", convert / floor);
+  std::printf(
+      "  of the conversion, decoding alone  %8.2f ms  (every field of every live record "
+      "through DecodeField and TrimBlanks, in memory)\n",
+      Median(decode_times) * 1e3);
+  return 0;
+}
