@@ -15,6 +15,7 @@
 #include <numeric>
 
 #include "platform/dos_names.h"
+#include "platform/fatal_signals.h"
 #include "platform/posix_file_system.h"
 #include "support/temporary_directory.h"
 
@@ -501,6 +502,30 @@ TEST_F(PosixFileSystemTest, AFileSizeLimitFailsTheWriteWithTheSystemsReason) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(directory_.Names().empty());
+}
+
+// A run killed while it writes leaves neither the contact file nor its temporary file.
+TEST_F(PosixFileSystemTest, AKilledRunLeavesNoFile) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    InstallFatalSignalHandlers();
+    std::string error;
+    auto file = files_->CreateContactFile("~/out.KRV", error);
+    if (!file)
+      ::_exit(11);
+    for (int i = 0; i < 1000; ++i)
+      file->Write(Bytes(Pattern(262)));
+    if (directory_.Names().size() != 1)
+      ::_exit(12);
+    ::raise(SIGTERM);
+    ::_exit(13);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_TRUE(directory_.Names().empty());
 }
 

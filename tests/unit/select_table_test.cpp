@@ -1,0 +1,173 @@
+// The table selection dialog over a real directory: a path typed at the prompt, the list, a
+// choice made with the arrow keys, and the other ways the dialog ends.
+#include "select/select_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "console/keys.h"
+#include "platform/posix_file_system.h"
+#include "support/scripted_terminal.h"
+#include "support/temporary_directory.h"
+
+namespace tabvert::select {
+namespace {
+
+using testing::CellAt;
+using testing::RowText;
+using testing::RowTrimmed;
+
+constexpr std::string_view kPrompt = "Type PATH (e.g. C:\\DB) or <Enter> for current:";
+constexpr std::string_view kHelp =
+    "Use Cursor Keys to select FILENAME, press <Enter> \xFE <Esc> to Quit";
+
+class SelectTableTest : public ::testing::Test {
+ protected:
+  SelectTableTest() {
+    directory_.WriteFile("old/Data/people.dbf", "");
+    directory_.WriteFile("old/Data/Alpha.DBF", "");
+    directory_.WriteFile("old/Data/zeta.dbf", "");
+    directory_.WriteFile("old/Data/verylongtablename.dbf", "");
+    directory_.WriteFile("old/Data/people.txt", "");
+    directory_.MakeDirectory("old/Data/X.DBF");
+    directory_.MakeDirectory("empty");
+  }
+
+  SelectOutcome Run() {
+    selection_.SelectionState = kSelectionPending;
+    const SelectOutcome outcome = SelectTable(console_, *files_, selection_);
+    EXPECT_TRUE(terminal_.ScriptDone());
+    return outcome;
+  }
+
+  void ExpectBlankedInBlack() const {
+    for (const platform::Cell& cell : console_.screen.cells) {
+      ASSERT_EQ(cell, (platform::Cell{' ', 0}));
+    }
+  }
+
+  testing::TemporaryDirectory directory_;
+  std::unique_ptr<platform::FileSystem> files_ =
+      platform::MakePosixFileSystem(std::make_shared<platform::SystemCalls>(), directory_.path());
+  testing::ScriptedTerminal terminal_;
+  console::Console console_{terminal_};
+  Selection selection_;
+};
+
+TEST_F(SelectTableTest, APathTypedInSmallLettersListsItsTablesSortedAndAChoiceNamesTheFiles) {
+  terminal_.Type("~/old/data\r").PressScan(console::kScanDown).Type("\r");
+  EXPECT_EQ(Run(), SelectOutcome::kFinished);
+
+  const testing::Snapshot& prompt = terminal_.waits.front();
+  EXPECT_EQ(RowTrimmed(prompt.cells, 2), std::string(28, ' ') + "Tabvert Program v 1.01");
+  EXPECT_EQ(CellAt(prompt.cells, 2, 29).attribute, 15);
+  EXPECT_EQ(RowText(prompt.cells, 6).substr(0, kPrompt.size()), kPrompt);
+  EXPECT_EQ(CellAt(prompt.cells, 6, 1).attribute, 15);
+  EXPECT_EQ(RowText(prompt.cells, 6).substr(47, 28), std::string(28, ' '));
+  EXPECT_EQ(CellAt(prompt.cells, 6, 48).attribute, 112);
+  EXPECT_EQ(CellAt(prompt.cells, 6, 75).attribute, 112);
+  EXPECT_TRUE(prompt.cursor.visible);
+  EXPECT_EQ(prompt.cursor.row, 6);
+  EXPECT_EQ(prompt.cursor.column, 48);
+
+  const testing::Snapshot& list = terminal_.waits.back();
+  EXPECT_EQ(RowText(list.cells, 6).substr(47, 28), "~/OLD/DATA" + std::string(18, ' '));
+  EXPECT_FALSE(list.cursor.visible);
+  EXPECT_EQ(RowText(list.cells, 23).substr(7, kHelp.size()), kHelp);
+  EXPECT_EQ(CellAt(list.cells, 23, 8).attribute, 14);
+  EXPECT_EQ(RowText(list.cells, 10).substr(7, 12), "Alpha.DBF   ");
+  EXPECT_EQ(RowText(list.cells, 11).substr(7, 12), "people.dbf  ");
+  EXPECT_EQ(RowText(list.cells, 12).substr(7, 12), "verylongtabl");
+  EXPECT_EQ(RowText(list.cells, 13).substr(7, 12), "zeta.dbf    ");
+  EXPECT_EQ(RowText(list.cells, 14).substr(7, 12), std::string(12, ' '));
+  EXPECT_EQ(CellAt(list.cells, 10, 8).attribute, 112);
+  EXPECT_EQ(CellAt(list.cells, 11, 8).attribute, 15);  // highlighted after Down
+  EXPECT_EQ(CellAt(list.cells, 9, 6).attribute, 112);  // the frame
+  EXPECT_EQ(CellAt(list.cells, 7, 7).attribute, 0);    // the count line cannot be seen
+
+  EXPECT_EQ(selection_.SelectionState, kTableChosen);
+  EXPECT_EQ(selection_.DataPath, "~/OLD/DATA\\");
+  EXPECT_EQ(selection_.TableName, "~/OLD/DATA\\people.dbf  ");
+  EXPECT_EQ(selection_.TableFile, "~/OLD/DATA\\people.dbf");
+  EXPECT_EQ(selection_.BasePath, "~/OLD/DATA\\people");
+  EXPECT_EQ(selection_.OutputName, "~/OLD/DATA\\people.KRV");
+  EXPECT_TRUE(files_->Exists(selection_.TableName));
+  ExpectBlankedInBlack();
+}
+
+TEST_F(SelectTableTest, ALongNameIsListedCutButOpenedByItsFullName) {
+  terminal_.Type("~\\OLD\\DATA\\\r")
+      .PressScan(console::kScanDown)
+      .PressScan(console::kScanDown)
+      .Type("\r");
+  EXPECT_EQ(Run(), SelectOutcome::kFinished);
+  EXPECT_EQ(selection_.DataPath, "~\\OLD\\DATA\\");
+  EXPECT_EQ(selection_.TableName, "~\\OLD\\DATA\\verylongtabl");
+  EXPECT_EQ(selection_.TableFile, "~\\OLD\\DATA\\verylongtablename.dbf");
+  EXPECT_EQ(selection_.BasePath, "~\\OLD\\DATA\\verylongtablename");
+  EXPECT_EQ(selection_.OutputName, "~\\OLD\\DATA\\verylongtablename.KRV");
+  EXPECT_TRUE(files_->Exists(selection_.TableFile));
+  EXPECT_FALSE(files_->Exists(selection_.TableName));
+}
+
+TEST_F(SelectTableTest, TheNextSelectionStartsFromThePathAcceptedBefore) {
+  terminal_.Type("~/old/data\r\r");
+  ASSERT_EQ(Run(), SelectOutcome::kFinished);
+  ASSERT_EQ(selection_.TableName, "~/OLD/DATA\\Alpha.DBF   ");
+
+  terminal_.waits.clear();
+  terminal_.Type("\r\r");
+  ASSERT_EQ(Run(), SelectOutcome::kFinished);
+  EXPECT_EQ(RowText(terminal_.waits.front().cells, 6).substr(47, 28),
+            "~/OLD/DATA\\" + std::string(17, ' '));
+  EXPECT_EQ(selection_.DataPath, "~/OLD/DATA\\");
+  EXPECT_EQ(selection_.TableName, "~/OLD/DATA\\Alpha.DBF   ");
+}
+
+TEST_F(SelectTableTest, EscAtThePromptOrInTheListQuitsAndLeavesTheNamesAlone) {
+  selection_.TableName = "EARLIER.DBF ";
+  terminal_.Type("~/old\x1b");
+  EXPECT_EQ(Run(), SelectOutcome::kQuit);
+  EXPECT_EQ(selection_.SelectionState, kSelectionPending);
+  EXPECT_EQ(selection_.TableName, "EARLIER.DBF ");
+  EXPECT_EQ(RowTrimmed(console_.screen.cells, 2), std::string(28, ' ') + "Tabvert Program v 1.01");
+
+  terminal_.Type("~/old/data\r\x1b");
+  EXPECT_EQ(Run(), SelectOutcome::kQuit);
+  EXPECT_EQ(selection_.SelectionState, kSelectionPending);
+  EXPECT_EQ(selection_.TableName, "EARLIER.DBF ");
+  EXPECT_EQ(RowText(console_.screen.cells, 23).substr(7, kHelp.size()), kHelp);
+}
+
+TEST_F(SelectTableTest, AnotherKeyInTheListChoosesNothingAndBlanksTheScreen) {
+  selection_.TableName = "EARLIER.DBF ";
+  selection_.OutputName = "EARLIER.KRV";
+  for (const platform::KeyPair key : {platform::KeyPair{'a', 0}, platform::KeyPair{0, 71}}) {
+    terminal_.Type("~/old/data\r").Press(key);
+    EXPECT_EQ(Run(), SelectOutcome::kFinished);
+    EXPECT_EQ(selection_.SelectionState, kSelectionPending);
+    EXPECT_EQ(selection_.TableName, "EARLIER.DBF ");
+    EXPECT_EQ(selection_.OutputName, "EARLIER.KRV");
+    ExpectBlankedInBlack();
+  }
+}
+
+TEST_F(SelectTableTest, AFolderWithoutTablesOrAPathThatIsNoFolderFindsNothing) {
+  for (const std::string_view typed : {"~/empty", "~/missing", "~/old/data/people.dbf"}) {
+    SCOPED_TRACE(typed);
+    terminal_.Type(std::string(typed) + "\r");
+    EXPECT_EQ(Run(), SelectOutcome::kFinished);
+    EXPECT_EQ(selection_.SelectionState, kNoTables);
+    const platform::CellGrid& cells = console_.screen.cells;
+    EXPECT_EQ(RowTrimmed(cells, 2), std::string(28, ' ') + "Tabvert Program v 1.01");
+    std::string upper(typed);
+    for (char& c : upper)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(RowTrimmed(cells, 6), std::string(kPrompt) + " " + upper);
+    EXPECT_EQ(RowTrimmed(cells, 23), "");
+  }
+}
+
+}  // namespace
+}  // namespace tabvert::select
