@@ -13,9 +13,10 @@ namespace tabvert::contact {
 
 struct Conversion {
   enum class Outcome {
-    kConverted,    // the contact file is complete under its name
-    kFailed,       // creating or writing it failed: failure names the file and the reason
-    kTooLarge,     // more live records than a contact file can number; nothing written
+    kConverted,  // the contact file is complete under its name
+    kFailed,     // creating or writing it, or reading the table, failed: failure says what
+                 // and why, and no contact file is left
+    kTooLarge,   // more live records than a contact file can number; nothing written
   };
   Outcome outcome = Outcome::kConverted;
   std::int16_t RecordsTransferred = 0;
@@ -25,6 +26,10 @@ struct Conversion {
   std::int32_t live_records = 0;       // counted before writing, for kTooLarge
 };
 
+// Converts every live record the table really holds (no more than its header announces) into
+// one contact record of OutputName, under the heading "Field Name  Data" and the progress
+// indicator, each state of which is presented at once. The contact file appears under its
+// name only when the whole run succeeded.
 Conversion ConvertRecords(console::Console& console, dbf::Table& table, const FieldMap& map,
                           platform::FileSystem& files, const std::string& OutputName);
 
