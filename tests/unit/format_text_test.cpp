@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "format/text.h"
+
+namespace tabvert::format {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(TrimBlanksTest, DropsBlanksAndNulsAtBothEndsOnly) {
+  struct Case {
+    std::string text;
+    std::string trimmed;
+  };
+  const Case cases[] = {
+      {"", ""},           {"   ", ""}, {"\0\0"s, ""}, {"  ab  ", "ab"}, {"\0 a \0b\0 "s, "a \0b"s},
+      {"\ta\n", "\ta\n"},  // other control bytes are text
+      {"x", "x"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TrimBlanks(c.text), c.trimmed) << c.text;
+}
+
+TEST(ReadWholeNumberTest, DecimalHexadecimalAndWrap) {
+  struct Case {
+    std::string text;
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"42", 42},
+      {"   42", 42},
+      {"\t42", 0},  // only code 32 is skipped
+      {"007", 7},
+      {"+7x", 7},
+      {"12.9", 12},
+      {"-3.7", -3},
+      {"-", 0},
+      {"+", 0},
+      {"- 5", 0},
+      {"abc", 0},
+      {"2147483647", 2147483647},
+      {"2147483648", std::numeric_limits<std::int32_t>::min()},
+      {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+      {"4294967297", 1},
+      {"&H1F", 31},
+      {"  &h1f", 31},
+      {"&H1FG", 31},
+      {"&HFFFFFFFF", -1},
+      {"&H100000001", 1},
+      {"&", 0},
+      {"&H", 0},
+      {"&Hxyz", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ReadWholeNumber(c.text), c.value) << c.text;
+}
+
+}  // namespace
+}  // namespace tabvert::format
