@@ -8,6 +8,7 @@
 namespace tabvert::format {
 
 std::string ShortDateText(std::uint8_t year, std::uint8_t month, std::uint8_t day);
+// "Wednesday, Mar 3, 1993"; a date without a weekday begins with its month: "Mar 5, 1975".
 std::string LongDateText(std::string_view short_date);
 // 1 for Sunday to 7 for Saturday, 0 when the text is no date from 1980 to 2099.
 std::int16_t DayOfWeek(std::string_view date_text);
