@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/cp437.h"
 
@@ -221,37 +223,212 @@ bool IsDigit(unsigned char byte) {
   return byte >= '0' && byte <= '9';
 }
 
+ParseResult Complete(std::size_t used, std::optional<KeyPair> key) {
+  return ParseResult{ParseStatus::kComplete, used, key, std::nullopt, TerminalReply::kNone};
+}
+ParseResult Partial() {
+  return ParseResult{ParseStatus::kPartial, 0, std::nullopt, std::nullopt, TerminalReply::kNone};
+}
+ParseResult Invalid(std::size_t used) {
+  return ParseResult{ParseStatus::kInvalid, used, std::nullopt, std::nullopt, TerminalReply::kNone};
+}
+
+// The numbers of a parameter string: fields apart by ';', the parts of a field by ':'. An
+// empty part is -1.
+using Parameters = std::vector<std::vector<long>>;
+
+std::optional<Parameters> SplitParameters(std::string_view text) {
+  Parameters fields(1, std::vector<long>(1, -1));
+  for (const char c : text) {
+    if (c == ';') {
+      fields.push_back({-1});
+    } else if (c == ':') {
+      fields.back().push_back(-1);
+    } else if (c >= '0' && c <= '9') {
+      long& value = fields.back().back();
+      value = std::max(value, 0L) * 10 + (c - '0');
+      if (value > 0x10FFFF)
+        return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return fields;
+}
+
+long Part(const Parameters& fields, std::size_t field, std::size_t part, long otherwise) {
+  if (field >= fields.size() || part >= fields[field].size() || fields[field][part] < 0) {
+    return otherwise;
+  }
+  return fields[field][part];
+}
+
+// The bits of the modifier parameter (its value less one), as xterm and the keyboard protocol
+// count them.
+constexpr int kShift = 1;
+constexpr int kAlt = 2;
+constexpr int kControl = 4;
+constexpr int kCapsLock = 64;
+constexpr int kNumLock = 128;
+
+LockStates LocksOf(int modifiers) {
+  return LockStates{(modifiers & kCapsLock) != 0 ? LockState::kOn : LockState::kOff,
+                    (modifiers & kNumLock) != 0 ? LockState::kOn : LockState::kOff};
+}
+
+// The keyboard protocol's numbers for the keypad, from the 0 key on.
+constexpr long kKeypadZero = 57399;
+constexpr long kKeypadBegin = 57427;
+constexpr long kFirstPrivateKey = 57344;  // lock and modifier keys, media keys, F13 and on
+
+std::optional<KeyPair> KeypadKey(long code, bool num_lock, long text) {
+  constexpr std::array<std::uint8_t, 10> kWithoutNumLock = {
+      kScanInsert, kScanEnd,   kScanDown, kScanPageDown, kScanLeft,
+      kScanCentre, kScanRight, kScanHome, kScanUp,       kScanPageUp,
+  };
+  const long index = code - kKeypadZero;
+  if (index <= 9) {
+    if (text > 0 || num_lock)
+      return Char(static_cast<char>('0' + index));
+    return Scan(kWithoutNumLock[static_cast<std::size_t>(index)]);
+  }
+  if (index == 10)
+    return text > 0 || num_lock ? Char('.') : Scan(kScanDelete);
+  constexpr std::string_view kOperators = "/*-+";
+  if (index <= 14)
+    return Char(kOperators[static_cast<std::size_t>(index - 11)]);
+  constexpr std::array<KeyPair, 13> kOthers = {
+      KeyPair{13, kScanEnter}, Char('='),       Char(','),       Scan(kScanLeft),
+      Scan(kScanRight),        Scan(kScanUp),   Scan(kScanDown), Scan(kScanPageUp),
+      Scan(kScanPageDown),     Scan(kScanHome), Scan(kScanEnd),  Scan(kScanInsert),
+      Scan(kScanDelete),
+  };
+  if (code < kKeypadBegin)
+    return kOthers[static_cast<std::size_t>(index - 15)];
+  return Scan(kScanCentre);
+}
+
+// Ctrl with a key of the keyboard protocol, by the key's unshifted character.
+std::optional<KeyPair> ControlWith(long code) {
+  if (code >= 'A' && code <= 'Z')
+    code += 32;
+  if (code >= 'a' && code <= 'z')
+    return ControlKey(static_cast<unsigned char>(code - 96));
+  switch (code) {
+    case ' ':
+    case '2':
+    case '@':
+      return ControlKey(0);
+    case '[':
+      return KeyPair{27, 26};
+    case '\\':
+      return ControlKey(28);
+    case ']':
+      return ControlKey(29);
+    case '6':
+    case '^':
+      return ControlKey(30);
+    case '-':
+    case '_':
+      return ControlKey(31);
+    default:
+      return std::nullopt;
+  }
+}
+
+// A key report of the keyboard protocol: CSI key[:shifted[:base]] ; modifiers[:event] ;
+// text u.
+std::optional<KeyPair> ReportedKey(const Parameters& fields, int modifiers) {
+  const long code = Part(fields, 0, 0, -1);
+  const long text = Part(fields, 2, 0, -1);
+  const bool alt = (modifiers & kAlt) != 0;
+  switch (code) {
+    case 27:
+      return KeyPair{27, kScanEscape};
+    case 13:
+      return alt ? Scan(kScanEnter) : KeyPair{13, kScanEnter};
+    case 9:
+      if ((modifiers & kShift) != 0)
+        return Scan(kScanTab);
+      return alt ? Scan(kScanAltTab) : KeyPair{9, kScanTab};
+    case 8:
+    case 127:
+      return alt ? Scan(kScanBackspace) : KeyPair{8, kScanBackspace};
+    default:
+      break;
+  }
+  if (code >= kKeypadZero && code <= kKeypadBegin) {
+    return KeypadKey(code, (modifiers & kNumLock) != 0, text);
+  }
+  if (code < 0 || code >= kFirstPrivateKey)
+    return std::nullopt;
+  if ((modifiers & kControl) != 0)
+    return alt ? std::nullopt : ControlWith(code);
+  if (alt) {
+    if (code >= 0x80)
+      return std::nullopt;
+    const std::uint8_t scan_code = AltScanCode(static_cast<unsigned char>(code));
+    return scan_code != 0 ? std::optional(Scan(scan_code)) : std::nullopt;
+  }
+  long character = text > 0 ? text : code;
+  if (text <= 0 && code < 0x80) {
+    // No text in the report: shift and Caps Lock applied as on a US keyboard.
+    const bool shift = (modifiers & kShift) != 0;
+    if (code >= 'a' && code <= 'z') {
+      if (shift != ((modifiers & kCapsLock) != 0))
+        character = code - 32;
+    } else if (const auto at = kUnshiftedSymbols.find(static_cast<char>(code));
+               shift && at != std::string_view::npos) {
+      character = kShiftedSymbols[at];
+    }
+  }
+  const auto byte = UnicodeToCp437(static_cast<char32_t>(character));
+  if (!byte)
+    return std::nullopt;
+  return KeyPair{*byte, 0};
+}
+
 // A complete control sequence ESC [ parameters intermediates final. Private sequences
-// (parameters starting with < = > ?) are the replies of the terminal to queries and mean
-// nothing as keys; so does any sequence not in the table.
-std::optional<KeyPair> KeyOfControlSequence(std::string_view parameters,
-                                            std::string_view intermediates, unsigned char final) {
+// (parameters starting with < = > ?) are the terminal's replies to queries and mean nothing
+// as keys; so does any sequence not in the table. Key sequences carry the lock bits of their
+// modifier parameter, which mean something only under the keyboard protocol.
+ParseResult DecodeControlSequence(std::size_t used, std::string_view parameters,
+                                  std::string_view intermediates, unsigned char final) {
+  ParseResult result = Complete(used, std::nullopt);
   if (!intermediates.empty())
-    return std::nullopt;
-  if (!parameters.empty() && parameters.front() >= '<')
-    return std::nullopt;
+    return result;
+  if (!parameters.empty() && parameters.front() >= '<') {
+    if (parameters.front() == '?' && final == 'u')
+      result.reply = TerminalReply::kKeyboardFlags;
+    if (parameters.front() == '?' && final == 'c') {
+      result.reply = TerminalReply::kDeviceAttributes;
+    }
+    return result;
+  }
+  const auto fields = SplitParameters(parameters);
+  if (!fields)
+    return result;
+  const int modifiers = static_cast<int>(std::max(Part(*fields, 1, 0, 1) - 1, 0L));
+  result.locks = LocksOf(modifiers);
+  if (Part(*fields, 1, 1, 1) == 3)
+    return result;  // a key let go
+  if (final == 'u') {
+    result.key = ReportedKey(*fields, modifiers);
+    return result;
+  }
   std::string canonical = "\x1b[";
   // rxvt marks Shift, Ctrl and both with $, ^ and @ in place of ~.
   if (final == '~' || final == '$' || final == '^' || final == '@') {
-    const auto number = parameters.substr(0, parameters.find_first_of(";:"));
-    if (number.empty())
-      return std::nullopt;
-    canonical.append(number);
+    const long number = Part(*fields, 0, 0, -1);
+    if (number < 0)
+      return result;
+    canonical += std::to_string(number);
     canonical.push_back('~');
   } else {
     canonical.push_back(static_cast<char>(final));
   }
-  return LookUp(canonical);
-}
-
-ParseResult Complete(std::size_t used, std::optional<KeyPair> key) {
-  return ParseResult{ParseStatus::kComplete, used, key};
-}
-ParseResult Partial() {
-  return ParseResult{ParseStatus::kPartial, 0, std::nullopt};
-}
-ParseResult Invalid(std::size_t used) {
-  return ParseResult{ParseStatus::kInvalid, used, {}};
+  result.key = LookUp(canonical);
+  return result;
 }
 
 // ESC [ ...; the bytes start with ESC [.
@@ -274,7 +451,7 @@ ParseResult ParseControlSequence(std::span<const unsigned char> bytes) {
   // rxvt's $ after a number ends the sequence, though elsewhere $ is an intermediate byte.
   if (index < bytes.size() && bytes[index] == '$' && index > 2 &&
       std::all_of(bytes.begin() + 2, bytes.begin() + static_cast<std::ptrdiff_t>(index), IsDigit)) {
-    return Complete(index + 1, KeyOfControlSequence(as_text(2, index), {}, '$'));
+    return DecodeControlSequence(index + 1, as_text(2, index), {}, '$');
   }
   while (index < bytes.size() && bytes[index] >= 0x20 && bytes[index] <= 0x2F)
     ++index;
@@ -285,8 +462,8 @@ ParseResult ParseControlSequence(std::span<const unsigned char> bytes) {
   const unsigned char final = bytes[index];
   if (final < 0x40 || final > 0x7E)
     return Invalid(index);  // the stray byte is read again
-  return Complete(index + 1, KeyOfControlSequence(as_text(2, parameters_end),
-                                                  as_text(parameters_end, index), final));
+  return DecodeControlSequence(index + 1, as_text(2, parameters_end),
+                               as_text(parameters_end, index), final);
 }
 
 // ESC O ...; the bytes start with ESC O. Old terminals put a modifier digit before the final.
@@ -369,8 +546,11 @@ ParseResult ParseEscape(std::span<const unsigned char> bytes, bool utf8) {
       const ParseResult inner = ParseKey(bytes.subspan(1), utf8);
       if (inner.status == ParseStatus::kPartial)
         return inner;
-      if (inner.status == ParseStatus::kComplete)
-        return Complete(inner.used + 1, inner.key);
+      if (inner.status == ParseStatus::kComplete) {
+        ParseResult outer = inner;
+        ++outer.used;
+        return outer;
+      }
     }
     return Complete(1, KeyPair{27, kScanEscape});
   }
@@ -436,6 +616,10 @@ std::optional<KeyPair> KeyDecoder::Next(int idle_ms) {
     switch (result.status) {
       case ParseStatus::kComplete:
         pending_.erase(0, result.used);
+        if (result.locks && believe_lock_bits_)
+          reported_locks_ = result.locks;
+        if (result.reply == TerminalReply::kKeyboardFlags)
+          keyboard_flags_reply_ = true;
         if (result.key)
           return result.key;
         break;

@@ -19,10 +19,21 @@ enum class ParseStatus {
   kInvalid,   // the first bytes can start no key; they are dropped
 };
 
+// Replies of the terminal to the queries sent at start.
+enum class TerminalReply {
+  kNone,
+  kKeyboardFlags,     // CSI ? flags u: the terminal speaks the kitty keyboard protocol
+  kDeviceAttributes,  // CSI ? ... c, which every terminal sends
+};
+
 struct ParseResult {
   ParseStatus status = ParseStatus::kPartial;
   std::size_t used = 0;  // the bytes taken by a complete key or dropped as invalid
   std::optional<KeyPair> key;
+  // The lock bits of a key sequence's modifier parameter (off when it has none). Only the
+  // kitty keyboard protocol sets them; from other terminals they mean nothing.
+  std::optional<LockStates> locks;
+  TerminalReply reply = TerminalReply::kNone;
 };
 
 // Reads one key from the front of the bytes, without regard to time. In a UTF-8 locale the
@@ -33,7 +44,8 @@ struct ParseResult {
 // Backspace {8, 14} (0x7F and 0x08), Tab {9, 15} and the control codes, which carry the scan
 // code of their letter. Keys without one give character 0 and their PC scan code; Ctrl, Shift
 // and Alt on the cursor and function keys are ignored (Ctrl+Left is Left). Alt+key is Esc
-// followed by the key.
+// followed by the key. The key reports of the kitty keyboard protocol (CSI code ; modifiers ;
+// text u) decode to the same keys as the legacy sequences.
 ParseResult ParseKey(std::span<const unsigned char> bytes, bool utf8);
 
 struct KeyDecoderOptions {
@@ -62,11 +74,28 @@ class KeyDecoder {
 
   void Clear() { pending_.clear(); }
 
+  // Whether the lock bits of key sequences are to be believed: only once the terminal has
+  // been asked for the kitty keyboard protocol's reports.
+  void BelieveLockBits(bool believe) { believe_lock_bits_ = believe; }
+
+  // The lock states of the last believed key sequence; none before the first.
+  std::optional<LockStates> ReportedLocks() const { return reported_locks_; }
+
+  // True once after the terminal has answered the keyboard protocol query.
+  bool TakeKeyboardFlagsReply() {
+    const bool seen = keyboard_flags_reply_;
+    keyboard_flags_reply_ = false;
+    return seen;
+  }
+
  private:
   int DelayFor(std::string_view partial) const;
 
   KeyDecoderOptions options_;
   std::string pending_;
+  bool believe_lock_bits_ = false;
+  std::optional<LockStates> reported_locks_;
+  bool keyboard_flags_reply_ = false;
 };
 
 }  // namespace tabvert::platform

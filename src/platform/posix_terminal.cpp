@@ -28,6 +28,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr KeyPair kEscapeKey{27, 1};
 
+// Disambiguate (1), report all keys as escape codes (8), with their text (16).
+constexpr const char* kPushKeyboardFlags = "\x1b[>25u";
+
 std::string_view Environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? std::string_view(value) : std::string_view();
@@ -103,16 +106,19 @@ class PosixTerminal final : public Terminal {
         wake_fd_(wake_fd),
         decoder_(keys),
         renderer_(render) {
-    restore_ = "\x1b[0m\x1b[?25h" +
-               CursorShapeSequence(render.cursor_dialect, CursorShape::kDefault) + "\x1b[?7h";
     SetTerminalRestoreModes(input_fd_, original_);
-    SetTerminalRestore(output_fd_, restore_);
+    SetRestoreBytes();
 #if defined(__linux__)
     char flags = 0;
     console_locks_ = ::ioctl(input_fd_, KDGKBLED, &flags) == 0;
 #endif
     last_input_ = Clock::now();
     EnterProgramMode();
+    // Elsewhere the locks can only come from the kitty keyboard protocol's key reports. The
+    // answer comes among the keys, and the device attributes query is one every terminal
+    // answers, so that a terminal that ignores the first still says something.
+    if (!console_locks_)
+      WriteAll(output_fd_, "\x1b[?u\x1b[c");
     CheckSize(true);
   }
 
@@ -139,7 +145,7 @@ class PosixTerminal final : public Terminal {
       ServiceSignals();
       if (too_small_) {
         decoder_.Clear();  // keys typed at a screen that cannot be seen are not the program's
-      } else if (const auto key = decoder_.Next(IdleMilliseconds())) {
+      } else if (const auto key = NextDecoded()) {
         return key;
       } else if (input_ended_) {
         // Nobody can type any more: Esc leads every screen of the program to its way out.
@@ -172,8 +178,11 @@ class PosixTerminal final : public Terminal {
     if (console_locks_ && ::ioctl(input_fd_, KDGKBLED, &flags) == 0) {
       states.caps_lock = (flags & K_CAPSLOCK) != 0 ? LockState::kOn : LockState::kOff;
       states.num_lock = (flags & K_NUMLOCK) != 0 ? LockState::kOn : LockState::kOff;
+      return states;
     }
 #endif
+    if (const auto reported = decoder_.ReportedLocks())
+      states = *reported;
     return states;
   }
 
@@ -194,8 +203,28 @@ class PosixTerminal final : public Terminal {
   void EnterProgramMode() {
     const termios raw = RawModes(original_);
     ::tcsetattr(input_fd_, TCSANOW, &raw);
-    WriteAll(output_fd_, "\x1b[?7l\x1b[0m\x1b[H\x1b[2J");
+    WriteAll(output_fd_, std::string(keyboard_protocol_ ? kPushKeyboardFlags : "") +
+                             "\x1b[?7l\x1b[0m\x1b[H\x1b[2J");
     renderer_.Invalidate();
+  }
+
+  void SetRestoreBytes() {
+    restore_ = std::string(keyboard_protocol_ ? "\x1b[<u" : "") + "\x1b[0m\x1b[?25h" +
+               CursorShapeSequence(renderer_.options().cursor_dialect, CursorShape::kDefault) +
+               "\x1b[?7h";
+    SetTerminalRestore(output_fd_, restore_);
+  }
+
+  std::optional<KeyPair> NextDecoded() {
+    const auto key = decoder_.Next(IdleMilliseconds());
+    if (decoder_.TakeKeyboardFlagsReply() && !keyboard_protocol_ && !console_locks_) {
+      // Every key as a report, with its text and the lock bits; popped on every way out.
+      keyboard_protocol_ = true;
+      SetRestoreBytes();
+      WriteAll(output_fd_, kPushKeyboardFlags);
+      decoder_.BelieveLockBits(true);
+    }
+    return key;
   }
 
   void LeaveProgramMode() {
@@ -266,6 +295,7 @@ class PosixTerminal final : public Terminal {
   ScreenRenderer renderer_;
   std::string restore_;
   bool console_locks_ = false;
+  bool keyboard_protocol_ = false;
   bool input_ended_ = false;
   Clock::time_point last_input_;
 

@@ -117,6 +117,38 @@ const KeyCase kKeyCases[] = {
     {"linux", "\x1b[2~", kInsert},
     {"linux", "\x1b[17~", F(6)},
     {"linux", "\x1b[G", Scan(76)},  // the keypad's 5
+    // The kitty keyboard protocol's reports: code ; modifiers (1 + bits; 2 Shift, 3 Alt,
+    // 5 Ctrl, +64 Caps Lock, +128 Num Lock) ; text.
+    {"kitty protocol", "\x1b[97u", Char('a')},
+    {"kitty protocol", "\x1b[97;2;65u", Char('A')},
+    {"kitty protocol", "\x1b[97;65;65u", Char('A')},
+    {"kitty protocol", "\x1b[97;2u", Char('A')},  // no text: shift applied here
+    {"kitty protocol", "\x1b[97;65u", Char('A')},
+    {"kitty protocol", "\x1b[97;66u", Char('a')},  // Shift with Caps Lock
+    {"kitty protocol", "\x1b[49;2u", Char('!')},
+    {"kitty protocol", "\x1b[233u", Char(0x82)},
+    {"kitty protocol", "\x1b[113;2;81u", Char('Q')},
+    {"kitty protocol", "\x1b[59;1;214u", Char(0x99)},  // a layout whose key makes Ö
+    {"kitty protocol", "\x1b[99;5u", KeyPair{3, 46}},
+    {"kitty protocol", "\x1b[122;69u", KeyPair{26, 44}},  // Ctrl+Z with Caps Lock
+    {"kitty protocol", "\x1b[99;3u", Scan(46)},
+    {"kitty protocol", "\x1b[114;3u", Scan(19)},
+    {"kitty protocol", "\x1b[114;4u", Scan(19)},  // Alt+Shift+R
+    {"kitty protocol", "\x1b[27u", kEscape},
+    {"kitty protocol", "\x1b[13u", KeyPair{13, 28}},
+    {"kitty protocol", "\x1b[9u", KeyPair{9, 15}},
+    {"kitty protocol", "\x1b[9;2u", kShiftTab},
+    {"kitty protocol", "\x1b[127u", KeyPair{8, 14}},
+    {"kitty protocol", "\x1b[1;129A", kUp},
+    {"kitty protocol", "\x1b[1;129:1D", kLeft},
+    {"kitty protocol", "\x1b[3;129~", kDelete},
+    {"kitty protocol", "\x1b[57400;129;49u", Char('1')},  // keypad 1 with Num Lock
+    {"kitty protocol", "\x1b[57400u", kEnd},              // and without
+    {"kitty protocol", "\x1b[57409u", kDelete},
+    {"kitty protocol", "\x1b[57411;129;42u", Char('*')},
+    {"kitty protocol", "\x1b[57414u", KeyPair{13, 28}},
+    {"kitty protocol", "\x1b[57419u", kUp},
+    {"kitty protocol", "\x1b[57425u", kInsert},
     // The same everywhere.
     {"any", "\x7f", KeyPair{8, 14}},
     {"any", "\x08", KeyPair{8, 14}},
@@ -196,7 +228,10 @@ TEST(KeyDecoder, DropsWhatMeansNothingWithoutLeakingBytes) {
       "\x1b[?1u",         // keyboard protocol flags reply
       "\x1b[200~",        // unknown editing key
       "\x1b[I",           // focus in
-      "\x1b[97;5u",       // a key report nobody asked for
+      "\x1b[57441;2u",    // the Shift key pressed on its own
+      "\x1b[57358;65u",   // Caps Lock pressed
+      "\x1b[97;1:3u",     // a key let go
+      "\x1b[99;7u",       // Ctrl+Alt+C
       "\x1b[1;2$y",       // mode report
       "\x1b[[Z",
       "\x1bO5Z",           // SS3 with a modifier and no key
@@ -217,6 +252,41 @@ TEST(KeyDecoder, DropsWhatMeansNothingWithoutLeakingBytes) {
       keys.push_back(*key);
     EXPECT_EQ(keys, std::vector<KeyPair>{Char('z')}) << "after " << testing::PrintToString(bytes);
   }
+}
+
+TEST(KeyDecoder, LockBitsOnlyOnceBelieved) {
+  KeyDecoder decoder({});
+  decoder.Feed("\x1b[97;65;65u");
+  EXPECT_EQ(decoder.Next(0), Char('A'));
+  EXPECT_EQ(decoder.ReportedLocks(), std::nullopt);
+
+  decoder.BelieveLockBits(true);
+  const auto locks = [&](std::string_view bytes) {
+    decoder.Feed(bytes);
+    while (decoder.Next(0)) {
+    }
+    const auto reported = decoder.ReportedLocks();
+    return reported ? std::pair(reported->caps_lock, reported->num_lock)
+                    : std::pair(LockState::kUnknown, LockState::kUnknown);
+  };
+  using enum LockState;
+  EXPECT_EQ(locks("\x1b[97;65;65u"), std::pair(kOn, kOff));
+  EXPECT_EQ(locks("\x1b[97u"), std::pair(kOff, kOff));
+  EXPECT_EQ(locks("\x1b[57360;129u"), std::pair(kOff, kOn));  // Num Lock pressed
+  EXPECT_EQ(locks("\x1b[1;193A"), std::pair(kOn, kOn));
+  EXPECT_EQ(locks("ab"), std::pair(kOn, kOn));  // plain bytes say nothing about locks
+  EXPECT_EQ(locks("\x1b[3~"), std::pair(kOff, kOff));
+}
+
+TEST(KeyDecoder, KeyboardFlagsReplyIsNotedAndNoKey) {
+  KeyDecoder decoder({});
+  decoder.Feed("\x1b[?0u\x1b[?62;22cx");
+  EXPECT_EQ(decoder.Next(0), Char('x'));
+  EXPECT_TRUE(decoder.TakeKeyboardFlagsReply());
+  EXPECT_FALSE(decoder.TakeKeyboardFlagsReply());
+  decoder.Feed("\x1b[?62;22c");
+  EXPECT_EQ(decoder.Next(0), std::nullopt);
+  EXPECT_FALSE(decoder.TakeKeyboardFlagsReply());
 }
 
 TEST(KeyDecoder, LoneEscapeOnBothSidesOfItsDelay) {

@@ -181,6 +181,45 @@ TEST_F(PosixTerminalTest, KeysFromTheTerminal) {
   EXPECT_EQ(terminal->NextKey(0), std::nullopt);
 }
 
+TEST_F(PosixTerminalTest, LocksFromTheKeyboardProtocolWhereTheTerminalHasIt) {
+  Pty pty;
+  std::string error;
+  {
+    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+    ASSERT_NE(terminal, nullptr) << error;
+    EXPECT_NE(pty.Output().find("\x1b[?u\x1b[c"), std::string::npos);
+    EXPECT_EQ(terminal->Locks().caps_lock, LockState::kUnknown);
+    pty.Type("\x1b[?0u\x1b[?62;22c");
+    EXPECT_EQ(terminal->NextKey(50), std::nullopt);
+    EXPECT_EQ(pty.Output(), "\x1b[>25u");
+    pty.Type("\x1b[97;65;65u");
+    EXPECT_EQ(terminal->NextKey(1000), (KeyPair{'A', 0}));
+    EXPECT_EQ(terminal->Locks().caps_lock, LockState::kOn);
+    EXPECT_EQ(terminal->Locks().num_lock, LockState::kOff);
+    pty.Type("\x1b[57358u");  // Caps Lock pressed again
+    EXPECT_EQ(terminal->NextKey(50), std::nullopt);
+    EXPECT_EQ(terminal->Locks().caps_lock, LockState::kOff);
+  }
+  EXPECT_EQ(pty.Output().rfind("\x1b[<u", 0), 0u);  // popped first thing on the way out
+}
+
+TEST_F(PosixTerminalTest, NoKeyboardProtocolWhereTheTerminalLacksIt) {
+  Pty pty;
+  std::string error;
+  {
+    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+    ASSERT_NE(terminal, nullptr) << error;
+    pty.Output();
+    pty.Type("\x1b[?1;2c\x1b[1;5A");
+    EXPECT_EQ(terminal->NextKey(1000), (KeyPair{0, 72}));
+    EXPECT_EQ(terminal->NextKey(50), std::nullopt);
+    EXPECT_EQ(pty.Output(), "");
+    EXPECT_EQ(terminal->Locks().caps_lock, LockState::kUnknown);
+    EXPECT_EQ(terminal->Locks().num_lock, LockState::kUnknown);
+  }
+  EXPECT_EQ(pty.Output().find("\x1b[<u"), std::string::npos);
+}
+
 TEST_F(PosixTerminalTest, HoldsScreenAndKeysWhileTheWindowIsTooSmall) {
   Pty pty(70, 20);
   std::string error;
