@@ -43,8 +43,10 @@ enum class HeaderCheck {
   kUnreadable,  // the file could not be read: its Error() says why
 };
 
-// Reads the header (and checks that the descriptors it announces are there) from the freshly
-// opened table.
+// Reads the header and every descriptor it announces from the freshly opened table into the
+// table, which keeps nothing of an earlier table whatever the outcome. Refused: a first byte
+// other than 3, a file cut inside the header or the descriptors, a header length below 32, a
+// record length of 0.
 HeaderCheck ReadHeader(Table& table);
 
 }  // namespace tabvert::dbf

@@ -1,5 +1,7 @@
 #include "dbf/decode_field.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
 #include <system_error>
@@ -113,16 +115,25 @@ double ReadDecimalNumber(std::string_view text, std::string& scratch) {
   return value;
 }
 
-std::string_view DecodeNumber(std::string_view field, std::string& buffer) {
-  const double value = ReadDecimalNumber(field, buffer);
-  buffer = format::FormatNumber(format::NumberToText(value), kNumericMask);
+// Lays the number text in buffer over the mask, into buffer. The text moves to the stack
+// first, as the formatter clears its output before it reads its input.
+std::string_view FormatInPlace(std::string& buffer, std::string_view mask) {
+  std::array<char, 32> text;  // a number text has at most 22 characters
+  const std::size_t length = std::min(buffer.size(), text.size());
+  std::copy_n(buffer.begin(), length, text.begin());
+  format::FormatNumber(std::string_view(text.data(), length), mask, buffer);
   return buffer;
+}
+
+std::string_view DecodeNumber(std::string_view field, std::string& buffer) {
+  format::NumberToText(ReadDecimalNumber(field, buffer), buffer);
+  return FormatInPlace(buffer, kNumericMask);
 }
 
 std::string_view DecodeLogical(std::string_view field, std::string& buffer) {
   const bool yes = !field.empty() && (field[0] == 'T' || field[0] == 'Y');
-  buffer = format::FormatNumber(format::NumberToText(std::int32_t{yes ? -1 : 0}), kLogicalMask);
-  return buffer;
+  format::NumberToText(std::int32_t{yes ? -1 : 0}, buffer);
+  return FormatInPlace(buffer, kLogicalMask);
 }
 
 }  // namespace
