@@ -620,6 +620,8 @@ std::optional<KeyPair> KeyDecoder::Next(int idle_ms) {
           reported_locks_ = result.locks;
         if (result.reply == TerminalReply::kKeyboardFlags)
           keyboard_flags_reply_ = true;
+        if (result.reply == TerminalReply::kDeviceAttributes)
+          device_attributes_reply_ = true;
         if (result.key)
           return result.key;
         break;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/terminal.h"
 
@@ -82,11 +83,10 @@ class KeyDecoder {
   std::optional<LockStates> ReportedLocks() const { return reported_locks_; }
 
   // True once after the terminal has answered the keyboard protocol query.
-  bool TakeKeyboardFlagsReply() {
-    const bool seen = keyboard_flags_reply_;
-    keyboard_flags_reply_ = false;
-    return seen;
-  }
+  bool TakeKeyboardFlagsReply() { return std::exchange(keyboard_flags_reply_, false); }
+
+  // True once after the terminal has answered the device attributes query.
+  bool TakeDeviceAttributesReply() { return std::exchange(device_attributes_reply_, false); }
 
  private:
   int DelayFor(std::string_view partial) const;
@@ -96,6 +96,7 @@ class KeyDecoder {
   bool believe_lock_bits_ = false;
   std::optional<LockStates> reported_locks_;
   bool keyboard_flags_reply_ = false;
+  bool device_attributes_reply_ = false;
 };
 
 }  // namespace tabvert::platform

@@ -117,12 +117,15 @@ class PosixTerminal final : public Terminal {
     // Elsewhere the locks can only come from the kitty keyboard protocol's key reports. The
     // answer comes among the keys, and the device attributes query is one every terminal
     // answers, so that a terminal that ignores the first still says something.
-    if (!console_locks_)
+    if (!console_locks_) {
       WriteAll(output_fd_, "\x1b[?u\x1b[c");
+      awaiting_reply_ = true;
+    }
     CheckSize(true);
   }
 
   ~PosixTerminal() override {
+    AwaitReply();
     LeaveProgramMode();
     ForgetTerminalRestore();
     StopWatchingTerminalSignals();
@@ -217,6 +220,8 @@ class PosixTerminal final : public Terminal {
 
   std::optional<KeyPair> NextDecoded() {
     const auto key = decoder_.Next(IdleMilliseconds());
+    if (decoder_.TakeDeviceAttributesReply())
+      awaiting_reply_ = false;
     if (decoder_.TakeKeyboardFlagsReply() && !keyboard_protocol_ && !console_locks_) {
       // Every key as a report, with its text and the lock bits; popped on every way out.
       keyboard_protocol_ = true;
@@ -230,6 +235,23 @@ class PosixTerminal final : public Terminal {
   void LeaveProgramMode() {
     WriteAll(output_fd_, restore_);
     ::tcsetattr(input_fd_, TCSADRAIN, &original_);
+  }
+
+  // A reply still on its way when the program ends would land in the shell's command line,
+  // so the end waits a little for it (only a program that ends at once ever has to).
+  void AwaitReply() {
+    const auto start = Clock::now();
+    constexpr int kLongest = 200;
+    while (awaiting_reply_ && !input_ended_) {
+      while (NextDecoded()) {
+      }
+      const int wait = kLongest - MillisecondsSince(start);
+      if (!awaiting_reply_ || wait <= 0)
+        return;
+      pollfd ready{input_fd_, POLLIN, 0};
+      if (::poll(&ready, 1, wait) > 0)
+        ReadInput();
+    }
   }
 
   void ReadInput() {
@@ -296,6 +318,7 @@ class PosixTerminal final : public Terminal {
   std::string restore_;
   bool console_locks_ = false;
   bool keyboard_protocol_ = false;
+  bool awaiting_reply_ = false;  // the device attributes asked for and not yet answered
   bool input_ended_ = false;
   Clock::time_point last_input_;
 

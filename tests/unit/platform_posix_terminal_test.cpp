@@ -220,6 +220,18 @@ TEST_F(PosixTerminalTest, NoKeyboardProtocolWhereTheTerminalLacksIt) {
   EXPECT_EQ(pty.Output().find("\x1b[<u"), std::string::npos);
 }
 
+// A program that ends at once must not leave the terminal's answer for the shell to read.
+TEST_F(PosixTerminalTest, AnswerStillUnreadAtTheEndIsTakenOff) {
+  Pty pty;
+  std::string error;
+  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+  ASSERT_NE(terminal, nullptr) << error;
+  pty.Type("\x1b[?62;22c");
+  terminal.reset();
+  pollfd unread{pty.slave(), POLLIN, 0};
+  EXPECT_EQ(::poll(&unread, 1, 0), 0);
+}
+
 TEST_F(PosixTerminalTest, HoldsScreenAndKeysWhileTheWindowIsTooSmall) {
   Pty pty(70, 20);
   std::string error;
