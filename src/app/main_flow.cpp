@@ -81,11 +81,11 @@ void ShowTotals(Program& program, const contact::Conversion& conversion) {
                15);
   }
   Put(console, 22, 1, std::string(80, ' '), 14);
-  PutCentred(console, 22,
-             "Total records transfered: " +
-                 format::FormatNumber(format::NumberToText(conversion.RecordsTransferred),
-                                      "#####,"),
-             14);
+  PutCentred(
+      console, 22,
+      "Total records transfered: " +
+          format::FormatNumber(format::NumberToText(conversion.RecordsTransferred), "#####,"),
+      14);
   PutCentred(console, 24, "Press <Enter> to Continue", 15);
   console::WaitForKey(console);
 }
@@ -131,7 +131,8 @@ void RunCycle(Program& program) {
   std::string error;
   table.file = program.files.OpenForReading(selection.TableFile, error);
   if (!table.file) {
-    ShowProblem(console, "Cannot open " + std::string(format::TrimBlanks(selection.TableName)), error);
+    ShowProblem(console, "Cannot open " + std::string(format::TrimBlanks(selection.TableName)),
+                error);
     return;
   }
   switch (dbf::ReadHeader(table)) {
@@ -149,9 +150,8 @@ void RunCycle(Program& program) {
                      [&program] { print::PrintScreen(program.console, program.print); });
   ClearFrom(console, 4);
   if (contact::MapFields(console, table, program.field_map) == contact::MapOutcome::kQuit) return;
-  const contact::Conversion conversion =
-      contact::ConvertRecords(console, table, program.field_map, program.files,
-                              selection.OutputName);
+  const contact::Conversion conversion = contact::ConvertRecords(
+      console, table, program.field_map, program.files, selection.OutputName);
   if (conversion.outcome != contact::Conversion::Outcome::kConverted) {
     ShowConversionProblem(program, conversion);
     return;

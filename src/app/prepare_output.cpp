@@ -32,11 +32,9 @@ std::string Fitted(std::string_view name, std::size_t words) {
 // Deletes the file when it exists; false, after telling the user, when it cannot be deleted.
 bool DeleteIfPresent(console::Console& console, platform::FileSystem& files,
                      const std::string& name) {
-  if (!files.Exists(name))
-    return true;
+  if (!files.Exists(name)) return true;
   const std::string reason = files.Delete(name);
-  if (reason.empty())
-    return true;
+  if (reason.empty()) return true;
   ShowProblem(console, "Cannot delete " + name, reason);
   return false;
 }
@@ -59,8 +57,7 @@ PrepareOutcome PrepareOutput(console::Console& console, platform::FileSystem& fi
     console::Beep(console);
     const std::int16_t key = console::WaitForKey(console);
     console::ClearScreen(console);
-    if (key != 'Y')
-      return PrepareOutcome::kRefused;
+    if (key != 'Y') return PrepareOutcome::kRefused;
     const std::string reason = files.Delete(output);
     if (!reason.empty()) {
       ShowProblem(console, "Cannot delete " + output, reason);

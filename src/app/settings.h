@@ -14,8 +14,7 @@ struct Settings {
 inline Settings DefaultSettings() {
   return {
       "Copyright (c) 2026 The Tabvert Authors - MIT licence",
-      {"The Tabvert Project", "Free software for old contact tables",
-       "https://tabvert.invalid"},
+      {"The Tabvert Project", "Free software for old contact tables", "https://tabvert.invalid"},
   };
 }
 

@@ -41,15 +41,13 @@ class FieldCells {
   // The position, counted from 1, of the last cell that is not a blank; 0 when all are blank.
   int LastNonBlank() {
     for (int i = width_; i > 0; --i) {
-      if ((*this)[i - 1].character != ' ')
-        return i;
+      if ((*this)[i - 1].character != ' ') return i;
     }
     return 0;
   }
 
   void Paint(std::uint8_t attribute) {
-    for (int i = 0; i < width_; ++i)
-      (*this)[i].attribute = attribute;
+    for (int i = 0; i < width_; ++i) (*this)[i].attribute = attribute;
   }
 
   // Puts the text (blanks where it is shorter than the field) into the cells.
@@ -64,21 +62,18 @@ class FieldCells {
 
   // Moves the characters right of cell i one cell to the left and blanks the last cell.
   void DeleteAt(int i) {
-    for (int j = i; j < width_ - 1; ++j)
-      (*this)[j].character = (*this)[j + 1].character;
+    for (int j = i; j < width_ - 1; ++j) (*this)[j].character = (*this)[j + 1].character;
     (*this)[width_ - 1].character = ' ';
   }
 
   // Moves the characters from cell i on one cell to the right; the last one is lost.
   void OpenAt(int i) {
-    for (int j = width_ - 1; j > i; --j)
-      (*this)[j].character = (*this)[j - 1].character;
+    for (int j = width_ - 1; j > i; --j) (*this)[j].character = (*this)[j - 1].character;
   }
 
   std::string Text() {
     std::string text;
-    for (int i = 0; i < width_; ++i)
-      text.push_back(static_cast<char>((*this)[i].character));
+    for (int i = 0; i < width_; ++i) text.push_back(static_cast<char>((*this)[i].character));
     return text;
   }
 
@@ -123,8 +118,7 @@ void EditField(Console& console, EditFieldArguments& field) {
   const int start_mode = field.exit_code & 0xFF;
   // Resuming needs a field set up earlier in this run; without one the call starts a new field.
   const bool resume = (start_mode == 1 || start_mode == 2) && memory.set_up;
-  if (!resume && !SetUpField(console, field))
-    return;
+  if (!resume && !SetUpField(console, field)) return;
 
   FieldCells cells(console.screen.cells, memory.row, memory.column, memory.width);
   const int last = cells.width() - 1;
@@ -132,8 +126,7 @@ void EditField(Console& console, EditFieldArguments& field) {
   if (resume) {
     memory.editing_colour = Attribute(field.editing_colour);
     cells.Paint(memory.editing_colour);
-    if (start_mode == 2)
-      at = std::clamp(field.column - memory.column, 0, last);
+    if (start_mode == 2) at = std::clamp(field.column - memory.column, 0, last);
   }
   const bool numbers_only = field.numbers_only == 1;
   bool insert = memory.insert;
@@ -146,8 +139,7 @@ void EditField(Console& console, EditFieldArguments& field) {
     field.length = static_cast<std::int16_t>(cells.LastNonBlank());
     // Characters of the text beyond the field (when it was cut at the row's end) stay as given.
     std::string text = cells.Text();
-    if (field.text.size() > text.size())
-      text.append(field.text, text.size());
+    if (field.text.size() > text.size()) text.append(field.text, text.size());
     field.text = std::move(text);
     cells.Paint(Attribute(field.done_colour));
     SetCursorShape(console, memory.found_shape);
@@ -164,36 +156,29 @@ void EditField(Console& console, EditFieldArguments& field) {
     const platform::KeyPair key = ReadKey(console);
 
     if (key.character >= 32) {
-      if (numbers_only && !AcceptedInNumber(key.character))
-        continue;
+      if (numbers_only && !AcceptedInNumber(key.character)) continue;
       const std::uint8_t character = Capital(key.character, memory.capitals);
-      if (insert)
-        cells.OpenAt(at);
+      if (insert) cells.OpenAt(at);
       cells[at].character = character;
-      if (at == last)
-        return finish(character);
+      if (at == last) return finish(character);
       ++at;
       continue;
     }
     if (key.character == kKeyBackspace) {
-      if (at == 0)
-        return finish(kKeyBackspace);
+      if (at == 0) return finish(kKeyBackspace);
       --at;
       cells.DeleteAt(at);
       continue;
     }
-    if (key.character != 0)
-      return finish(key.character);
+    if (key.character != 0) return finish(key.character);
 
     switch (key.scan_code) {
       case kScanLeft:
-        if (at == 0)
-          return finish(-kScanLeft);
+        if (at == 0) return finish(-kScanLeft);
         --at;
         break;
       case kScanRight:
-        if (at == last)
-          return finish(-kScanRight);
+        if (at == last) return finish(-kScanRight);
         ++at;
         break;
       case kScanDelete:

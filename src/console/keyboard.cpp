@@ -42,6 +42,8 @@ std::int16_t WaitForKey(Console& console) {
   }
 }
 
-void Beep(Console& console) { console.terminal.Bell(); }
+void Beep(Console& console) {
+  console.terminal.Bell();
+}
 
 }  // namespace tabvert::console

@@ -82,14 +82,18 @@ int ReadScreenChar(const Console& console, int row, int column, int which) {
     return 0;
   }
   const platform::Cell& cell =
-      console.screen.cells[static_cast<std::size_t>((row - 1) * platform::kScreenColumns +
-                                                    (column - 1))];
+      console.screen
+          .cells[static_cast<std::size_t>((row - 1) * platform::kScreenColumns + (column - 1))];
   return which == 0 ? cell.character : cell.attribute;
 }
 
-void ShowCursor(Console& console) { console.screen.cursor.visible = true; }
+void ShowCursor(Console& console) {
+  console.screen.cursor.visible = true;
+}
 
-void HideCursor(Console& console) { console.screen.cursor.visible = false; }
+void HideCursor(Console& console) {
+  console.screen.cursor.visible = false;
+}
 
 void SetCursorPosition(Console& console, int row, int column) {
   console.screen.cursor.row = row;

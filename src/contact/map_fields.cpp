@@ -86,8 +86,7 @@ MapOutcome MapFields(console::Console& console, const dbf::Table& table, FieldMa
     console.print.row = kPromptRow;
     console::BlankRow(console);
     Put(console, "Working...", kPromptRow, kPromptColumn, 7);
-    if (entry.exit_code == console::kKeyEscape)
-      return MapOutcome::kQuit;
+    if (entry.exit_code == console::kKeyEscape) return MapOutcome::kQuit;
   }
 
   console.print.row = 4;

@@ -30,8 +30,7 @@ std::int32_t RoundHalfEven(float value) {
   const float lower = std::floor(value);
   const float fraction = value - lower;
   auto whole = static_cast<std::int32_t>(lower);
-  if (fraction > 0.5f || (fraction == 0.5f && whole % 2 != 0))
-    ++whole;
+  if (fraction > 0.5f || (fraction == 0.5f && whole % 2 != 0)) ++whole;
   return whole;
 }
 

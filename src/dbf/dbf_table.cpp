@@ -56,18 +56,14 @@ HeaderCheck Forget(Table& table, HeaderCheck check) {
 
 HeaderCheck ReadHeader(Table& table) {
   Forget(table, HeaderCheck::kRefused);
-  if (!table.file)
-    return HeaderCheck::kRefused;
+  if (!table.file) return HeaderCheck::kRefused;
 
   std::array<std::uint8_t, kBlockSize> block{};
   const std::int64_t got = table.file->ReadAt(0, block);
-  if (got < 0)
-    return Forget(table, HeaderCheck::kUnreadable);
-  if (got < static_cast<std::int64_t>(kBlockSize))
-    return Forget(table, HeaderCheck::kRefused);
+  if (got < 0) return Forget(table, HeaderCheck::kUnreadable);
+  if (got < static_cast<std::int64_t>(kBlockSize)) return Forget(table, HeaderCheck::kRefused);
   const DbfHeader header = DecodeHeader(block);
-  if (header.version != kDbaseThree)
-    return Forget(table, HeaderCheck::kRefused);
+  if (header.version != kDbaseThree) return Forget(table, HeaderCheck::kRefused);
 
   // A header shorter than itself, or records of no bytes, cannot describe a table; reading on
   // would count fields from a negative number or step through the records without moving.
@@ -81,8 +77,7 @@ HeaderCheck ReadHeader(Table& table) {
   std::vector<std::uint8_t> area(static_cast<std::size_t>(field_count) * kBlockSize);
   if (!area.empty()) {
     const std::int64_t area_got = table.file->ReadAt(kBlockSize, area);
-    if (area_got < 0)
-      return Forget(table, HeaderCheck::kUnreadable);
+    if (area_got < 0) return Forget(table, HeaderCheck::kUnreadable);
     if (area_got < static_cast<std::int64_t>(area.size())) {
       return Forget(table, HeaderCheck::kRefused);
     }

@@ -46,8 +46,7 @@ std::string TypeWord(std::uint8_t type) {
     default:
       break;
   }
-  if (type > ' ' && type < 127)
-    return std::string("Unknown (") + static_cast<char>(type) + ")";
+  if (type > ' ' && type < 127) return std::string("Unknown (") + static_cast<char>(type) + ")";
   return "Unknown";
 }
 

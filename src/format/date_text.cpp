@@ -20,8 +20,7 @@ std::string TwoDigits(std::uint8_t value) {
   char text[4];
   const auto result = std::to_chars(text, text + sizeof text, value);
   const std::string_view digits(text, static_cast<std::size_t>(result.ptr - text));
-  if (digits.size() == 1)
-    return std::string("0").append(digits);
+  if (digits.size() == 1) return std::string("0").append(digits);
   return std::string(digits.substr(0, 2));
 }
 
@@ -30,12 +29,10 @@ int ReadGroup(std::string_view text, std::size_t& position) {
   while (position < text.size() && (text[position] == '-' || text[position] == '/')) {
     ++position;
   }
-  if (position + 2 > text.size())
-    return -1;
+  if (position + 2 > text.size()) return -1;
   const char tens = text[position];
   const char units = text[position + 1];
-  if (tens < '0' || tens > '9' || units < '0' || units > '9')
-    return -1;
+  if (tens < '0' || tens > '9' || units < '0' || units > '9') return -1;
   position += 2;
   return (tens - '0') * 10 + (units - '0');
 }
@@ -52,8 +49,7 @@ int DaysInMonth(int year, int month) {
 // 0 for Sunday; the Gregorian calendar, counted from March so that leap days fall last.
 int Weekday(int year, int month, int day) {
   constexpr std::array<int, 12> kMonthOffsets = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-  if (month < 3)
-    --year;
+  if (month < 3) --year;
   return (year + year / 4 - year / 100 + year / 400 +
           kMonthOffsets[static_cast<std::size_t>(month - 1)] + day) %
          7;
@@ -73,19 +69,16 @@ std::string ShortDateText(std::uint8_t year, std::uint8_t month, std::uint8_t da
 }
 
 std::int16_t DayOfWeek(std::string_view date_text) {
-  if (date_text.size() < 6)
-    return 0;
+  if (date_text.size() < 6) return 0;
   std::size_t position = 0;
   const int month = ReadGroup(date_text, position);
   const int day = ReadGroup(date_text, position);
   const int century = ReadGroup(date_text, position);
   const int year_digits = ReadGroup(date_text, position);
-  if (month < 0 || day < 0 || year_digits < 0)
-    return 0;
+  if (month < 0 || day < 0 || year_digits < 0) return 0;
   // Only the centuries of the supported years; 21 is not read as 20, which would give the
   // weekday of the year a century earlier.
-  if (century != 19 && century != 20)
-    return 0;
+  if (century != 19 && century != 20) return 0;
   const int year = century * 100 + year_digits;
   if (year < kFirstYear || year > kLastYear || month < 1 || month > 12 || day < 1 ||
       day > DaysInMonth(year, month)) {
@@ -95,8 +88,7 @@ std::int16_t DayOfWeek(std::string_view date_text) {
 }
 
 std::string MonthAbbreviation(std::int32_t month) {
-  if (month < 1 || month > 12)
-    return {};
+  if (month < 1 || month > 12) return {};
   return std::string(kMonthNames.substr(static_cast<std::size_t>(month - 1) * 3, 3));
 }
 
@@ -117,8 +109,7 @@ std::string LongDateText(std::string_view short_date) {
   if (weekday != 0) {
     text.append(kWeekdayStems[static_cast<std::size_t>(weekday)]).append("day, ");
   }
-  if (!month.empty())
-    text.append(month).append(" ");
+  if (!month.empty()) text.append(month).append(" ");
   text.append(day).append(", ").append(year);
   return text;
 }

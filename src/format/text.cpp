@@ -8,12 +8,9 @@ bool IsBlank(char c) {
 }
 
 int HexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
 
@@ -22,17 +19,14 @@ int HexDigit(char c) {
 std::string_view TrimBlanks(std::string_view text) {
   std::size_t first = 0;
   std::size_t last = text.size();
-  while (first < last && IsBlank(text[first]))
-    ++first;
-  while (last > first && IsBlank(text[last - 1]))
-    --last;
+  while (first < last && IsBlank(text[first])) ++first;
+  while (last > first && IsBlank(text[last - 1])) --last;
   return text.substr(first, last - first);
 }
 
 std::int32_t ReadWholeNumber(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ')
-    ++i;
+  while (i < text.size() && text[i] == ' ') ++i;
   // Unsigned arithmetic, so that the wrap at 32 bits is defined.
   std::uint32_t value = 0;
   if (i < text.size() && text[i] == '&') {
@@ -40,8 +34,7 @@ std::int32_t ReadWholeNumber(std::string_view text) {
     // there, or has no digits, reads as 0.
     for (i += 2; i < text.size(); ++i) {
       const int digit = HexDigit(text[i]);
-      if (digit < 0)
-        break;
+      if (digit < 0) break;
       value = value * 16u + static_cast<std::uint32_t>(digit);
     }
     return static_cast<std::int32_t>(value);
@@ -54,8 +47,7 @@ std::int32_t ReadWholeNumber(std::string_view text) {
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
   }
-  if (negative)
-    value = 0u - value;
+  if (negative) value = 0u - value;
   return static_cast<std::int32_t>(value);
 }
 

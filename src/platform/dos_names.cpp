@@ -18,8 +18,7 @@ char Capital(char c) {
 }  // namespace
 
 DosName SplitDosName(std::string_view name, bool home_known) {
-  while (!name.empty() && (name.back() == ' ' || name.back() == '\0'))
-    name.remove_suffix(1);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.remove_suffix(1);
 
   DosName result;
   if (name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':') {
@@ -36,21 +35,17 @@ DosName SplitDosName(std::string_view name, bool home_known) {
   std::size_t begin = 0;
   while (begin <= name.size()) {
     std::size_t end = begin;
-    while (end < name.size() && !IsSeparator(name[end]))
-      ++end;
-    if (end > begin)
-      result.components.emplace_back(name.substr(begin, end - begin));
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    if (end > begin) result.components.emplace_back(name.substr(begin, end - begin));
     begin = end + 1;
   }
   return result;
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
+  if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Capital(a[i]) != Capital(b[i]))
-      return false;
+    if (Capital(a[i]) != Capital(b[i])) return false;
   }
   return true;
 }

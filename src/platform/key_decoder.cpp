@@ -155,12 +155,9 @@ std::uint8_t AltScanCode(unsigned char character) {
       shifted != std::string_view::npos) {
     character = static_cast<unsigned char>(kUnshiftedSymbols[shifted]);
   }
-  if (character >= 'A' && character <= 'Z')
-    character = static_cast<unsigned char>(character + 32);
-  if (character >= 'a' && character <= 'z')
-    return kLetterScanCodes[character - 'a'];
-  if (character >= '1' && character <= '9')
-    return static_cast<std::uint8_t>(120 + character - '1');
+  if (character >= 'A' && character <= 'Z') character = static_cast<unsigned char>(character + 32);
+  if (character >= 'a' && character <= 'z') return kLetterScanCodes[character - 'a'];
+  if (character >= '1' && character <= '9') return static_cast<std::uint8_t>(120 + character - '1');
   switch (character) {
     case '0':
       return 129;
@@ -195,10 +192,8 @@ std::uint8_t AltScanCode(unsigned char character) {
 
 // A control code as the PC reports Ctrl with a key: the code and the scan code of the key.
 KeyPair ControlKey(unsigned char code) {
-  if (code == 0)
-    return KeyPair{0, 3};  // Ctrl+2
-  if (code <= 26)
-    return KeyPair{code, kLetterScanCodes[code - 1u]};
+  if (code == 0) return KeyPair{0, 3};  // Ctrl+2
+  if (code <= 26) return KeyPair{code, kLetterScanCodes[code - 1u]};
   switch (code) {
     case 28:
       return KeyPair{code, 43};  // Ctrl+backslash
@@ -213,8 +208,7 @@ KeyPair ControlKey(unsigned char code) {
 
 std::optional<KeyPair> LookUp(std::string_view canonical) {
   for (const Sequence& sequence : kSequences) {
-    if (sequence.bytes == canonical)
-      return sequence.key;
+    if (sequence.bytes == canonical) return sequence.key;
   }
   return std::nullopt;
 }
@@ -247,8 +241,7 @@ std::optional<Parameters> SplitParameters(std::string_view text) {
     } else if (c >= '0' && c <= '9') {
       long& value = fields.back().back();
       value = std::max(value, 0L) * 10 + (c - '0');
-      if (value > 0x10FFFF)
-        return std::nullopt;
+      if (value > 0x10FFFF) return std::nullopt;
     } else {
       return std::nullopt;
     }
@@ -288,32 +281,26 @@ std::optional<KeyPair> KeypadKey(long code, bool num_lock, long text) {
   };
   const long index = code - kKeypadZero;
   if (index <= 9) {
-    if (text > 0 || num_lock)
-      return Char(static_cast<char>('0' + index));
+    if (text > 0 || num_lock) return Char(static_cast<char>('0' + index));
     return Scan(kWithoutNumLock[static_cast<std::size_t>(index)]);
   }
-  if (index == 10)
-    return text > 0 || num_lock ? Char('.') : Scan(kScanDelete);
+  if (index == 10) return text > 0 || num_lock ? Char('.') : Scan(kScanDelete);
   constexpr std::string_view kOperators = "/*-+";
-  if (index <= 14)
-    return Char(kOperators[static_cast<std::size_t>(index - 11)]);
+  if (index <= 14) return Char(kOperators[static_cast<std::size_t>(index - 11)]);
   constexpr std::array<KeyPair, 13> kOthers = {
       KeyPair{13, kScanEnter}, Char('='),       Char(','),       Scan(kScanLeft),
       Scan(kScanRight),        Scan(kScanUp),   Scan(kScanDown), Scan(kScanPageUp),
       Scan(kScanPageDown),     Scan(kScanHome), Scan(kScanEnd),  Scan(kScanInsert),
       Scan(kScanDelete),
   };
-  if (code < kKeypadBegin)
-    return kOthers[static_cast<std::size_t>(index - 15)];
+  if (code < kKeypadBegin) return kOthers[static_cast<std::size_t>(index - 15)];
   return Scan(kScanCentre);
 }
 
 // Ctrl with a key of the keyboard protocol, by the key's unshifted character.
 std::optional<KeyPair> ControlWith(long code) {
-  if (code >= 'A' && code <= 'Z')
-    code += 32;
-  if (code >= 'a' && code <= 'z')
-    return ControlKey(static_cast<unsigned char>(code - 96));
+  if (code >= 'A' && code <= 'Z') code += 32;
+  if (code >= 'a' && code <= 'z') return ControlKey(static_cast<unsigned char>(code - 96));
   switch (code) {
     case ' ':
     case '2':
@@ -348,8 +335,7 @@ std::optional<KeyPair> ReportedKey(const Parameters& fields, int modifiers) {
     case 13:
       return alt ? Scan(kScanEnter) : KeyPair{13, kScanEnter};
     case 9:
-      if ((modifiers & kShift) != 0)
-        return Scan(kScanTab);
+      if ((modifiers & kShift) != 0) return Scan(kScanTab);
       return alt ? Scan(kScanAltTab) : KeyPair{9, kScanTab};
     case 8:
     case 127:
@@ -360,13 +346,10 @@ std::optional<KeyPair> ReportedKey(const Parameters& fields, int modifiers) {
   if (code >= kKeypadZero && code <= kKeypadBegin) {
     return KeypadKey(code, (modifiers & kNumLock) != 0, text);
   }
-  if (code < 0 || code >= kFirstPrivateKey)
-    return std::nullopt;
-  if ((modifiers & kControl) != 0)
-    return alt ? std::nullopt : ControlWith(code);
+  if (code < 0 || code >= kFirstPrivateKey) return std::nullopt;
+  if ((modifiers & kControl) != 0) return alt ? std::nullopt : ControlWith(code);
   if (alt) {
-    if (code >= 0x80)
-      return std::nullopt;
+    if (code >= 0x80) return std::nullopt;
     const std::uint8_t scan_code = AltScanCode(static_cast<unsigned char>(code));
     return scan_code != 0 ? std::optional(Scan(scan_code)) : std::nullopt;
   }
@@ -375,16 +358,14 @@ std::optional<KeyPair> ReportedKey(const Parameters& fields, int modifiers) {
     // No text in the report: shift and Caps Lock applied as on a US keyboard.
     const bool shift = (modifiers & kShift) != 0;
     if (code >= 'a' && code <= 'z') {
-      if (shift != ((modifiers & kCapsLock) != 0))
-        character = code - 32;
+      if (shift != ((modifiers & kCapsLock) != 0)) character = code - 32;
     } else if (const auto at = kUnshiftedSymbols.find(static_cast<char>(code));
                shift && at != std::string_view::npos) {
       character = kShiftedSymbols[at];
     }
   }
   const auto byte = UnicodeToCp437(static_cast<char32_t>(character));
-  if (!byte)
-    return std::nullopt;
+  if (!byte) return std::nullopt;
   return KeyPair{*byte, 0};
 }
 
@@ -395,23 +376,19 @@ std::optional<KeyPair> ReportedKey(const Parameters& fields, int modifiers) {
 ParseResult DecodeControlSequence(std::size_t used, std::string_view parameters,
                                   std::string_view intermediates, unsigned char final) {
   ParseResult result = Complete(used, std::nullopt);
-  if (!intermediates.empty())
-    return result;
+  if (!intermediates.empty()) return result;
   if (!parameters.empty() && parameters.front() >= '<') {
-    if (parameters.front() == '?' && final == 'u')
-      result.reply = TerminalReply::kKeyboardFlags;
+    if (parameters.front() == '?' && final == 'u') result.reply = TerminalReply::kKeyboardFlags;
     if (parameters.front() == '?' && final == 'c') {
       result.reply = TerminalReply::kDeviceAttributes;
     }
     return result;
   }
   const auto fields = SplitParameters(parameters);
-  if (!fields)
-    return result;
+  if (!fields) return result;
   const int modifiers = static_cast<int>(std::max(Part(*fields, 1, 0, 1) - 1, 0L));
   result.locks = LocksOf(modifiers);
-  if (Part(*fields, 1, 1, 1) == 3)
-    return result;  // a key let go
+  if (Part(*fields, 1, 1, 1) == 3) return result;  // a key let go
   if (final == 'u') {
     result.key = ReportedKey(*fields, modifiers);
     return result;
@@ -420,8 +397,7 @@ ParseResult DecodeControlSequence(std::size_t used, std::string_view parameters,
   // rxvt marks Shift, Ctrl and both with $, ^ and @ in place of ~.
   if (final == '~' || final == '$' || final == '^' || final == '@') {
     const long number = Part(*fields, 0, 0, -1);
-    if (number < 0)
-      return result;
+    if (number < 0) return result;
     canonical += std::to_string(number);
     canonical.push_back('~');
   } else {
@@ -433,17 +409,15 @@ ParseResult DecodeControlSequence(std::size_t used, std::string_view parameters,
 
 // ESC [ ...; the bytes start with ESC [.
 ParseResult ParseControlSequence(std::span<const unsigned char> bytes) {
-  if (bytes.size() < 3)
-    return Partial();
+  if (bytes.size() < 3) return Partial();
   if (bytes[2] == '[') {  // the Linux console's function keys
-    if (bytes.size() < 4)
-      return Partial();
+    if (bytes.size() < 4) return Partial();
+    if (bytes[3] < 0x40 || bytes[3] > 0x7E) return Invalid(3);
     const char canonical[] = {'\x1b', '[', '[', static_cast<char>(bytes[3])};
     return Complete(4, LookUp(std::string_view(canonical, 4)));
   }
   std::size_t index = 2;
-  while (index < bytes.size() && bytes[index] >= 0x30 && bytes[index] <= 0x3F)
-    ++index;
+  while (index < bytes.size() && bytes[index] >= 0x30 && bytes[index] <= 0x3F) ++index;
   const std::size_t parameters_end = index;
   const auto as_text = [&](std::size_t from, std::size_t to) {
     return std::string_view(reinterpret_cast<const char*>(bytes.data()) + from, to - from);
@@ -453,15 +427,11 @@ ParseResult ParseControlSequence(std::span<const unsigned char> bytes) {
       std::all_of(bytes.begin() + 2, bytes.begin() + static_cast<std::ptrdiff_t>(index), IsDigit)) {
     return DecodeControlSequence(index + 1, as_text(2, index), {}, '$');
   }
-  while (index < bytes.size() && bytes[index] >= 0x20 && bytes[index] <= 0x2F)
-    ++index;
-  if (index >= kLongestSequence)
-    return Invalid(index);
-  if (index == bytes.size())
-    return Partial();
+  while (index < bytes.size() && bytes[index] >= 0x20 && bytes[index] <= 0x2F) ++index;
+  if (index >= kLongestSequence) return Invalid(index);
+  if (index == bytes.size()) return Partial();
   const unsigned char final = bytes[index];
-  if (final < 0x40 || final > 0x7E)
-    return Invalid(index);  // the stray byte is read again
+  if (final < 0x40 || final > 0x7E) return Invalid(index);  // the stray byte is read again
   return DecodeControlSequence(index + 1, as_text(2, parameters_end),
                                as_text(parameters_end, index), final);
 }
@@ -469,16 +439,12 @@ ParseResult ParseControlSequence(std::span<const unsigned char> bytes) {
 // ESC O ...; the bytes start with ESC O. Old terminals put a modifier digit before the final.
 ParseResult ParseSingleShift(std::span<const unsigned char> bytes) {
   std::size_t index = 2;
-  while (index < bytes.size() && (IsDigit(bytes[index]) || bytes[index] == ';'))
-    ++index;
-  if (index >= kLongestSequence)
-    return Invalid(index);
-  if (index == bytes.size())
-    return Partial();
+  while (index < bytes.size() && (IsDigit(bytes[index]) || bytes[index] == ';')) ++index;
+  if (index >= kLongestSequence) return Invalid(index);
+  if (index == bytes.size()) return Partial();
   const unsigned char final = bytes[index];
   if (final < 0x40 || final > 0x7E) {
-    if (index > 2)
-      return Invalid(index);
+    if (index > 2) return Invalid(index);
     return Complete(2, Scan(AltScanCode('O')));  // Alt+O, then whatever came next
   }
   const char canonical[] = {'\x1b', 'O', static_cast<char>(final)};
@@ -502,50 +468,38 @@ ParseResult ParseUtf8(std::span<const unsigned char> bytes) {
     return Invalid(1);
   }
   for (std::size_t index = 1; index < length; ++index) {
-    if (index == bytes.size())
-      return Partial();
+    if (index == bytes.size()) return Partial();
     const unsigned char next = bytes[index];
     // The second byte's range also rules out overlong forms, surrogates and values past
     // U+10FFFF.
     unsigned char low = 0x80;
     unsigned char high = 0xBF;
     if (index == 1) {
-      if (lead == 0xE0)
-        low = 0xA0;
-      if (lead == 0xED)
-        high = 0x9F;
-      if (lead == 0xF0)
-        low = 0x90;
-      if (lead == 0xF4)
-        high = 0x8F;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
     }
-    if (next < low || next > high)
-      return Invalid(index);
+    if (next < low || next > high) return Invalid(index);
     character = (character << 6) | (next & 0x3Fu);
   }
   const auto byte = UnicodeToCp437(character);
-  if (!byte)
-    return Complete(length, std::nullopt);
+  if (!byte) return Complete(length, std::nullopt);
   return Complete(length, KeyPair{*byte, 0});
 }
 
 ParseResult ParseEscape(std::span<const unsigned char> bytes, bool utf8) {
-  if (bytes.size() < 2)
-    return Partial();
+  if (bytes.size() < 2) return Partial();
   const unsigned char next = bytes[1];
-  if (next == '[')
-    return ParseControlSequence(bytes);
-  if (next == 'O')
-    return ParseSingleShift(bytes);
+  if (next == '[') return ParseControlSequence(bytes);
+  if (next == 'O') return ParseSingleShift(bytes);
   if (next == kEscape) {
     // Alt with a cursor or function key, as rxvt sends it, is the key itself; two Escs
     // are two Esc keys.
-    if (bytes.size() < 3)
-      return Partial();
+    if (bytes.size() < 3) return Partial();
     if (bytes[2] == '[' || bytes[2] == 'O') {
       const ParseResult inner = ParseKey(bytes.subspan(1), utf8);
-      if (inner.status == ParseStatus::kPartial)
-        return inner;
+      if (inner.status == ParseStatus::kPartial) return inner;
       if (inner.status == ParseStatus::kComplete) {
         ParseResult outer = inner;
         ++outer.used;
@@ -558,17 +512,13 @@ ParseResult ParseEscape(std::span<const unsigned char> bytes, bool utf8) {
     const std::uint8_t scan_code = AltScanCode(next);
     return Complete(2, scan_code != 0 ? std::optional(Scan(scan_code)) : std::nullopt);
   }
-  if (next == 0x7F || next == 0x08)
-    return Complete(2, Scan(kScanBackspace));
-  if (next == '\r' || next == '\n')
-    return Complete(2, Scan(kScanEnter));
-  if (next == '\t')
-    return Complete(2, Scan(kScanAltTab));
+  if (next == 0x7F || next == 0x08) return Complete(2, Scan(kScanBackspace));
+  if (next == '\r' || next == '\n') return Complete(2, Scan(kScanEnter));
+  if (next == '\t') return Complete(2, Scan(kScanAltTab));
   if (next >= 0x80) {
     // Alt with a character beyond ASCII has no PC key; it is dropped whole.
     const ParseResult inner = ParseKey(bytes.subspan(1), utf8);
-    if (inner.status == ParseStatus::kPartial)
-      return inner;
+    if (inner.status == ParseStatus::kPartial) return inner;
     return Complete(1 + inner.used, std::nullopt);
   }
   return Complete(1, KeyPair{27, kScanEscape});  // Esc, then the control code on its own
@@ -577,27 +527,18 @@ ParseResult ParseEscape(std::span<const unsigned char> bytes, bool utf8) {
 }  // namespace
 
 ParseResult ParseKey(std::span<const unsigned char> bytes, bool utf8) {
-  if (bytes.empty())
-    return Partial();
+  if (bytes.empty()) return Partial();
   const unsigned char first = bytes[0];
-  if (first == kEscape)
-    return ParseEscape(bytes, utf8);
-  if (first == 0x7F || first == 0x08)
-    return Complete(1, KeyPair{8, kScanBackspace});
-  if (first == '\r' || first == '\n')
-    return Complete(1, KeyPair{13, kScanEnter});
-  if (first == '\t')
-    return Complete(1, KeyPair{9, kScanTab});
-  if (first < 0x20)
-    return Complete(1, ControlKey(first));
-  if (first < 0x7F)
-    return Complete(1, KeyPair{first, 0});
-  if (utf8)
-    return ParseUtf8(bytes);
+  if (first == kEscape) return ParseEscape(bytes, utf8);
+  if (first == 0x7F || first == 0x08) return Complete(1, KeyPair{8, kScanBackspace});
+  if (first == '\r' || first == '\n') return Complete(1, KeyPair{13, kScanEnter});
+  if (first == '\t') return Complete(1, KeyPair{9, kScanTab});
+  if (first < 0x20) return Complete(1, ControlKey(first));
+  if (first < 0x7F) return Complete(1, KeyPair{first, 0});
+  if (utf8) return ParseUtf8(bytes);
   // Any other locale: the byte is a Latin-1 character (its code is its Unicode value).
   const auto byte = UnicodeToCp437(first);
-  if (!byte)
-    return Complete(1, std::nullopt);
+  if (!byte) return Complete(1, std::nullopt);
   return Complete(1, KeyPair{*byte, 0});
 }
 
@@ -610,27 +551,35 @@ int KeyDecoder::DelayFor(std::string_view partial) const {
 
 std::optional<KeyPair> KeyDecoder::Next(int idle_ms) {
   while (!pending_.empty()) {
+    if (discarding_) {
+      // The rest of a sequence too long to keep, up to and with its final byte.
+      const auto end = pending_.find_first_not_of("0123456789:;<=>? !\"#$%&'()*+,-./");
+      if (end == std::string::npos) {
+        pending_.clear();
+        return std::nullopt;
+      }
+      const auto final = static_cast<unsigned char>(pending_[end]);
+      pending_.erase(0, final >= 0x40 && final <= 0x7E ? end + 1 : end);
+      discarding_ = false;
+      continue;
+    }
     const auto bytes =
         std::span(reinterpret_cast<const unsigned char*>(pending_.data()), pending_.size());
     const ParseResult result = ParseKey(bytes, options_.utf8);
     switch (result.status) {
       case ParseStatus::kComplete:
         pending_.erase(0, result.used);
-        if (result.locks && believe_lock_bits_)
-          reported_locks_ = result.locks;
-        if (result.reply == TerminalReply::kKeyboardFlags)
-          keyboard_flags_reply_ = true;
-        if (result.reply == TerminalReply::kDeviceAttributes)
-          device_attributes_reply_ = true;
-        if (result.key)
-          return result.key;
+        if (result.locks && believe_lock_bits_) reported_locks_ = result.locks;
+        if (result.reply == TerminalReply::kKeyboardFlags) keyboard_flags_reply_ = true;
+        if (result.reply == TerminalReply::kDeviceAttributes) device_attributes_reply_ = true;
+        if (result.key) return result.key;
         break;
       case ParseStatus::kInvalid:
+        discarding_ = result.used >= kLongestSequence;
         pending_.erase(0, std::max<std::size_t>(result.used, 1));
         break;
       case ParseStatus::kPartial:
-        if (idle_ms < DelayFor(pending_))
-          return std::nullopt;
+        if (idle_ms < DelayFor(pending_)) return std::nullopt;
         // Time is up. A lone Esc is the Esc key; Esc with one more byte is Alt with that
         // byte's key; anything longer was never finished and is dropped.
         if (pending_ == "\x1b") {
@@ -644,8 +593,7 @@ std::optional<KeyPair> KeyDecoder::Next(int idle_ms) {
           }
           const auto scan_code = AltScanCode(static_cast<unsigned char>(pending_[1]));
           pending_.clear();
-          if (scan_code != 0)
-            return Scan(scan_code);
+          if (scan_code != 0) return Scan(scan_code);
           break;
         }
         pending_.clear();
@@ -656,8 +604,7 @@ std::optional<KeyPair> KeyDecoder::Next(int idle_ms) {
 }
 
 int KeyDecoder::MillisecondsToDecide(int idle_ms) const {
-  if (pending_.empty())
-    return -1;
+  if (pending_.empty()) return -1;
   return std::max(0, DelayFor(pending_) - idle_ms);
 }
 

@@ -93,6 +93,7 @@ class KeyDecoder {
 
   KeyDecoderOptions options_;
   std::string pending_;
+  bool discarding_ = false;  // within a sequence too long to keep
   bool believe_lock_bits_ = false;
   std::optional<LockStates> reported_locks_;
   bool keyboard_flags_reply_ = false;

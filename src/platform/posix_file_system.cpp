@@ -23,10 +23,8 @@ std::string Reason(int error) {
 }
 
 std::string Join(const std::string& directory, std::string_view name) {
-  if (directory.empty())
-    return std::string(name);
-  if (directory.back() == '/')
-    return directory + std::string(name);
+  if (directory.empty()) return std::string(name);
+  if (directory.back() == '/') return directory + std::string(name);
   return directory + "/" + std::string(name);
 }
 
@@ -47,13 +45,11 @@ class PosixInputFile final : public InputFile {
       const ssize_t got = calls_->ReadAt(fd_, buffer.data() + done, buffer.size() - done,
                                          static_cast<off_t>(offset + done));
       if (got < 0) {
-        if (errno == EINTR)
-          continue;
+        if (errno == EINTR) continue;
         error_ = Reason(errno);
         return -1;
       }
-      if (got == 0)
-        break;
+      if (got == 0) break;
       done += static_cast<std::size_t>(got);
     }
     return static_cast<std::int64_t>(done);
@@ -76,19 +72,16 @@ class PosixInputFile final : public InputFile {
       if (rest.size() >= buffer_.size()) {
         // Large reads go straight to the caller's memory.
         const std::int64_t got = ReadAt(position_, rest);
-        if (got < 0)
-          return -1;
+        if (got < 0) return -1;
         done += static_cast<std::size_t>(got);
         position_ += static_cast<std::uint64_t>(got);
         break;
       }
       const std::int64_t got = ReadAt(position_, buffer_);
-      if (got < 0)
-        return -1;
+      if (got < 0) return -1;
       buffered_from_ = position_;
       buffered_ = static_cast<std::size_t>(got);
-      if (got == 0)
-        break;
+      if (got == 0) break;
     }
     return static_cast<std::int64_t>(done);
   }
@@ -121,52 +114,40 @@ class PosixOutputFile final : public OutputFile {
   }
 
   ~PosixOutputFile() override {
-    if (fd_ >= 0)
-      calls_->Close(fd_);
-    if (!committed_)
-      calls_->Unlink(temporary_path_.c_str());
-    if (slot_ >= 0)
-      ForgetTemporaryFile(slot_);
+    if (fd_ >= 0) calls_->Close(fd_);
+    if (!committed_) calls_->Unlink(temporary_path_.c_str());
+    if (slot_ >= 0) ForgetTemporaryFile(slot_);
   }
 
   // Gives up on a file whose mode cannot be set; the destructor then removes it.
   bool SetMode(mode_t mode) {
-    if (calls_->ChangeMode(fd_, mode) == 0)
-      return true;
+    if (calls_->ChangeMode(fd_, mode) == 0) return true;
     Fail(errno);
     return false;
   }
 
   bool Write(std::span<const std::uint8_t> bytes) override {
-    if (failed_)
-      return false;
-    if (committed_)
-      return Fail(EBADF);
+    if (failed_) return false;
+    if (committed_) return Fail(EBADF);
     while (!bytes.empty()) {
       const std::size_t count = std::min(kBufferSize - buffer_.size(), bytes.size());
       buffer_.insert(buffer_.end(), bytes.begin(), bytes.begin() + static_cast<long>(count));
       bytes = bytes.subspan(count);
-      if (buffer_.size() == kBufferSize && !Flush())
-        return false;
+      if (buffer_.size() == kBufferSize && !Flush()) return false;
     }
     return true;
   }
 
   bool Commit() override {
-    if (committed_)
-      return true;
-    if (failed_ || !Flush())
-      return false;
+    if (committed_) return true;
+    if (failed_ || !Flush()) return false;
     while (calls_->Sync(fd_) != 0) {
-      if (errno != EINTR)
-        return Fail(errno);
+      if (errno != EINTR) return Fail(errno);
     }
     const int fd = std::exchange(fd_, -1);
     // A failed close can be the first report of a lost write on some file systems.
-    if (calls_->Close(fd) != 0 && errno != EINTR)
-      return Fail(errno);
-    if (calls_->Rename(temporary_path_.c_str(), final_path_.c_str()) != 0)
-      return Fail(errno);
+    if (calls_->Close(fd) != 0 && errno != EINTR) return Fail(errno);
+    if (calls_->Rename(temporary_path_.c_str(), final_path_.c_str()) != 0) return Fail(errno);
     committed_ = true;
     // The name is in place; syncing the directory only makes the rename durable sooner, and a
     // failure there does not make the written file any less complete.
@@ -176,8 +157,7 @@ class PosixOutputFile final : public OutputFile {
       calls_->Sync(directory);
       calls_->Close(directory);
     }
-    if (slot_ >= 0)
-      ForgetTemporaryFile(std::exchange(slot_, -1));
+    if (slot_ >= 0) ForgetTemporaryFile(std::exchange(slot_, -1));
     return true;
   }
 
@@ -196,13 +176,11 @@ class PosixOutputFile final : public OutputFile {
     while (left > 0) {
       const ssize_t written = calls_->Write(fd_, next, left);
       if (written < 0) {
-        if (errno == EINTR)
-          continue;
+        if (errno == EINTR) continue;
         return Fail(errno);
       }
       // A write that makes no progress would loop for ever; the disk is as good as full.
-      if (written == 0)
-        return Fail(ENOSPC);
+      if (written == 0) return Fail(ENOSPC);
       next += written;
       left -= static_cast<std::size_t>(written);
     }
@@ -228,21 +206,17 @@ class PosixFileSystem final : public FileSystem {
       : calls_(std::move(calls)), home_(std::move(home)) {}
 
   std::vector<std::string> ListMatches(std::string_view pattern) override {
-    while (!pattern.empty() && pattern.back() == ' ')
-      pattern.remove_suffix(1);
+    while (!pattern.empty() && pattern.back() == ' ') pattern.remove_suffix(1);
     const std::size_t separator = pattern.find_last_of("\\/");
     const std::size_t mask_start = separator == std::string_view::npos ? 0 : separator + 1;
-    if (!EqualIgnoringCase(pattern.substr(mask_start), "*.DBF"))
-      return {};
+    if (!EqualIgnoringCase(pattern.substr(mask_start), "*.DBF")) return {};
     int reason = 0;
     const std::optional<std::string> directory =
         Resolve(pattern.substr(0, mask_start), Kind::kDirectory, reason);
-    if (!directory)
-      return {};
+    if (!directory) return {};
 
     DIR* listing = calls_->OpenDirectory(ForOpening(*directory));
-    if (listing == nullptr)
-      return {};
+    if (listing == nullptr) return {};
     std::vector<std::string> names;
     bool failed = false;
     for (;;) {
@@ -253,16 +227,14 @@ class PosixFileSystem final : public FileSystem {
         break;
       }
       const std::string_view name = entry->d_name;
-      if (!HasDbfExtension(name))
-        continue;
+      if (!HasDbfExtension(name)) continue;
       if (entry->d_type == DT_REG ||
           (entry->d_type != DT_DIR && IsKind(Join(*directory, name), Kind::kRegularFile))) {
         names.emplace_back(name);
       }
     }
     calls_->CloseDirectory(listing);
-    if (failed)
-      return {};
+    if (failed) return {};
     return names;
   }
 
@@ -274,10 +246,8 @@ class PosixFileSystem final : public FileSystem {
   std::string Delete(std::string_view name) override {
     int reason = 0;
     const std::optional<std::string> path = Resolve(name, Kind::kRegularFile, reason);
-    if (!path)
-      return Reason(reason);
-    if (calls_->Unlink(path->c_str()) != 0)
-      return Reason(errno);
+    if (!path) return Reason(reason);
+    if (calls_->Unlink(path->c_str()) != 0) return Reason(errno);
     return {};
   }
 
@@ -359,8 +329,7 @@ class PosixFileSystem final : public FileSystem {
   // 0 when the path is of the kind, else why not (links are followed).
   int KindError(const std::string& path, Kind kind) {
     struct stat status {};
-    if (calls_->Stat(ForOpening(path), &status) != 0)
-      return errno;
+    if (calls_->Stat(ForOpening(path), &status) != 0) return errno;
     switch (kind) {
       case Kind::kDirectory:
         return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
@@ -376,29 +345,23 @@ class PosixFileSystem final : public FileSystem {
                                     Kind kind, int& reason) {
     const std::string exact = Join(directory, component);
     reason = KindError(exact, kind);
-    if (reason == 0)
-      return exact;
-    if (component == "." || component == "..")
-      return std::nullopt;
+    if (reason == 0) return exact;
+    if (component == "." || component == "..") return std::nullopt;
 
     DIR* listing = calls_->OpenDirectory(ForOpening(directory));
-    if (listing == nullptr)
-      return std::nullopt;
+    if (listing == nullptr) return std::nullopt;
     std::vector<std::string> candidates;
     while (const struct dirent* entry = calls_->ReadDirectory(listing)) {
       const std::string_view name = entry->d_name;
-      if (name != component && EqualIgnoringCase(name, component))
-        candidates.emplace_back(name);
+      if (name != component && EqualIgnoringCase(name, component)) candidates.emplace_back(name);
     }
     calls_->CloseDirectory(listing);
     std::sort(candidates.begin(), candidates.end());
     for (const std::string& candidate : candidates) {
       const std::string path = Join(directory, candidate);
       const int error = KindError(path, kind);
-      if (error == 0)
-        return path;
-      if (reason == ENOENT)
-        reason = error;
+      if (error == 0) return path;
+      if (reason == ENOENT) reason = error;
     }
     return std::nullopt;
   }
@@ -417,15 +380,13 @@ class PosixFileSystem final : public FileSystem {
     }
     if (name.components.empty()) {
       reason = KindError(path, last_kind);
-      if (reason != 0)
-        return std::nullopt;
+      if (reason != 0) return std::nullopt;
       return path;
     }
     for (std::size_t i = 0; i < name.components.size(); ++i) {
       const Kind kind = i + 1 == name.components.size() ? last_kind : Kind::kDirectory;
       std::optional<std::string> next = LookUp(path, name.components[i], kind, reason);
-      if (!next)
-        return std::nullopt;
+      if (!next) return std::nullopt;
       path = std::move(*next);
     }
     return path;

@@ -32,8 +32,7 @@ void Put(console::Console& console, int row, int column, std::string_view text,
   const int start = (row - 1) * platform::kScreenColumns + (column - 1);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const int index = start + static_cast<int>(i);
-    if (index < 0 || index >= platform::kScreenCells)
-      continue;
+    if (index < 0 || index >= platform::kScreenCells) continue;
     console.screen.cells[static_cast<std::size_t>(index)] = {static_cast<std::uint8_t>(text[i]),
                                                              attribute};
   }
@@ -91,21 +90,16 @@ std::optional<PickPosition> MoveHighlight(PickPosition position, int count,
   int& current = position.current;
   switch (scan_code) {
     case console::kScanDown:
-      if (current < count)
-        ++current;
-      if (current - top >= kPickSlots)
-        top += kPickColumnHeight;
+      if (current < count) ++current;
+      if (current - top >= kPickSlots) top += kPickColumnHeight;
       break;
     case console::kScanUp:
-      if (current > 1)
-        --current;
-      if (current < top)
-        top -= kPickColumnHeight;
+      if (current > 1) --current;
+      if (current < top) top -= kPickColumnHeight;
       break;
     case console::kScanRight:
       current = std::min(current + kPickColumnHeight, count);
-      if (current - top >= kPickSlots)
-        top += kPickColumnHeight;
+      if (current - top >= kPickSlots) top += kPickColumnHeight;
       break;
     case console::kScanLeft:
       if (current <= kPickColumnHeight) {
@@ -113,16 +107,14 @@ std::optional<PickPosition> MoveHighlight(PickPosition position, int count,
         top = 1;
       } else {
         current -= kPickColumnHeight;
-        if (current < top)
-          top -= kPickColumnHeight;
+        if (current < top) top -= kPickColumnHeight;
       }
       break;
     default:
       return std::nullopt;
   }
   // An empty list has nothing to move.
-  if (count < 1)
-    return PickPosition{.top = 1, .current = 0};
+  if (count < 1) return PickPosition{.top = 1, .current = 0};
   return position;
 }
 

@@ -43,12 +43,10 @@ unsigned char Folded(char c) {
 // The names that match the pattern, in directory order; none for a pattern the listing does
 // not take, and never more than a 16-bit count can number.
 std::vector<std::string> ReadMatches(platform::FileSystem& files, std::string_view pattern) {
-  if (pattern.empty() || pattern.size() > kLongestPattern)
-    return {};
+  if (pattern.empty() || pattern.size() > kLongestPattern) return {};
   std::vector<std::string> names = files.ListMatches(pattern);
   constexpr auto kMostEntries = static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max());
-  if (names.size() > kMostEntries)
-    names.resize(kMostEntries);
+  if (names.size() > kMostEntries) names.resize(kMostEntries);
   return names;
 }
 
@@ -65,8 +63,7 @@ std::string InitialFieldText(std::string_view data_path) {
 
 std::string NormaliseDataPath(std::string_view edited) {
   std::string path(format::TrimBlanks(edited));
-  if (!path.empty() && path.back() != '\\')
-    path.push_back('\\');
+  if (!path.empty() && path.back() != '\\') path.push_back('\\');
   return path;
 }
 
@@ -79,11 +76,9 @@ int CompareNames(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < common; ++i) {
     const unsigned char left = Folded(a[i]);
     const unsigned char right = Folded(b[i]);
-    if (left != right)
-      return left < right ? -1 : 1;
+    if (left != right) return left < right ? -1 : 1;
   }
-  if (a.size() == b.size())
-    return 0;
+  if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
 }
 
@@ -97,8 +92,7 @@ std::vector<ListedTable> MakeNameList(const std::vector<std::string>& names) {
   }
   std::stable_sort(list.begin(), list.end(), [](const ListedTable& a, const ListedTable& b) {
     const int by_entry = CompareNames(a.entry, b.entry);
-    if (by_entry != 0)
-      return by_entry < 0;
+    if (by_entry != 0) return by_entry < 0;
     return CompareNames(a.name, b.name) < 0;
   });
   return list;
@@ -125,8 +119,7 @@ SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files
   field.row = kFieldRow;
   field.column = kFieldColumn;
   console::EditField(console, field);
-  if (field.exit_code == console::kKeyEscape)
-    return SelectOutcome::kQuit;
+  if (field.exit_code == console::kKeyEscape) return SelectOutcome::kQuit;
 
   console::HideCursor(console);
   selection.DataPath = NormaliseDataPath(field.text);
@@ -141,15 +134,13 @@ SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files
   PutCentred(console, 23, kListHelp, 14);
   std::vector<std::string> entries;
   entries.reserve(list.size());
-  for (const ListedTable& table : list)
-    entries.push_back(table.entry);
+  for (const ListedTable& table : list) entries.push_back(table.entry);
   std::int16_t count = static_cast<std::int16_t>(entries.size());
   const std::int16_t exit_code =
       PickFromList(console, entries, count,
                    PickAttributes{.text = 0, .entry = 112, .highlight = 15, .frame = 112});
 
-  if (exit_code == console::kKeyEscape)
-    return SelectOutcome::kQuit;
+  if (exit_code == console::kKeyEscape) return SelectOutcome::kQuit;
   if (exit_code == console::kKeyEnter) {
     const auto chosen = static_cast<std::size_t>(
         std::clamp<std::int16_t>(count, 1, static_cast<std::int16_t>(list.size())) - 1);

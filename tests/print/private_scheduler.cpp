@@ -73,8 +73,7 @@ std::string FindProgram(const std::string& name) {
 
 std::string Lines(std::initializer_list<std::string> lines) {
   std::string text;
-  for (const std::string& line : lines)
-    text += line + "\n";
+  for (const std::string& line : lines) text += line + "\n";
   return text;
 }
 
@@ -283,8 +282,7 @@ void PrivateScheduler::Stop() {
   }
   kill(pid_, SIGTERM);
   const auto deadline = Clock::now() + kStopLimit;
-  while (Running() && Clock::now() < deadline)
-    std::this_thread::sleep_for(kPollPause);
+  while (Running() && Clock::now() < deadline) std::this_thread::sleep_for(kPollPause);
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
     int status = 0;

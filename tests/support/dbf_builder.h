@@ -38,8 +38,7 @@ class DbfBuilder {
   }
   // n character fields F1, F2, ... of the given length.
   DbfBuilder& CharacterFields(int n, std::uint8_t length = 10) {
-    for (int i = 1; i <= n; ++i)
-      Field("F" + std::to_string(i), 'C', length);
+    for (int i = 1; i <= n; ++i) Field("F" + std::to_string(i), 'C', length);
     return *this;
   }
 
@@ -103,8 +102,7 @@ class DbfBuilder {
   std::size_t LayoutHeaderLength() const { return 32 * (fields_.size() + 1) + 1 + header_padding_; }
   std::size_t LayoutRecordLength() const {
     std::size_t length = 1;
-    for (const DbfFieldSpec& field : fields_)
-      length += field.length;
+    for (const DbfFieldSpec& field : fields_) length += field.length;
     return length;
   }
 
@@ -133,12 +131,9 @@ class DbfBuilder {
     }
     out.push_back(terminator_);
     out.insert(out.end(), header_padding_, 0);
-    for (const std::string& record : records_)
-      out.insert(out.end(), record.begin(), record.end());
-    if (end_marker_)
-      out.push_back(0x1A);
-    if (truncate_to_ && *truncate_to_ < out.size())
-      out.resize(*truncate_to_);
+    for (const std::string& record : records_) out.insert(out.end(), record.begin(), record.end());
+    if (end_marker_) out.push_back(0x1A);
+    if (truncate_to_ && *truncate_to_ < out.size()) out.resize(*truncate_to_);
     return out;
   }
 

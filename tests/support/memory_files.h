@@ -26,14 +26,12 @@ class MemoryInputFile : public platform::InputFile {
 
   std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
     ++reads;
-    if (buffer.empty())
-      return 0;
+    if (buffer.empty()) return 0;
     if (offset >= fail_from_ || buffer.size() > fail_from_ - offset) {
       error_ = "Input/output error";
       return -1;
     }
-    if (offset >= bytes_.size())
-      return 0;
+    if (offset >= bytes_.size()) return 0;
     const std::size_t count =
         std::min(buffer.size(), bytes_.size() - static_cast<std::size_t>(offset));
     std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), count, buffer.begin());
@@ -44,8 +42,7 @@ class MemoryInputFile : public platform::InputFile {
 
   std::int64_t Read(std::span<std::uint8_t> buffer) override {
     const std::int64_t count = ReadAt(position_, buffer);
-    if (count > 0)
-      position_ += static_cast<std::uint64_t>(count);
+    if (count > 0) position_ += static_cast<std::uint64_t>(count);
     return count;
   }
 
@@ -88,8 +85,7 @@ class MemoryOutputFile : public platform::OutputFile {
   bool Commit() override {
     if (failed_ || commit_fails_) {
       failed_ = true;
-      if (error_.empty())
-        error_ = "Input/output error";
+      if (error_.empty()) error_ = "Input/output error";
       return false;
     }
     committed = true;

@@ -26,8 +26,7 @@ class RecordingPrinter : public platform::Printer {
   std::uint8_t SendByte(std::uint8_t byte) override {
     sent.push_back(byte);
     stream.push_back(byte);
-    if (statuses_.empty())
-      return kReady;
+    if (statuses_.empty()) return kReady;
     const std::uint8_t status = statuses_.front();
     statuses_.pop_front();
     return status;

@@ -28,8 +28,7 @@ class ScriptedTerminal : public platform::Terminal {
  public:
   // Each character of the text is one key press.
   ScriptedTerminal& Type(std::string_view text) {
-    for (char c : text)
-      keys_.push_back(platform::KeyPair{static_cast<std::uint8_t>(c), 0});
+    for (char c : text) keys_.push_back(platform::KeyPair{static_cast<std::uint8_t>(c), 0});
     return *this;
   }
   // A key without a character, by its scan code.
@@ -51,18 +50,15 @@ class ScriptedTerminal : public platform::Terminal {
     shown.cells = cells;
     shown.cursor = cursor;
     ++presents;
-    if (record_frames)
-      frames.push_back(shown);
+    if (record_frames) frames.push_back(shown);
   }
 
   std::optional<platform::KeyPair> NextKey(int timeout_ms) override {
     if (keys_.empty()) {
-      if (timeout_ms == 0)
-        return std::nullopt;
+      if (timeout_ms == 0) return std::nullopt;
       throw ScriptExhausted();
     }
-    if (timeout_ms != 0)
-      waits.push_back(shown);
+    if (timeout_ms != 0) waits.push_back(shown);
     const auto key = keys_.front();
     keys_.pop_front();
     return key;

@@ -21,8 +21,7 @@ class TemporaryDirectory {
     const char* base = std::getenv("TMPDIR");
     std::string name = (base != nullptr && *base != '\0' ? std::string(base) : "/tmp");
     name += "/tabvert-test-XXXXXX";
-    if (::mkdtemp(name.data()) == nullptr)
-      throw std::runtime_error("mkdtemp failed");
+    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = name;
   }
   ~TemporaryDirectory() {

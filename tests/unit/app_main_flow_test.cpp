@@ -55,8 +55,7 @@ TEST_F(MainFlowTest, NoTableLeadsToTheRejectionWithThereThenTheClosingQuestionAn
   EXPECT_EQ(CellAt(rejection, 24, 68).attribute, 112);
 
   const auto& closing = terminal_.waits[2].cells;
-  for (int row = 1; row <= 22; ++row)
-    EXPECT_EQ(RowTrimmed(closing, row), "") << row;
+  for (int row = 1; row <= 22; ++row) EXPECT_EQ(RowTrimmed(closing, row), "") << row;
   EXPECT_EQ(RowTrimmed(closing, 23), Centred(kAnother));
   EXPECT_EQ(CellAt(closing, 23, 40 - static_cast<int>(kAnother.size() / 2)).attribute, 112);
 

@@ -21,8 +21,7 @@ using testing::RowTrimmed;
 class Terminal : public testing::ScriptedTerminal {
  public:
   std::optional<platform::KeyPair> NextKey(int timeout_ms) override {
-    if (timeout_ms != 0 && bells_before_wait < 0)
-      bells_before_wait = bells;
+    if (timeout_ms != 0 && bells_before_wait < 0) bells_before_wait = bells;
     return ScriptedTerminal::NextKey(timeout_ms);
   }
   int bells_before_wait = -1;
@@ -129,13 +128,11 @@ TEST_F(PrepareOutputTest, AnExistingContactFileIsDeletedWhenTheUserAgrees) {
   EXPECT_EQ(CellAt(warning, 7, 40 - static_cast<int>(row7.size() / 2)).attribute, 14);
   EXPECT_EQ(RowText(warning, 23).substr(40 - row23.size() / 2 - 1, row23.size()), row23);
   EXPECT_EQ(CellAt(warning, 23, 40 - static_cast<int>(row23.size() / 2)).attribute, 112);
-  for (const int row : {1, 4, 6, 8, 22, 24})
-    EXPECT_EQ(RowTrimmed(warning, row), "") << row;
+  for (const int row : {1, 4, 6, 8, 22, 24}) EXPECT_EQ(RowTrimmed(warning, row), "") << row;
   EXPECT_EQ(terminal_.bells, 1);
   EXPECT_EQ(terminal_.bells_before_wait, 1);
 
-  for (int row = 1; row <= 24; ++row)
-    EXPECT_EQ(RowTrimmed(screen_, row), "") << row;
+  for (int row = 1; row <= 24; ++row) EXPECT_EQ(RowTrimmed(screen_, row), "") << row;
   EXPECT_EQ(Names(), kUntouched);
 }
 
@@ -148,8 +145,7 @@ TEST_F(PrepareOutputTest, AnyOtherAnswerRefusesAndDeletesNothing) {
     terminal_.Type(key);
     EXPECT_EQ(Run(), PrepareOutcome::kRefused);
     EXPECT_EQ(terminal_.waits.size(), 1u);
-    for (int row = 1; row <= 24; ++row)
-      EXPECT_EQ(RowTrimmed(screen_, row), "") << row;
+    for (int row = 1; row <= 24; ++row) EXPECT_EQ(RowTrimmed(screen_, row), "") << row;
     EXPECT_TRUE(directory_.Holds("people.KRV"));
     EXPECT_TRUE(directory_.Holds("people.LOG"));
   }

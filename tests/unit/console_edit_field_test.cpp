@@ -20,8 +20,7 @@ using testing::ScriptedTerminal;
 // A script of keys: characters by themselves, keys without one by their scan code.
 struct Keys {
   Keys& Type(std::string_view text) {
-    for (char c : text)
-      keys.push_back({static_cast<std::uint8_t>(c), 0});
+    for (char c : text) keys.push_back({static_cast<std::uint8_t>(c), 0});
     return *this;
   }
   Keys& Scan(std::uint8_t scan_code) {
@@ -56,8 +55,7 @@ class EditFieldTest : public ::testing::Test {
     return field;
   }
   void Run(EditFieldArguments& field, const Keys& keys) {
-    for (const KeyPair& key : keys.keys)
-      terminal_.Press(key);
+    for (const KeyPair& key : keys.keys) terminal_.Press(key);
     EditField(console_, field);
     EXPECT_TRUE(terminal_.ScriptDone()) << "the edit ended before the script did";
   }

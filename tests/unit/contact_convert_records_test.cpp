@@ -91,8 +91,7 @@ struct Contact {
 
   std::int32_t Integer(std::size_t offset, std::size_t width) const {
     std::uint32_t value = 0;
-    for (std::size_t i = 0; i < width; ++i)
-      value |= std::uint32_t{bytes[offset + i]} << (8 * i);
+    for (std::size_t i = 0; i < width; ++i) value |= std::uint32_t{bytes[offset + i]} << (8 * i);
     return width == 2 ? static_cast<std::int16_t>(value) : static_cast<std::int32_t>(value);
   }
   std::string Text(std::size_t offset, std::size_t width) const {
@@ -134,8 +133,7 @@ class ConvertRecordsTest : public ::testing::Test {
   }
   // The figure of the last progress frame, or empty when there was none.
   std::string LastFigure() const {
-    if (terminal_.frames.empty())
-      return {};
+    if (terminal_.frames.empty()) return {};
     const std::string row = RowTrimmed(terminal_.frames.back().cells, 10);
     return row.size() > 28 ? row.substr(28) : std::string();
   }
@@ -237,8 +235,7 @@ TEST_F(ConvertRecordsTest, ATableCutShortConvertsOnlyTheRecordsItHolds) {
     DbfBuilder builder;
     builder.Field("NAME", 'C', 6).RecordCount(c.announced);
     builder.Record({"ONE"}).Record({"TWO"}).Record({"THREE"});
-    if (!c.end_marker)
-      builder.NoEndOfFileMarker();
+    if (!c.end_marker) builder.NoEndOfFileMarker();
     Bytes bytes = builder.Bytes();
     bytes.resize(bytes.size() - c.cut);
 
@@ -289,8 +286,7 @@ TEST_F(ConvertRecordsTest, ATableWithoutFieldsTransfersNothing) {
 TEST_F(ConvertRecordsTest, AFailedWriteStopsAtOnceAndKeepsNothing) {
   DbfBuilder builder;
   builder.Field("NAME", 'C', 6);
-  for (int i = 0; i < 60; ++i)
-    builder.Record({"N" + std::to_string(i)});
+  for (int i = 0; i < 60; ++i) builder.Record({"N" + std::to_string(i)});
   files_.file.FailWritesPast(2 * kRecordSize);
   const Conversion conversion = Convert(builder.Bytes(), FieldMap{0, 4});
   EXPECT_EQ(conversion.outcome, Conversion::Outcome::kFailed);
@@ -341,8 +337,7 @@ TEST_F(ConvertRecordsTest, ATableThatCannotBeReadIsAFailure) {
 Bytes CountedTable(int count, int deleted) {
   DbfBuilder builder;
   builder.Field("F", 'C', 1);
-  for (int i = 0; i < count; ++i)
-    builder.RawRecord(i < deleted ? "*x" : " x");
+  for (int i = 0; i < count; ++i) builder.RawRecord(i < deleted ? "*x" : " x");
   return builder.Bytes();
 }
 
@@ -386,10 +381,8 @@ std::uint32_t LittleEndian(const Bytes& bytes, std::size_t offset, int width) {
 
 std::string_view TrimmedOfBlanksAndNuls(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\0'; };
-  while (!text.empty() && blank(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && blank(text.back()))
-    text.remove_suffix(1);
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -397,8 +390,7 @@ std::string_view TrimmedOfBlanksAndNuls(std::string_view text) {
 // as a number; false for anything else.
 bool PlainDecimal(std::string_view text, double& value) {
   const std::string trimmed(TrimmedOfBlanksAndNuls(text));
-  if (trimmed.empty() || trimmed.find_first_of("0123456789") == std::string::npos)
-    return false;
+  if (trimmed.empty() || trimmed.find_first_of("0123456789") == std::string::npos) return false;
   std::size_t i = trimmed[0] == '-' ? 1 : 0;
   bool point = false;
   for (; i < trimmed.size(); ++i) {
@@ -427,11 +419,9 @@ TEST(ConvertRecordsCorpusTest, EveryAcceptedTableConvertsWhatItHolds) {
   int converted = 0;
   int values_checked = 0;
   for (const auto& entry : std::filesystem::directory_iterator(TABVERT_CORPUS_DIR)) {
-    if (entry.path().extension() != ".dbf")
-      continue;
+    if (entry.path().extension() != ".dbf") continue;
     const Bytes bytes = ReadWholeFile(entry.path());
-    if (bytes.size() < 32 || bytes[0] != 3)
-      continue;
+    if (bytes.size() < 32 || bytes[0] != 3) continue;
     SCOPED_TRACE(entry.path().filename().string());
 
     auto files = platform::MakePosixFileSystem();
@@ -439,8 +429,7 @@ TEST(ConvertRecordsCorpusTest, EveryAcceptedTableConvertsWhatItHolds) {
     dbf::Table table;
     table.file = files->OpenForReading(entry.path().string(), error);
     ASSERT_TRUE(table.file) << error;
-    if (dbf::ReadHeader(table) != dbf::HeaderCheck::kAccepted)
-      continue;
+    if (dbf::ReadHeader(table) != dbf::HeaderCheck::kAccepted) continue;
 
     // The layout, read here from the bytes.
     const auto count = static_cast<std::int32_t>(LittleEndian(bytes, 4, 4));
@@ -482,11 +471,9 @@ TEST(ConvertRecordsCorpusTest, EveryAcceptedTableConvertsWhatItHolds) {
 
     std::vector<std::size_t> live;
     for (std::size_t r = 0; r < static_cast<std::size_t>(count); ++r) {
-      if (bytes[header_length + r * record_length] != '*')
-        live.push_back(r);
+      if (bytes[header_length + r * record_length] != '*') live.push_back(r);
     }
-    if (field_count == 0)
-      live.clear();
+    if (field_count == 0) live.clear();
     EXPECT_EQ(conversion.RecordsTransferred, static_cast<std::int32_t>(live.size()));
     ASSERT_EQ(contact_files.file.bytes.size(), kRecordSize * live.size());
     EXPECT_TRUE(contact_files.file.committed);
@@ -555,8 +542,7 @@ class ConvertRecordsOnDiskTest : public ::testing::Test {
   dbf::Table WriteTable(int n) {
     DbfBuilder builder;
     builder.Field("NAME", 'C', 20);
-    for (int i = 0; i < n; ++i)
-      builder.Record({"NAME " + std::to_string(i)});
+    for (int i = 0; i < n; ++i) builder.Record({"NAME " + std::to_string(i)});
     const Bytes bytes = builder.Bytes();
     std::ofstream(directory_ / "T.DBF", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
@@ -645,10 +631,8 @@ class StallingInput : public platform::InputFile {
   std::int64_t Read(std::span<std::uint8_t> buffer) override {
     if (--reads_left_ == 0) {
       const char byte = 'x';
-      if (write(tell_fd_, &byte, 1) != 1)
-        _exit(3);
-      for (;;)
-        pause();
+      if (write(tell_fd_, &byte, 1) != 1) _exit(3);
+      for (;;) pause();
     }
     return inner_->Read(buffer);
   }

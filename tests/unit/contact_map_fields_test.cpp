@@ -55,8 +55,7 @@ TEST_F(MapFieldsTest, TypedEntriesBecomeTargetNumbersOrNought) {
   };
   const auto type = [](std::string_view text) {
     std::vector<platform::KeyPair> keys;
-    for (char c : text)
-      keys.push_back({static_cast<std::uint8_t>(c), 0});
+    for (char c : text) keys.push_back({static_cast<std::uint8_t>(c), 0});
     return keys;
   };
   const platform::KeyPair right{0, console::kScanRight};
@@ -73,8 +72,7 @@ TEST_F(MapFieldsTest, TypedEntriesBecomeTargetNumbersOrNought) {
 
   for (const Case& c : cases) {
     ScriptedTerminal terminal;
-    for (const platform::KeyPair& key : c.keys)
-      terminal.Press(key);
+    for (const platform::KeyPair& key : c.keys) terminal.Press(key);
     console::Console console(terminal);
     FieldMap map;
     EXPECT_EQ(MapFields(console, TableWithFields({"NAME"}), map), MapOutcome::kMapped) << c.entry;
@@ -123,8 +121,7 @@ TEST_F(MapFieldsTest, ListsTheOfferedFieldsInTwoColumns) {
     }
   }
   EXPECT_EQ(CellAt(cells, 7, 30 + 25).attribute, 15);  // the last character of field 21's line
-  for (int row = 21; row <= 23; ++row)
-    EXPECT_EQ(RowTrimmed(cells, row), "") << row;
+  for (int row = 21; row <= 23; ++row) EXPECT_EQ(RowTrimmed(cells, row), "") << row;
 }
 
 TEST_F(MapFieldsTest, AnElevenCharacterNamePutsTheEntryInColumnsFiftyTwoAndFiftyThree) {
@@ -154,8 +151,7 @@ TEST_F(MapFieldsTest, AnElevenCharacterNamePutsTheEntryInColumnsFiftyTwoAndFifty
   EXPECT_EQ(second.cursor.column, 42);
 
   // After the last field everything from row 4 down is gone.
-  for (int row = 4; row <= 24; ++row)
-    EXPECT_EQ(RowTrimmed(console_.screen.cells, row), "") << row;
+  for (int row = 4; row <= 24; ++row) EXPECT_EQ(RowTrimmed(console_.screen.cells, row), "") << row;
 }
 
 TEST_F(MapFieldsTest, NamesAreTrimmedOfBlanksAndNuls) {
@@ -193,8 +189,7 @@ TEST_F(MapFieldsTest, NoFieldsAskNothingAndClearTheList) {
   EXPECT_EQ(Map({}), MapOutcome::kMapped);
   EXPECT_EQ(map_, FieldMap{0});
   EXPECT_TRUE(terminal_.waits.empty());
-  for (int row = 4; row <= 24; ++row)
-    EXPECT_EQ(RowTrimmed(console_.screen.cells, row), "") << row;
+  for (int row = 4; row <= 24; ++row) EXPECT_EQ(RowTrimmed(console_.screen.cells, row), "") << row;
 }
 
 }  // namespace

@@ -151,8 +151,7 @@ class ConversionProgressTest : public ::testing::Test {
   }
   std::vector<Indicator> Frames() const {
     std::vector<Indicator> frames;
-    for (const auto& frame : terminal_.frames)
-      frames.push_back(ReadIndicator(frame.cells));
+    for (const auto& frame : terminal_.frames) frames.push_back(ReadIndicator(frame.cells));
     return frames;
   }
 

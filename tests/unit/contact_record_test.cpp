@@ -237,8 +237,7 @@ TEST(StoreFieldTest, WritesTheRecordAfterTheLastFieldAndClearsIt) {
     EXPECT_EQ(TextOf(written, 4), Padded("ACME", 30));
     EXPECT_EQ(TextOf(written, 11), "MI");
     EXPECT_EQ(TextOf(written, 21), "\x15\xCD\x5B\x07");  // 123456789, little-endian
-    for (const int zero : {18, 22, 23})
-      EXPECT_EQ(NumberOf(written, zero), 0) << zero;
+    for (const int zero : {18, 22, 23}) EXPECT_EQ(NumberOf(written, zero), 0) << zero;
     EXPECT_EQ(TextOf(written, 3), std::string(12, ' '));
   }
 }

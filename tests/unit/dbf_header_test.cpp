@@ -172,8 +172,7 @@ TEST(ReadHeaderTest, ReadsTheCorpusAsItsHeadersDescribeIt) {
   int accepted = 0;
   int refused = 0;
   for (const auto& entry : std::filesystem::directory_iterator(TABVERT_CORPUS_DIR)) {
-    if (entry.path().extension() != ".dbf")
-      continue;
+    if (entry.path().extension() != ".dbf") continue;
     SCOPED_TRACE(entry.path().filename().string());
     std::ifstream in(entry.path(), std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};

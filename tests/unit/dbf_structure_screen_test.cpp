@@ -69,8 +69,7 @@ TEST_F(StructureScreenTest, DrawsTheHeadingThatStaysAfterThePages) {
   EXPECT_EQ(CellAt(Screen(), 4, 57).attribute, 7);
   // The page was cleared from row 5 after its question.
   ASSERT_EQ(pages_.size(), 1u);
-  for (int row = 5; row <= 24; ++row)
-    EXPECT_EQ(RowTrimmed(Screen(), row), "") << row;
+  for (int row = 5; row <= 24; ++row) EXPECT_EQ(RowTrimmed(Screen(), row), "") << row;
 }
 
 TEST_F(StructureScreenTest, GroupsTheCountsByThousands) {
@@ -177,8 +176,7 @@ TEST_F(StructureScreenTest, ShowsTheFieldsOfAHeaderLengthThatCountsNoneOrOne) {
     builder.CharacterFields(2).HeaderLength(c.header_length);
     Show(builder);
     EXPECT_EQ(pages_.size(), c.pages);
-    if (c.pages == 0)
-      continue;
+    if (c.pages == 0) continue;
     EXPECT_EQ(RowTrimmed(pages_[0], 5).substr(0, 11), "    1    F1");
     EXPECT_EQ(RowTrimmed(pages_[0], 6).substr(0, 11).empty(), c.header_length < 96);
   }

@@ -65,8 +65,7 @@ TEST(DateTextTest, DayOfWeekReadsTwoDigitGroups) {
       {"ab-03-1993", 0},  {"03-03-18xx", 0}, {"3-3-1993", 0},
       {"03-03-1993x", 4},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(DayOfWeek(c.text), c.weekday) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(DayOfWeek(c.text), c.weekday) << c.text;
 }
 
 TEST(DateTextTest, MonthAbbreviation) {

@@ -27,8 +27,7 @@ TEST(NumberToTextTest, WholeNumbers) {
       {std::numeric_limits<std::int32_t>::max(), " 2147483647"},
       {std::numeric_limits<std::int32_t>::min(), "-2147483648"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(NumberToText(c.value), c.text) << c.value;
+  for (const Case& c : cases) EXPECT_EQ(NumberToText(c.value), c.text) << c.value;
 }
 
 TEST(NumberToTextTest, Doubles) {
@@ -72,8 +71,7 @@ TEST(NumberToTextTest, Doubles) {
       // Its 17 rounded digits end in "50", but the true remainder is below one half.
       {1.164798152031175, " 1.16479815203117"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(NumberToText(c.value), c.text) << c.value;
+  for (const Case& c : cases) EXPECT_EQ(NumberToText(c.value), c.text) << c.value;
 }
 
 TEST(NumberToTextTest, NotFiniteValuesOverflowEveryMask) {
@@ -88,8 +86,7 @@ TEST(NumberToTextTest, NotFiniteValuesOverflowEveryMask) {
 // Reads a number text back as a double ("D" is the exponent letter).
 double ReadBack(std::string text) {
   for (char& c : text) {
-    if (c == 'D')
-      c = 'e';
+    if (c == 'D') c = 'e';
   }
   const char* first = text.data() + (text[0] == ' ' ? 1 : 0);
   double value = 0;
@@ -108,8 +105,7 @@ double FifteenDigitsOf(double magnitude) {
   std::string exponent(std::find(exact, end.ptr, 'e'), end.ptr);
   if (up) {
     std::size_t i = digits.size();
-    while (i > 0 && digits[i - 1] == '9')
-      digits[--i] = '0';
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
     if (i == 0) {
       digits.insert(digits.begin(), '1');
     } else {
@@ -201,8 +197,7 @@ TEST(FormatNumberTest, ProgramMasks) {
       {real(1.5e-20), "########.####", 7, "0.0000"},
       {real(-1.5e-20), "########.####", 6, "-0.0000"},
   };
-  for (const MaskCase& c : cases)
-    ExpectLaidOver(c);
+  for (const MaskCase& c : cases) ExpectLaidOver(c);
 }
 
 TEST(FormatNumberTest, WholeMaskGrammar) {
@@ -263,8 +258,7 @@ TEST(FormatNumberTest, WholeMaskGrammar) {
       {" 5", "*$##", 0, "%%%%"},
       {" 5", "$$**#", 0, "%%%%%"},
   };
-  for (const MaskCase& c : cases)
-    ExpectLaidOver(c);
+  for (const MaskCase& c : cases) ExpectLaidOver(c);
 }
 
 TEST(FormatNumberTest, BufferOverloadsReuseTheCallersText) {

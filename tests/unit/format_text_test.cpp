@@ -21,8 +21,7 @@ TEST(TrimBlanksTest, DropsBlanksAndNulsAtBothEndsOnly) {
       {"\ta\n", "\ta\n"},  // other control bytes are text
       {"x", "x"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(TrimBlanks(c.text), c.trimmed) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(TrimBlanks(c.text), c.trimmed) << c.text;
 }
 
 TEST(ReadWholeNumberTest, DecimalHexadecimalAndWrap) {
@@ -56,8 +55,7 @@ TEST(ReadWholeNumberTest, DecimalHexadecimalAndWrap) {
       {"&H", 0},
       {"&Hxyz", 0},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ReadWholeNumber(c.text), c.value) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(ReadWholeNumber(c.text), c.value) << c.text;
 }
 
 }  // namespace

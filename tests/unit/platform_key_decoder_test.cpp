@@ -211,8 +211,7 @@ TEST_P(KeyDecoderCases, SplitIntoSingleBytesDecodesTheSame) {
   std::vector<KeyPair> keys;
   for (const char byte : key_case.bytes) {
     decoder.Feed(std::string_view(&byte, 1));
-    while (const auto key = decoder.Next(0))
-      keys.push_back(*key);
+    while (const auto key = decoder.Next(0)) keys.push_back(*key);
   }
   EXPECT_EQ(keys, std::vector<KeyPair>{key_case.key});
 }
@@ -248,8 +247,7 @@ TEST(KeyDecoder, DropsWhatMeansNothingWithoutLeakingBytes) {
     KeyDecoder decoder({});
     std::vector<KeyPair> keys;
     decoder.Feed(std::string(bytes) + "z");
-    while (const auto key = decoder.Next(0))
-      keys.push_back(*key);
+    while (const auto key = decoder.Next(0)) keys.push_back(*key);
     EXPECT_EQ(keys, std::vector<KeyPair>{Char('z')}) << "after " << testing::PrintToString(bytes);
   }
 }
@@ -372,14 +370,11 @@ TEST(KeyDecoder, EndlessSequenceIsCutOff) {
   KeyDecoder decoder({});
   decoder.Feed("\x1b[" + std::string(100, '1'));
   std::vector<KeyPair> keys;
-  while (const auto key = decoder.Next(0))
-    keys.push_back(*key);
+  while (const auto key = decoder.Next(0)) keys.push_back(*key);
   decoder.Feed("~z");
-  while (const auto key = decoder.Next(0))
-    keys.push_back(*key);
+  while (const auto key = decoder.Next(0)) keys.push_back(*key);
   EXPECT_EQ(keys.back(), Char('z'));
-  for (const KeyPair key : keys)
-    EXPECT_NE(key, Char('1'));
+  for (const KeyPair key : keys) EXPECT_NE(key, Char('1'));
 }
 
 TEST(KeyDecoder, OtherLocaleReadsLatin1) {
@@ -388,8 +383,7 @@ TEST(KeyDecoder, OtherLocaleReadsLatin1) {
       "\xe9\xc4\xa3\xa4\x80\xff"
       "a");
   std::vector<KeyPair> keys;
-  while (const auto key = decoder.Next(0))
-    keys.push_back(*key);
+  while (const auto key = decoder.Next(0)) keys.push_back(*key);
   // é, Ä and £ exist in code page 437; ¤ and the C1 control do not; ÿ does.
   EXPECT_EQ(keys,
             (std::vector<KeyPair>{Char(0x82), Char(0x8E), Char(0x9C), Char(0x98), Char('a')}));
@@ -401,8 +395,7 @@ TEST(KeyDecoder, ManyKeysInOneRead) {
       "ab\x1b[A\x1b"
       "c\r\x1b[3~\xc3\xa9");
   std::vector<KeyPair> keys;
-  while (const auto key = decoder.Next(0))
-    keys.push_back(*key);
+  while (const auto key = decoder.Next(0)) keys.push_back(*key);
   EXPECT_EQ(keys, (std::vector<KeyPair>{Char('a'), Char('b'), kUp, Scan(46), KeyPair{13, 28},
                                         kDelete, Char(0x82)}));
 }

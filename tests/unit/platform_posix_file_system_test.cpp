@@ -103,8 +103,7 @@ class ScriptedCalls : public SystemCalls {
 
 std::string Upper(std::string text) {
   for (char& c : text) {
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return text;
 }
@@ -115,8 +114,7 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 
 std::string Pattern(std::size_t size) {
   std::string text(size, '\0');
-  for (std::size_t i = 0; i < size; ++i)
-    text[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
   return text;
 }
 
@@ -143,8 +141,7 @@ class PosixFileSystemTest : public ::testing::Test {
   std::vector<std::string> Hidden(std::string_view relative = "") const {
     std::vector<std::string> hidden;
     for (const std::string& name : directory_.Names(relative)) {
-      if (name.starts_with('.'))
-        hidden.push_back(name);
+      if (name.starts_with('.')) hidden.push_back(name);
     }
     return hidden;
   }
@@ -424,8 +421,7 @@ TEST_F(PosixFileSystemTest, AFailedWriteSyncOrRenameLeavesNoFileAndSaysWhy) {
              return -1;
            }
            const ssize_t n = calls.SystemCalls::Write(fd, bytes, count);
-           if (n > 0)
-             *written += static_cast<std::size_t>(n);
+           if (n > 0) *written += static_cast<std::size_t>(n);
            return n;
          };
        },
@@ -460,8 +456,7 @@ TEST_F(PosixFileSystemTest, AFailedWriteSyncOrRenameLeavesNoFileAndSaysWhy) {
     auto file = files_->CreateContactFile("~/out.KRV", error);
     ASSERT_TRUE(file) << error;
     bool written = true;
-    for (int i = 0; i < 1000 && written; ++i)
-      written = file->Write(Bytes(Pattern(262)));
+    for (int i = 0; i < 1000 && written; ++i) written = file->Write(Bytes(Pattern(262)));
     const bool committed = written && file->Commit();
     EXPECT_FALSE(committed);
     EXPECT_EQ(file->Error(), c.reason);
@@ -479,22 +474,16 @@ TEST_F(PosixFileSystemTest, AFileSizeLimitFailsTheWriteWithTheSystemsReason) {
   if (child == 0) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{10'000, 10'000};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-      ::_exit(10);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
     auto files = MakePosixFileSystem(std::make_shared<SystemCalls>(), directory_.path());
     std::string error;
     auto file = files->CreateContactFile("~/out.KRV", error);
-    if (!file)
-      ::_exit(11);
+    if (!file) ::_exit(11);
     bool ok = true;
-    for (int i = 0; i < 1000 && ok; ++i)
-      ok = file->Write(Bytes(Pattern(262)));
-    if (ok)
-      ok = file->Commit();
-    if (ok)
-      ::_exit(12);
-    if (file->Error() != std::strerror(EFBIG))
-      ::_exit(13);
+    for (int i = 0; i < 1000 && ok; ++i) ok = file->Write(Bytes(Pattern(262)));
+    if (ok) ok = file->Commit();
+    if (ok) ::_exit(12);
+    if (file->Error() != std::strerror(EFBIG)) ::_exit(13);
     file.reset();
     ::_exit(0);
   }
@@ -513,12 +502,9 @@ TEST_F(PosixFileSystemTest, AKilledRunLeavesNoFile) {
     InstallFatalSignalHandlers();
     std::string error;
     auto file = files_->CreateContactFile("~/out.KRV", error);
-    if (!file)
-      ::_exit(11);
-    for (int i = 0; i < 1000; ++i)
-      file->Write(Bytes(Pattern(262)));
-    if (directory_.Names().size() != 1)
-      ::_exit(12);
+    if (!file) ::_exit(11);
+    for (int i = 0; i < 1000; ++i) file->Write(Bytes(Pattern(262)));
+    if (directory_.Names().size() != 1) ::_exit(12);
     ::raise(SIGTERM);
     ::_exit(13);
   }

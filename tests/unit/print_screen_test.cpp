@@ -101,9 +101,8 @@ TEST_F(PrintScreenTest, ThePageIsTheScreenRowsFramedByBlankLinesAndTheTrailer) {
   Put(1, 1, "\xC9\xCD\xCD\xBB");      // frame characters
   Put(2, 4, "indented  ");            // leading blanks kept, trailing ones dropped
   Put(3, 1, std::string("A\0B", 3));  // a NUL inside a row is sent
-  for (int column = 4; column <= 80; ++column)
-    PutCharacter(3, column, 0);  // trailing NULs
-  Put(5, 80, "\xFE");            // the last cell of a row
+  for (int column = 4; column <= 80; ++column) PutCharacter(3, column, 0);  // trailing NULs
+  Put(5, 80, "\xFE");  // the last cell of a row
   Put(6, 1, std::string(78, 'x'));
   PutCharacter(6, 80, 0);  // a blank and a NUL after the text
   Put(22, 1, "last page row");

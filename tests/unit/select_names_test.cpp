@@ -21,8 +21,7 @@ TEST(SelectNamesTest, InitialFieldTextIsThePathPaddedToTheField) {
       // A full field with the backslash appended starts with what was typed.
       {typed28 + "\\", typed28},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(InitialFieldText(c.data_path), c.expected) << c.data_path;
+  for (const Case& c : cases) EXPECT_EQ(InitialFieldText(c.data_path), c.expected) << c.data_path;
 
   // Accepting that text unchanged gives the same DataPath again.
   EXPECT_EQ(NormaliseDataPath(InitialFieldText(typed28 + "\\")), typed28 + "\\");
@@ -44,16 +43,14 @@ TEST(SelectNamesTest, NormaliseDataPathTrimsAndAppendsTheBackslash) {
       {std::string("\0A\0", 3), "A\\"},
       {"~", "~\\"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(NormaliseDataPath(c.edited), c.expected) << c.edited;
+  for (const Case& c : cases) EXPECT_EQ(NormaliseDataPath(c.edited), c.expected) << c.edited;
   EXPECT_EQ(SearchPatternFor(""), "*.DBF");
   EXPECT_EQ(SearchPatternFor("C:\\DB\\"), "C:\\DB\\*.DBF");
 }
 
 std::vector<std::string> SortedEntries(const std::vector<std::string>& names) {
   std::vector<std::string> entries;
-  for (const ListedTable& table : MakeNameList(names))
-    entries.push_back(table.entry);
+  for (const ListedTable& table : MakeNameList(names)) entries.push_back(table.entry);
   return entries;
 }
 
@@ -80,8 +77,7 @@ TEST(SelectNamesTest, SortsLettersFoldedAndOtherBytesByUnsignedCode) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> expected;
-    for (const std::string& name : c.sorted)
-      expected.push_back(Entry(name));
+    for (const std::string& name : c.sorted) expected.push_back(Entry(name));
     EXPECT_EQ(SortedEntries(c.names), expected) << c.names.front();
   }
   EXPECT_LT(CompareNames("AB", "ABC"), 0);
@@ -120,8 +116,7 @@ TEST(SelectNamesTest, BaseNameDropsOnlyTheLastExtension) {
       {"people.dbf", "people"},     {"a.b.dbf", "a.b"},
       {".hidden.dbf", ".hidden"},   {"customers_2019.dbf", "customers_2019"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(BaseName(c.name), c.base) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(BaseName(c.name), c.base) << c.name;
 }
 
 }  // namespace

@@ -25,16 +25,14 @@ PickPosition Apply(PickPosition position, int count, std::string_view arrows) {
                                              : console::kScanLeft;
     const std::optional<PickPosition> moved = MoveHighlight(position, count, scan);
     EXPECT_TRUE(moved.has_value());
-    if (moved)
-      position = *moved;
+    if (moved) position = *moved;
   }
   return position;
 }
 
 std::string Repeat(std::string_view arrows, int times) {
   std::string all;
-  for (int i = 0; i < times; ++i)
-    all += arrows;
+  for (int i = 0; i < times; ++i) all += arrows;
   return all;
 }
 
@@ -118,8 +116,7 @@ std::string Name(int number) {
 
 std::vector<std::string> Names(int count) {
   std::vector<std::string> names;
-  for (int i = 1; i <= count; ++i)
-    names.push_back(Name(i));
+  for (int i = 1; i <= count; ++i) names.push_back(Name(i));
   return names;
 }
 
@@ -207,8 +204,7 @@ TEST_F(PickFromListTest, DrawsTheFrameTheLinesAndTheFirstPage) {
 
 TEST_F(PickFromListTest, ScrollingRedrawsTheSlotsAndTheEcho) {
   terminal_.PressScan(console::kScanRight);
-  for (int i = 0; i < 34; ++i)
-    terminal_.PressScan(console::kScanDown);
+  for (int i = 0; i < 34; ++i) terminal_.PressScan(console::kScanDown);
   terminal_.Type("\x1b");
   std::int16_t count = 36;
   EXPECT_EQ(Pick(Names(36), count), 27);
@@ -225,8 +221,7 @@ TEST_F(PickFromListTest, ScrollingRedrawsTheSlotsAndTheEcho) {
     EXPECT_EQ(SlotText(Cells(), k), Name(8 + k)) << k;
     EXPECT_EQ(SlotAttribute(Cells(), k), k == 28 ? 15 : 112) << k;
   }
-  for (int k = 29; k < 35; ++k)
-    EXPECT_EQ(SlotText(Cells(), k), std::string(12, ' ')) << k;
+  for (int k = 29; k < 35; ++k) EXPECT_EQ(SlotText(Cells(), k), std::string(12, ' ')) << k;
   EXPECT_EQ(RowText(Cells(), 19).substr(17, 12), Name(36));
   // The lines drawn once stay as they were.
   EXPECT_EQ(RowText(Cells(), 7).substr(6, 15), "36 file(s) foun");

@@ -162,8 +162,7 @@ TEST_F(SelectTableTest, AFolderWithoutTablesOrAPathThatIsNoFolderFindsNothing) {
     const platform::CellGrid& cells = console_.screen.cells;
     EXPECT_EQ(RowTrimmed(cells, 2), std::string(28, ' ') + "Tabvert Program v 1.01");
     std::string upper(typed);
-    for (char& c : upper)
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(RowTrimmed(cells, 6), std::string(kPrompt) + " " + upper);
     EXPECT_EQ(RowTrimmed(cells, 23), "");
   }
