@@ -182,37 +182,28 @@ constexpr std::array<std::pair<char32_t, std::uint8_t>, 4> kAlternatives = {{
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t byte) {
-  if (byte < 32)
-    return kControlGlyphs[byte];
-  if (byte < 127)
-    return byte;
-  if (byte == 127)
-    return kHouse;
+  if (byte < 32) return kControlGlyphs[byte];
+  if (byte < 127) return byte;
+  if (byte == 127) return kHouse;
   return kUpperHalf[byte - 128u];
 }
 
 char AsciiStandIn(std::uint8_t byte) {
-  if (byte < 32)
-    return kControlStandIns[byte];
-  if (byte < 127)
-    return static_cast<char>(byte);
-  if (byte == 127)
-    return '^';
+  if (byte < 32) return kControlStandIns[byte];
+  if (byte < 127) return static_cast<char>(byte);
+  if (byte == 127) return '^';
   return kUpperStandIns[byte - 128u];
 }
 
 std::optional<std::uint8_t> UnicodeToCp437(char32_t character) {
-  if (character >= 32 && character < 127)
-    return static_cast<std::uint8_t>(character);
-  if (character < 128)
-    return std::nullopt;
+  if (character >= 32 && character < 127) return static_cast<std::uint8_t>(character);
+  if (character < 128) return std::nullopt;
   const auto found = std::find(kUpperHalf.begin(), kUpperHalf.end(), character);
   if (found != kUpperHalf.end()) {
     return static_cast<std::uint8_t>(128 + (found - kUpperHalf.begin()));
   }
   for (const auto& [alternative, byte] : kAlternatives) {
-    if (alternative == character)
-      return byte;
+    if (alternative == character) return byte;
   }
   return std::nullopt;
 }

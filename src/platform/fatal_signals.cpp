@@ -59,10 +59,8 @@ void Fence() {
 void WriteFully(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
     const ssize_t written = ::write(fd, bytes, length);
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0)
-      return;
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
     bytes += written;
     length -= static_cast<std::size_t>(written);
   }
@@ -72,8 +70,7 @@ void RestoreTerminalSafely() {
   if (registry.restore_ready) {
     WriteFully(registry.restore_fd, registry.restore_bytes.data(), registry.restore_length);
   }
-  if (registry.modes_ready)
-    ::tcsetattr(registry.modes_fd, TCSANOW, &registry.modes);
+  if (registry.modes_ready) ::tcsetattr(registry.modes_fd, TCSANOW, &registry.modes);
 }
 
 void OnFatalSignal(int number) {
@@ -94,12 +91,9 @@ void OnFatalSignal(int number) {
 
 void OnTerminalSignal(int number) {
   const int saved_errno = errno;
-  if (number == SIGWINCH)
-    registry.resized = 1;
-  if (number == SIGTSTP)
-    registry.stop_requested = 1;
-  if (number == SIGCONT)
-    registry.continued = 1;
+  if (number == SIGWINCH) registry.resized = 1;
+  if (number == SIGTSTP) registry.stop_requested = 1;
+  if (number == SIGCONT) registry.continued = 1;
   const int fd = registry.wake_fd;
   if (fd >= 0) {
     const char byte = 0;
@@ -119,19 +113,16 @@ bool Catch(int number, void (*handler)(int), struct sigaction* previous, int fla
 }  // namespace
 
 void InstallFatalSignalHandlers() {
-  if (registry.fatal_installed)
-    return;
+  if (registry.fatal_installed) return;
   registry.fatal_installed = true;
   for (const int number : kTerminationSignals) {
     struct sigaction current {};
     // A job started in the background of a shell without job control has these ignored, and
     // is meant to keep ignoring them.
-    if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
-      continue;
+    if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
     Catch(number, OnFatalSignal, nullptr, 0);
   }
-  for (const int number : kCrashSignals)
-    Catch(number, OnFatalSignal, nullptr, 0);
+  for (const int number : kCrashSignals) Catch(number, OnFatalSignal, nullptr, 0);
 }
 
 void SetTerminalRestore(int fd, std::string_view bytes) {
@@ -164,12 +155,10 @@ void RestoreTerminalNow() {
 }
 
 int RegisterTemporaryFile(std::string_view path) {
-  if (path.empty() || path.size() >= kPathCapacity)
-    return -1;
+  if (path.empty() || path.size() >= kPathCapacity) return -1;
   for (int slot = 0; slot < kTemporarySlots; ++slot) {
     const auto index = static_cast<std::size_t>(slot);
-    if (registry.slot_used[index])
-      continue;
+    if (registry.slot_used[index]) continue;
     auto& stored = registry.slot_path[index];
     std::memcpy(stored.data(), path.data(), path.size());
     stored[path.size()] = '\0';
@@ -181,17 +170,14 @@ int RegisterTemporaryFile(std::string_view path) {
 }
 
 void ForgetTemporaryFile(int slot) {
-  if (slot < 0 || slot >= kTemporarySlots)
-    return;
+  if (slot < 0 || slot >= kTemporarySlots) return;
   registry.slot_used[static_cast<std::size_t>(slot)] = 0;
 }
 
 int WatchTerminalSignals() {
-  if (registry.wake_fd >= 0)
-    return registry.wake_read_fd;
+  if (registry.wake_fd >= 0) return registry.wake_read_fd;
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-    return -1;
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
   registry.wake_read_fd = fds[0];
   registry.wake_fd = fds[1];
   registry.resized = 0;
@@ -202,15 +188,13 @@ int WatchTerminalSignals() {
   struct sigaction current {};
   registry.watching_stop =
       ::sigaction(SIGTSTP, nullptr, &current) == 0 && current.sa_handler != SIG_IGN;
-  if (registry.watching_stop)
-    Catch(SIGTSTP, OnTerminalSignal, &registry.previous_tstp, SA_RESTART);
+  if (registry.watching_stop) Catch(SIGTSTP, OnTerminalSignal, &registry.previous_tstp, SA_RESTART);
   return registry.wake_read_fd;
 }
 
 TerminalSignals TakeTerminalSignals() {
   TerminalSignals taken;
-  if (registry.wake_read_fd < 0)
-    return taken;
+  if (registry.wake_read_fd < 0) return taken;
   // Empty the pipe first: a signal that comes after this leaves a byte for the next wait.
   char bytes[64];
   while (::read(registry.wake_read_fd, bytes, sizeof bytes) > 0) {
@@ -231,12 +215,10 @@ TerminalSignals TakeTerminalSignals() {
 }
 
 void StopWatchingTerminalSignals() {
-  if (registry.wake_fd < 0)
-    return;
+  if (registry.wake_fd < 0) return;
   ::sigaction(SIGWINCH, &registry.previous_winch, nullptr);
   ::sigaction(SIGCONT, &registry.previous_cont, nullptr);
-  if (registry.watching_stop)
-    ::sigaction(SIGTSTP, &registry.previous_tstp, nullptr);
+  if (registry.watching_stop) ::sigaction(SIGTSTP, &registry.previous_tstp, nullptr);
   const int write_fd = registry.wake_fd;
   registry.wake_fd = -1;
   Fence();

@@ -41,8 +41,7 @@ std::string_view Environment(const char* name) {
 bool Utf8Locale() {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const std::string_view value = Environment(name);
-    if (value.empty())
-      continue;
+    if (value.empty()) continue;
     std::string lower(value);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -72,8 +71,7 @@ bool WriteAll(int fd, std::string_view bytes) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
       continue;
     }
-    if (written < 0 && errno == EINTR)
-      continue;
+    if (written < 0 && errno == EINTR) continue;
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd ready{fd, POLLOUT, 0};
       ::poll(&ready, 1, -1);
@@ -136,8 +134,7 @@ class PosixTerminal final : public Terminal {
     wanted_cells_ = cells;
     wanted_cursor_ = cursor;
     have_frame_ = true;
-    if (too_small_)
-      return;
+    if (too_small_) return;
     WriteAll(output_fd_, renderer_.Render(cells, cursor));
   }
 
@@ -147,7 +144,10 @@ class PosixTerminal final : public Terminal {
     for (;;) {
       ServiceSignals();
       if (too_small_) {
-        decoder_.Clear();  // keys typed at a screen that cannot be seen are not the program's
+        // Keys typed at a screen that cannot be seen are not the program's; the terminal's
+        // answers are still taken.
+        while (NextDecoded()) {
+        }
       } else if (const auto key = NextDecoded()) {
         return key;
       } else if (input_ended_) {
@@ -157,17 +157,14 @@ class PosixTerminal final : public Terminal {
       int wait = -1;
       if (timeout_ms >= 0) {
         wait = std::max(0, timeout_ms - MillisecondsSince(start));
-        if (wait == 0 && polled)
-          return std::nullopt;
+        if (wait == 0 && polled) return std::nullopt;
       }
       const int decide = too_small_ ? -1 : decoder_.MillisecondsToDecide(IdleMilliseconds());
-      if (decide >= 0 && (wait < 0 || decide < wait))
-        wait = decide;
+      if (decide >= 0 && (wait < 0 || decide < wait)) wait = decide;
       polled = true;
       pollfd fds[2] = {{input_ended_ ? -1 : input_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
       const int ready = ::poll(fds, 2, wait);
-      if (ready < 0 && errno != EINTR)
-        input_ended_ = true;
+      if (ready < 0 && errno != EINTR) input_ended_ = true;
       if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) {
         ReadInput();
       }
@@ -184,8 +181,7 @@ class PosixTerminal final : public Terminal {
       return states;
     }
 #endif
-    if (const auto reported = decoder_.ReportedLocks())
-      states = *reported;
+    if (const auto reported = decoder_.ReportedLocks()) states = *reported;
     return states;
   }
 
@@ -220,8 +216,7 @@ class PosixTerminal final : public Terminal {
 
   std::optional<KeyPair> NextDecoded() {
     const auto key = decoder_.Next(IdleMilliseconds());
-    if (decoder_.TakeDeviceAttributesReply())
-      awaiting_reply_ = false;
+    if (decoder_.TakeDeviceAttributesReply()) awaiting_reply_ = false;
     if (decoder_.TakeKeyboardFlagsReply() && !keyboard_protocol_ && !console_locks_) {
       // Every key as a report, with its text and the lock bits; popped on every way out.
       keyboard_protocol_ = true;
@@ -246,11 +241,9 @@ class PosixTerminal final : public Terminal {
       while (NextDecoded()) {
       }
       const int wait = kLongest - MillisecondsSince(start);
-      if (!awaiting_reply_ || wait <= 0)
-        return;
+      if (!awaiting_reply_ || wait <= 0) return;
       pollfd ready{input_fd_, POLLIN, 0};
-      if (::poll(&ready, 1, wait) > 0)
-        ReadInput();
+      if (::poll(&ready, 1, wait) > 0) ReadInput();
     }
   }
 
@@ -277,8 +270,7 @@ class PosixTerminal final : public Terminal {
       EnterProgramMode();
       signals.resized = true;
     }
-    if (signals.resized)
-      CheckSize(true);
+    if (signals.resized) CheckSize(true);
   }
 
   // Reads the window size; shows the notice while it is too small, everything when it is not.
@@ -304,8 +296,7 @@ class PosixTerminal final : public Terminal {
     if (too_small_ || repaint) {
       too_small_ = false;
       renderer_.Invalidate();
-      if (have_frame_)
-        WriteAll(output_fd_, renderer_.Render(wanted_cells_, wanted_cursor_));
+      if (have_frame_) WriteAll(output_fd_, renderer_.Render(wanted_cells_, wanted_cursor_));
     }
   }
 

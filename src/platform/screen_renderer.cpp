@@ -110,11 +110,9 @@ std::string ScreenRenderer::Render(const CellGrid& cells, const Cursor& cursor) 
   std::string out;
   bool drew = false;
   const auto start_drawing = [&] {
-    if (drew)
-      return;
+    if (drew) return;
     drew = true;
-    if (shown_visible_ != false)
-      out += "\x1b[?25l";  // no cursor flickering across the screen
+    if (shown_visible_ != false) out += "\x1b[?25l";  // no cursor flickering across the screen
     shown_visible_ = false;
   };
   if (whole_) {
@@ -126,19 +124,16 @@ std::string ScreenRenderer::Render(const CellGrid& cells, const Cursor& cursor) 
   int pen = -1;  // the attribute the terminal writes with; -1 when not known
   for (int index = 0; index < kScreenCells; ++index) {
     const Cell cell = cells[static_cast<std::size_t>(index)];
-    if (!whole_ && cell == shown_[static_cast<std::size_t>(index)])
-      continue;
+    if (!whole_ && cell == shown_[static_cast<std::size_t>(index)]) continue;
     start_drawing();
     const int row = index / kScreenColumns + 1;
     const int column = index % kScreenColumns + 1;
-    if (row != at_row || column != at_column)
-      AppendMove(out, row, column);
+    if (row != at_row || column != at_column) AppendMove(out, row, column);
     if (cell.attribute != pen) {
       pen = cell.attribute;
       const int foreground = pen & 0x0F;
       out += "\x1b[0;";
-      if (foreground >= 8 && options_.bold_for_bright)
-        out += "1;";
+      if (foreground >= 8 && options_.bold_for_bright) out += "1;";
       out.push_back(foreground >= 8 && !options_.bold_for_bright ? '9' : '3');
       out.push_back(kAnsiColour[static_cast<std::size_t>(foreground & 7)]);
       out += ";4";

@@ -23,8 +23,7 @@ TEST(Cp437, GlyphsOfTheCharactersTheProgramShows) {
 // The upper half against the C library's own table of the code page.
 TEST(Cp437, UpperHalfAgreesWithTheSystemConverter) {
   iconv_t converter = iconv_open("UTF-32LE", "IBM437");
-  if (converter == reinterpret_cast<iconv_t>(-1))
-    GTEST_SKIP() << "no IBM437 converter";
+  if (converter == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no IBM437 converter";
   for (int byte = 128; byte < 256; ++byte) {
     char in = static_cast<char>(byte);
     char out[4] = {};
@@ -43,8 +42,7 @@ TEST(Cp437, UpperHalfAgreesWithTheSystemConverter) {
 
 TEST(Cp437, TypedCharactersComeBackAsTheirBytes) {
   for (int byte = 32; byte < 256; ++byte) {
-    if (byte == 127)
-      continue;
+    if (byte == 127) continue;
     const auto code = static_cast<std::uint8_t>(byte);
     EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(code)), code) << "byte " << byte;
   }

@@ -373,8 +373,7 @@ TEST(KeyDecoder, EndlessSequenceIsCutOff) {
   while (const auto key = decoder.Next(0)) keys.push_back(*key);
   decoder.Feed("~z");
   while (const auto key = decoder.Next(0)) keys.push_back(*key);
-  EXPECT_EQ(keys.back(), Char('z'));
-  for (const KeyPair key : keys) EXPECT_NE(key, Char('1'));
+  EXPECT_EQ(keys, std::vector<KeyPair>{Char('z')});
 }
 
 TEST(KeyDecoder, OtherLocaleReadsLatin1) {

@@ -27,8 +27,7 @@ class Pty {
     }
   }
   ~Pty() {
-    if (master_ >= 0)
-      ::close(master_);
+    if (master_ >= 0) ::close(master_);
     ::close(slave_);
   }
   // The far side goes away, as when a terminal window is closed.
@@ -55,15 +54,12 @@ class Pty {
   std::string Output(std::string_view until = {}) {
     std::string out;
     for (;;) {
-      if (!until.empty() && out.find(until) != std::string::npos)
-        return out;
+      if (!until.empty() && out.find(until) != std::string::npos) return out;
       pollfd ready{master_, POLLIN, 0};
-      if (::poll(&ready, 1, until.empty() ? 100 : 5000) <= 0)
-        return out;
+      if (::poll(&ready, 1, until.empty() ? 100 : 5000) <= 0) return out;
       char bytes[8192];
       const ssize_t count = ::read(master_, bytes, sizeof bytes);
-      if (count <= 0)
-        return out;
+      if (count <= 0) return out;
       out.append(bytes, static_cast<std::size_t>(count));
     }
   }
@@ -298,16 +294,14 @@ TEST_F(PosixTerminalTest, StopAndContinue) {
     ::setpgid(0, 0);  // a process group of its own in this session, so it can be stopped
     std::string error;
     auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
-    if (!terminal)
-      ::_exit(2);
+    if (!terminal) ::_exit(2);
     CellGrid cells = Blank();
     cells[0].character = 'S';
     terminal->Present(cells, Cursor{});
     for (;;) {
       terminal->Present(cells, Cursor{});
       const auto key = terminal->NextKey(-1);
-      if (key && key->character == 'q')
-        break;
+      if (key && key->character == 'q') break;
     }
     terminal.reset();
     ::_exit(0);

@@ -27,8 +27,7 @@ ScreenRenderer Started(RenderOptions options, const CellGrid& cells, const Curso
 bool HasRawControlBytes(const std::string& bytes) {
   for (const char byte : bytes) {
     const auto code = static_cast<unsigned char>(byte);
-    if ((code < 0x20 && code != 0x1B) || code == 0x7F)
-      return true;
+    if ((code < 0x20 && code != 0x1B) || code == 0x7F) return true;
   }
   return false;
 }
@@ -44,8 +43,7 @@ TEST(ScreenRenderer, FirstFrameClearsAndSendsEveryCell) {
   std::string expected = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
   for (int row = 1; row <= kScreenRows; ++row) {
     expected += "\x1b[" + std::to_string(row) + ";1H";
-    if (row == 1)
-      expected += "\x1b[0;37;40m";
+    if (row == 1) expected += "\x1b[0;37;40m";
     expected += row < kScreenRows ? std::string(80, ' ') : std::string(79, ' ') + "Z";
   }
   EXPECT_EQ(bytes, expected + "\x1b[1;1H\x1b[?25h");
@@ -116,8 +114,7 @@ TEST(ScreenRenderer, CharactersAsUtf8AndNeverRawControlBytes) {
   CellGrid cells = blank;
   const std::uint8_t bytes[] = {0x00, 0x01, 0x07, 0x08, 0x0A, 0x0D, 0x1B, 0x7F, 0xFE, 0xC9, 0x82};
   int column = 1;
-  for (const std::uint8_t byte : bytes)
-    At(cells, 4, column++) = Cell{byte, 7};
+  for (const std::uint8_t byte : bytes) At(cells, 4, column++) = Cell{byte, 7};
   const std::string out = renderer.Render(cells, Cursor{});
   EXPECT_FALSE(HasRawControlBytes(out));
   EXPECT_NE(out.find(" \u263A\u2022\u25D8\u25D9\u266A\u2190\u2302\u25A0\u2554\u00E9"),
@@ -130,12 +127,10 @@ TEST(ScreenRenderer, OtherLocaleGetsAsciiStandIns) {
   CellGrid cells = blank;
   const std::uint8_t bytes[] = {0xDA, 0xC4, 0xBF, 0xB3, 0xDB, 0xB2, 0xFE, 0x82, 0x01, 0x7F};
   int column = 1;
-  for (const std::uint8_t byte : bytes)
-    At(cells, 4, column++) = Cell{byte, 7};
+  for (const std::uint8_t byte : bytes) At(cells, 4, column++) = Cell{byte, 7};
   const std::string out = renderer.Render(cells, Cursor{});
   EXPECT_FALSE(HasRawControlBytes(out));
-  for (const char byte : out)
-    EXPECT_LT(static_cast<unsigned char>(byte), 0x80);
+  for (const char byte : out) EXPECT_LT(static_cast<unsigned char>(byte), 0x80);
   EXPECT_NE(out.find("+-+|#"), std::string::npos);
 }
 
