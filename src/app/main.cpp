@@ -7,9 +7,11 @@
 #include "platform/posix_file_system.h"
 #include "platform/posix_printer.h"
 #include "platform/posix_terminal.h"
+#include "platform/process.h"
 
 int main() {
   using namespace tabvert;
+  platform::PrepareProcess();
   std::string error;
   auto terminal = platform::OpenPosixTerminal(0, 1, error);
   if (!terminal) {

@@ -131,8 +131,7 @@ void RunCycle(Program& program) {
   std::string error;
   table.file = program.files.OpenForReading(selection.TableFile, error);
   if (!table.file) {
-    ShowProblem(console, "Cannot open " + std::string(format::TrimBlanks(selection.TableName)),
-                error);
+    ShowProblem(console, "Cannot open " + selection.TableFile, error);
     return;
   }
   switch (dbf::ReadHeader(table)) {
@@ -142,8 +141,7 @@ void RunCycle(Program& program) {
       ShowRejection(program, selection.TableName);
       return;
     case dbf::HeaderCheck::kUnreadable:
-      ShowProblem(console, "Cannot read " + std::string(format::TrimBlanks(selection.TableName)),
-                  table.file->Error());
+      ShowProblem(console, "Cannot read " + selection.TableFile, table.file->Error());
       return;
   }
   dbf::ShowStructure(console, table, selection.TableName,

@@ -11,10 +11,11 @@ struct Settings {
   std::array<std::string, 3> MakerLines;  // name, street, town with postcode
 };
 
+// Neutral texts: the project, and an address that is plainly not a real one.
 inline Settings DefaultSettings() {
   return {
       "Copyright (c) 2026 The Tabvert Authors - MIT licence",
-      {"The Tabvert Project", "Free software for old contact tables", "https://tabvert.invalid"},
+      {"The Tabvert Project", "1 Example Street", "Exampletown EX1 0AA"},
   };
 }
 
