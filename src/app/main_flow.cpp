@@ -19,21 +19,6 @@ namespace {
 
 constexpr std::string_view kProgramTitle = "Tabvert Program v 1.01";
 
-void Put(console::Console& console, int row, int column, std::string_view text, int colour) {
-  console.print.text = text;
-  console.print.row = static_cast<std::int16_t>(row);
-  console.print.column = static_cast<std::int16_t>(column);
-  console.print.colour = static_cast<std::uint16_t>(colour);
-  console::PrintAt(console);
-}
-
-void PutCentred(console::Console& console, int row, std::string_view text, int colour) {
-  console.print.text = text;
-  console.print.row = static_cast<std::int16_t>(row);
-  console.print.colour = static_cast<std::uint16_t>(colour);
-  console::PrintCentred(console);
-}
-
 void ClearFrom(console::Console& console, int row) {
   console.print.row = static_cast<std::int16_t>(row);
   console::ClearFromRow(console);
@@ -43,7 +28,8 @@ void ClearFrom(console::Console& console, int row) {
 // the closing stage; P prints the screen first.
 void ContinuePrompt(Program& program) {
   console::Console& console = program.console;
-  PutCentred(console, 24, " Press <Enter> to continue \xFE <ESC> to Quit \xFE 'P' = Print ", 112);
+  console::PrintCentred(console, 24,
+                        " Press <Enter> to continue \xFE <ESC> to Quit \xFE 'P' = Print ", 112);
   const std::int16_t key = console::WaitForKey(console);
   if (key == 'Q' || key == console::kKeyEscape) return;
   if (key == 'P') print::PrintScreenNow(console, program.print);
@@ -62,9 +48,9 @@ void ShowRejection(Program& program, const std::string& table_name) {
   console.print.row = 0;
   console::PrintCentred(console);
   const int column = console.print.column;
-  Put(console, 5, column, kBefore, 15);
-  Put(console, 5, column + static_cast<int>(kBefore.size()), name, 14);
-  Put(console, 5, column + static_cast<int>(kBefore.size() + name.size()), kAfter, 15);
+  console::PrintAt(console, 5, column, kBefore, 15);
+  console::PrintAt(console, 5, column + static_cast<int>(kBefore.size()), name, 14);
+  console::PrintAt(console, 5, column + static_cast<int>(kBefore.size() + name.size()), kAfter, 15);
   ContinuePrompt(program);
 }
 
@@ -75,18 +61,18 @@ std::string Grouped(std::int32_t value) {
 void ShowTotals(Program& program, const contact::Conversion& conversion) {
   console::Console& console = program.console;
   if (conversion.records_held < conversion.records_announced) {
-    PutCentred(console, 20,
-               "The header announced" + Grouped(conversion.records_announced) +
-                   " records; the file held" + Grouped(conversion.records_held) + ".",
-               15);
+    console::PrintCentred(console, 20,
+                          "The header announced" + Grouped(conversion.records_announced) +
+                              " records; the file held" + Grouped(conversion.records_held) + ".",
+                          15);
   }
-  Put(console, 22, 1, std::string(80, ' '), 14);
-  PutCentred(
+  console::PrintAt(console, 22, 1, std::string(80, ' '), 14);
+  console::PrintCentred(
       console, 22,
       "Total records transfered: " +
           format::FormatNumber(format::NumberToText(conversion.RecordsTransferred), "#####,"),
       14);
-  PutCentred(console, 24, "Press <Enter> to Continue", 15);
+  console::PrintCentred(console, 24, "Press <Enter> to Continue", 15);
   console::WaitForKey(console);
 }
 
@@ -173,10 +159,11 @@ bool CloseDown(Program& program) {
 
 void ShowExitBanner(Program& program) {
   console::Console& console = program.console;
-  PutCentred(console, 5, kProgramTitle, 14);
-  PutCentred(console, 7, program.settings.NoticeLine, 14);
+  console::PrintCentred(console, 5, kProgramTitle, 14);
+  console::PrintCentred(console, 7, program.settings.NoticeLine, 14);
   for (int i = 0; i < 3; ++i) {
-    PutCentred(console, 13 + i, program.settings.MakerLines[static_cast<std::size_t>(i)], 15);
+    console::PrintCentred(console, 13 + i, program.settings.MakerLines[static_cast<std::size_t>(i)],
+                          15);
   }
   console.print.row = 25;
   console::BlankRow(console);

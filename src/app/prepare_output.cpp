@@ -14,13 +14,6 @@ constexpr std::string_view kExists = " exists!";
 constexpr std::string_view kMustDelete = "You MUST delete the current ";
 constexpr std::string_view kBeforeContinuing = " before you continue";
 
-void PutCentred(console::Console& console, int row, std::string_view text, int colour) {
-  console.print.text = text;
-  console.print.row = static_cast<std::int16_t>(row);
-  console.print.colour = static_cast<std::uint16_t>(colour);
-  console::PrintCentred(console);
-}
-
 // A centred line of more than 78 characters would run into the rows beside it; a name that
 // would make it longer is shown cut from the left.
 constexpr std::size_t kWidestLine = 78;
@@ -46,13 +39,13 @@ PrepareOutcome PrepareOutput(console::Console& console, platform::FileSystem& fi
   const std::string& output = selection.OutputName;
   if (files.Exists(output)) {
     console::ClearScreen(console);
-    PutCentred(console, 5, Fitted(output, kExists.size()) + std::string(kExists), 14);
-    PutCentred(console, 7,
-               std::string(kMustDelete) +
-                   Fitted(output, kMustDelete.size() + kBeforeContinuing.size()) +
-                   std::string(kBeforeContinuing),
-               14);
-    PutCentred(console, 23, " Delete this file (Y/N)? ", 112);
+    console::PrintCentred(console, 5, Fitted(output, kExists.size()) + std::string(kExists), 14);
+    console::PrintCentred(console, 7,
+                          std::string(kMustDelete) +
+                              Fitted(output, kMustDelete.size() + kBeforeContinuing.size()) +
+                              std::string(kBeforeContinuing),
+                          14);
+    console::PrintCentred(console, 23, " Delete this file (Y/N)? ", 112);
     console::Present(console);  // the warning is on the screen when the bell sounds
     console::Beep(console);
     const std::int16_t key = console::WaitForKey(console);

@@ -32,6 +32,21 @@ void PrintAt(Console& console) {
              static_cast<std::uint8_t>(print.colour & 0xFF));
 }
 
+void PrintAt(Console& console, int row, int column, std::string_view text, int colour) {
+  console.print.text = text;
+  console.print.row = static_cast<std::int16_t>(row);
+  console.print.column = static_cast<std::int16_t>(column);
+  console.print.colour = static_cast<std::uint16_t>(colour);
+  PrintAt(console);
+}
+
+void PrintCentred(Console& console, int row, std::string_view text, int colour) {
+  console.print.text = text;
+  console.print.row = static_cast<std::int16_t>(row);
+  console.print.colour = static_cast<std::uint16_t>(colour);
+  PrintCentred(console);
+}
+
 void PrintCentred(Console& console) {
   PrintState& print = console.print;
   print.column = static_cast<std::int16_t>(40 - static_cast<long>(print.text.size() / 2));

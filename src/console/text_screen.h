@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -11,9 +12,14 @@ namespace tabvert::console {
 // into the next row; cells outside the screen are not written. Changes no print variable.
 void PrintAt(Console& console);
 
+// The usual way a page writes one text: set the print variables, then PrintAt.
+void PrintAt(Console& console, int row, int column, std::string_view text, int colour);
+
 // Sets print.column to 40 - length / 2, turns a colour below 2 into 7, and prints when
 // print.row > 0; otherwise sets print.row to 0 and prints nothing.
 void PrintCentred(Console& console);
+// Sets the print variables, then PrintCentred.
+void PrintCentred(Console& console, int row, std::string_view text, int colour);
 // The same on row 23.
 void PrintCentredOnRow23(Console& console);
 

@@ -26,23 +26,16 @@ constexpr int kPromptRow = 24;
 constexpr int kPromptColumn = 5;
 constexpr std::int16_t kHighestTarget = 21;
 
-void Put(console::Console& console, std::string_view text, int row, int column, int colour) {
-  console.print.text = text;
-  console.print.row = static_cast<std::int16_t>(row);
-  console.print.column = static_cast<std::int16_t>(column);
-  console.print.colour = static_cast<std::uint16_t>(colour);
-  console::PrintAt(console);
-}
-
 void DrawList(console::Console& console) {
-  Put(console, "KRV Field Names:", 4, 1, 112);
+  console::PrintAt(console, 4, 1, "KRV Field Names:", 112);
   int row = kListTop;
   int column = kListColumn;
   for (const std::int16_t target : kOffered) {
     const ContactField& field = ContactFields()[static_cast<std::size_t>(target - 1)];
-    Put(console,
+    console::PrintAt(
+        console, row, column,
         format::FormatNumber(format::NumberToText(target), "##") + " - " + std::string(field.label),
-        row, column, 15);
+        15);
     if (++row > kListBottom) {
       row = kListTop;
       column += kListColumnStep;
@@ -69,7 +62,7 @@ MapOutcome MapFields(console::Console& console, const dbf::Table& table, FieldMa
     const std::string_view name = format::TrimBlanks(std::string_view(
         reinterpret_cast<const char*>(descriptor.name.data()), descriptor.name.size()));
     const std::string prompt = "Enter NUMBER (of Field Name) for " + std::string(name) + ":";
-    Put(console, prompt, kPromptRow, kPromptColumn, 14);
+    console::PrintAt(console, kPromptRow, kPromptColumn, prompt, 14);
 
     console::EditFieldArguments entry;
     entry.text = "  ";
@@ -85,7 +78,7 @@ MapOutcome MapFields(console::Console& console, const dbf::Table& table, FieldMa
 
     console.print.row = kPromptRow;
     console::BlankRow(console);
-    Put(console, "Working...", kPromptRow, kPromptColumn, 7);
+    console::PrintAt(console, kPromptRow, kPromptColumn, "Working...", 7);
     if (entry.exit_code == console::kKeyEscape) return MapOutcome::kQuit;
   }
 

@@ -15,14 +15,6 @@ namespace {
 constexpr int kFirstFieldRow = 5;
 constexpr int kLastFieldRow = 23;
 
-void Put(console::Console& console, int row, int column, std::string_view text, int colour) {
-  console.print.text = text;
-  console.print.row = static_cast<std::int16_t>(row);
-  console.print.column = static_cast<std::int16_t>(column);
-  console.print.colour = static_cast<std::uint16_t>(colour);
-  console::PrintAt(console);
-}
-
 std::string Formatted(std::int32_t value, std::string_view mask) {
   return format::FormatNumber(format::NumberToText(value), mask);
 }
@@ -57,26 +49,28 @@ bool ShowsDecimals(std::uint8_t type) {
 
 void DrawHeading(console::Console& console, const Table& table, const std::string& TableName) {
   const DbfHeader& header = table.header;
-  Put(console, 1, 1, "Data Base Name   :", 14);
-  Put(console, 1, 20, TableName, 15);
-  Put(console, 2, 1, "Last modification:", 14);
-  Put(console, 2, 20,
+  console::PrintAt(console, 1, 1, "Data Base Name   :", 14);
+  console::PrintAt(console, 1, 20, TableName, 15);
+  console::PrintAt(console, 2, 1, "Last modification:", 14);
+  console::PrintAt(
+      console, 2, 20,
       format::LongDateText(format::ShortDateText(header.year, header.month, header.day)), 15);
-  Put(console, 3, 1, "Total Fields: " + Formatted(table.FieldCount, "#######,"), 14);
-  Put(console, 3, 30, "Total records: " + Formatted(header.record_count, "#######,"), 14);
-  Put(console, 4, 1, " Field#  Field Name         Type       Length  Dec Plcs ", 112);
+  console::PrintAt(console, 3, 1, "Total Fields: " + Formatted(table.FieldCount, "#######,"), 14);
+  console::PrintAt(console, 3, 30, "Total records: " + Formatted(header.record_count, "#######,"),
+                   14);
+  console::PrintAt(console, 4, 1, " Field#  Field Name         Type       Length  Dec Plcs ", 112);
 }
 
 void DrawField(console::Console& console, int row, int number,
                const DbfFieldDescriptor& descriptor) {
   const std::string_view name(reinterpret_cast<const char*>(descriptor.name.data()),
                               descriptor.name.size());
-  Put(console, row, 1, Formatted(number, "#####"), 15);
-  Put(console, row, 10, format::TrimBlanks(name), 14);
-  Put(console, row, 29, TypeWord(descriptor.type), 15);
-  Put(console, row, 42, Formatted(descriptor.length, "###"), 14);
+  console::PrintAt(console, row, 1, Formatted(number, "#####"), 15);
+  console::PrintAt(console, row, 10, format::TrimBlanks(name), 14);
+  console::PrintAt(console, row, 29, TypeWord(descriptor.type), 15);
+  console::PrintAt(console, row, 42, Formatted(descriptor.length, "###"), 14);
   if (ShowsDecimals(descriptor.type)) {
-    Put(console, row, 50, Formatted(descriptor.decimal_count, "###"), 15);
+    console::PrintAt(console, row, 50, Formatted(descriptor.decimal_count, "###"), 15);
   }
 }
 

@@ -20,21 +20,6 @@ constexpr std::size_t kLongestPattern = 78;
 constexpr int kFieldRow = 6;
 constexpr int kFieldColumn = static_cast<int>(kPathPrompt.size()) + 2;
 
-void Put(console::Console& console, int row, int column, std::string_view text, int colour) {
-  console.print.text = text;
-  console.print.row = static_cast<std::int16_t>(row);
-  console.print.column = static_cast<std::int16_t>(column);
-  console.print.colour = static_cast<std::uint16_t>(colour);
-  console::PrintAt(console);
-}
-
-void PutCentred(console::Console& console, int row, std::string_view text, int colour) {
-  console.print.text = text;
-  console.print.row = static_cast<std::int16_t>(row);
-  console.print.colour = static_cast<std::uint16_t>(colour);
-  console::PrintCentred(console);
-}
-
 unsigned char Folded(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
@@ -105,8 +90,8 @@ std::string_view BaseName(std::string_view name) {
 
 SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files,
                           Selection& selection) {
-  PutCentred(console, 2, kProgramTitle, 15);
-  Put(console, kFieldRow, 1, kPathPrompt, 15);
+  console::PrintCentred(console, 2, kProgramTitle, 15);
+  console::PrintAt(console, kFieldRow, 1, kPathPrompt, 15);
   console::ShowCursor(console);
 
   console::EditFieldArguments field;
@@ -131,7 +116,7 @@ SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files
     return SelectOutcome::kFinished;
   }
 
-  PutCentred(console, 23, kListHelp, 14);
+  console::PrintCentred(console, 23, kListHelp, 14);
   std::vector<std::string> entries;
   entries.reserve(list.size());
   for (const ListedTable& table : list) entries.push_back(table.entry);
@@ -152,7 +137,7 @@ SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files
     selection.SelectionState = kTableChosen;
   }
 
-  Put(console, 1, 1, std::string(platform::kScreenCells, ' '), 0);
+  console::PrintAt(console, 1, 1, std::string(platform::kScreenCells, ' '), 0);
   return SelectOutcome::kFinished;
 }
 
