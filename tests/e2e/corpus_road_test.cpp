@@ -1,0 +1,133 @@
+// Real tables made by other programs, each taken the whole way through the program: every
+// structure page, every mapping prompt (left empty, so nothing is mapped), the conversion and
+// its totals. With nothing mapped each live record must give a contact record holding only its
+// number, so the contact file can be checked byte for byte without decoding the table here.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "table_screens.h"
+#include "tabvert_run.h"
+
+namespace tabvert::e2e {
+namespace {
+
+struct TableFacts {
+  std::vector<std::string> field_names;  // as the prompts show them
+  int live_records = 0;
+};
+
+std::uint32_t LittleEndian(const std::string& bytes, std::size_t offset, int width) {
+  std::uint32_t value = 0;
+  for (int i = width - 1; i >= 0; --i) {
+    value = value << 8 | static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]);
+  }
+  return value;
+}
+
+// What the header and the records say, read the plain way: the names trimmed of blanks and NUL
+// bytes, the records the file holds that are not marked deleted.
+TableFacts FactsOf(const std::string& table) {
+  TableFacts facts;
+  const auto count = static_cast<std::int32_t>(LittleEndian(table, 4, 4));
+  const auto header_length = static_cast<std::int16_t>(LittleEndian(table, 8, 2));
+  const std::uint32_t record_length = LittleEndian(table, 10, 2);
+  const int fields = header_length / 32 - 1;
+  for (int i = 1; i <= fields; ++i) {
+    std::string name = table.substr(static_cast<std::size_t>(32 * i), 11);
+    const auto first = name.find_first_not_of(std::string(" \0", 2));
+    const auto last = name.find_last_not_of(std::string(" \0", 2));
+    name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+    for (char& c : name) {
+      if (c == '\0') c = ' ';  // shown as a blank
+    }
+    facts.field_names.push_back(name);
+  }
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::size_t at = static_cast<std::size_t>(header_length) + i * record_length;
+    if (at >= table.size()) break;
+    if (table[at] != '*') ++facts.live_records;
+  }
+  return facts;
+}
+
+class CorpusRoadTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CorpusRoadTest, ConvertsEveryLiveRecordWithNothingMapped) {
+  TempDir directory;
+  const std::string name = GetParam();
+  const auto table = ReadFile(std::string(TABVERT_CORPUS_DIR) + "/" + name);
+  ASSERT_TRUE(table.has_value()) << name;
+  // A copy beside which the program may write its contact file.
+  WriteFile(directory.File(name), *table);
+  const TableFacts facts = FactsOf(*table);
+
+  auto session = StartTabvert(directory, Terminal{});
+  ASSERT_TRUE(session->WaitForText(6, "Type PATH")) << session->Dump();
+  session->Type("<Enter>");
+  ASSERT_TRUE(session->WaitForText(23, "Use Cursor Keys")) << session->Dump();
+  session->Type("<Enter>");
+
+  const int fields = static_cast<int>(facts.field_names.size());
+  for (int first = 1; first <= fields; first += 19) {
+    const std::string number = RightAligned(first, 5);
+    ASSERT_TRUE(session->WaitFor([&] {
+      return session->RowCp437(5).rfind(number, 0) == 0 &&
+             session->RowCp437(24).find(" Print screen (Y)?") != std::string::npos;
+    })) << "page from field "
+        << first << "\n"
+        << session->Dump();
+    session->Type("n");
+  }
+  for (const std::string& field : facts.field_names) {
+    const std::string prompt = "    Enter NUMBER (of Field Name) for " + field + ":";
+    ASSERT_TRUE(session->WaitFor([&] { return session->RowCp437(24).rfind(prompt, 0) == 0; }))
+        << "prompt for " << field << "\n"
+        << session->Dump();
+    session->Type("<Enter>");
+  }
+  const std::string totals =
+      "Total records transfered: " + RightAligned(facts.live_records, 6, true);
+  ASSERT_TRUE(session->WaitFor([&] {
+    return session->RowCp437(22).find(totals) != std::string::npos;
+  })) << session->Dump();
+  ASSERT_TRUE(
+      RunSteps(*session, {{"<Enter>", ClosingQuestionScreen()}, {"n", ExitBannerScreen()}}, false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+
+  std::string expected;
+  for (int i = 1; i <= facts.live_records; ++i) {
+    Contact numbered;
+    numbered.number = static_cast<std::int16_t>(i);
+    expected += ContactBytes(numbered);
+  }
+  const std::string base = std::filesystem::path(name).stem().string();
+  const auto contacts = ReadFile(directory.File(base + ".KRV"));
+  ASSERT_TRUE(contacts.has_value()) << "no contact file; the directory holds: "
+                                    << ::testing::PrintToString(ListDirectory(directory.path()));
+  EXPECT_EQ(contacts->size(), expected.size());
+  EXPECT_TRUE(*contacts == expected) << "the contact file differs";
+  EXPECT_EQ(ListDirectory(directory.path()), (std::vector<std::string>{base + ".KRV", name}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, CorpusRoadTest,
+                         ::testing::Values("people.dbf",            // a deleted record
+                                           "deleted_rows.dbf",      // two of three deleted
+                                           "harbour_test.dbf",      // 500 records
+                                           "blockgroups.dbf",       // 43 fields, 3 pages
+                                           "socios.dbf",            // 133 fields, NUL values
+                                           "zero_size_column.dbf",  // a field of length 0
+                                           "gdal_empty.dbf",        // no records
+                                           "zero_fields.dbf"),      // no fields at all
+                         [](const auto& test_info) {
+                           std::string test_name = test_info.param;
+                           for (char& c : test_name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return test_name;
+                         });
+
+}  // namespace
+}  // namespace tabvert::e2e
