@@ -79,6 +79,14 @@ std::vector<KeyRoad> KeyRoads() {
         {"n", banner}}},
       // Keys WaitForKey does not accept change nothing: not even the sequences of cursor and
       // function keys, whose leading Esc must not count as Esc.
+      // Ctrl+C, Ctrl+Z and Ctrl+S are keys like others in raw mode, not signals or flow control;
+      // Alt with a letter is
+      // neither Esc nor the letter.
+      {"ControlAndAltKeysAreIgnoredAtTheClosingQuestion",
+       {{"<Esc>", closing},
+        {"<C-c><C-z><C-s><Alt-n><Alt-Y><Alt-q>y", prompt},
+        {"<Esc>", closing},
+        {"n", banner}}},
       {"OtherKeysAreIgnoredAtTheClosingQuestion",
        {{"<Esc>", closing},
         {"x1 <Up><Down><Home><F1><PgDn><Del><Tab><BS>Y", prompt},
@@ -122,8 +130,7 @@ class WaitingTest : public ::testing::Test {
 
 TEST_F(WaitingTest, LockIndicatorsAreBlanksInNormalColourWhenTheLocksAreUnknown) {
   for (int column = 69; column <= 79; ++column) {
-    if (column == 74)
-      continue;
+    if (column == 74) continue;
     EXPECT_EQ(session_->Cell(25, column).glyph, " ") << "column " << column;
     EXPECT_EQ(session_->Attribute(25, column), 7) << "column " << column;
   }
@@ -179,8 +186,7 @@ TEST(TerminalSizeTest, SmallTerminalShowsTheNeededSizeUntilItIsLargeEnough) {
   auto session = StartTabvert(directory, small);
   auto notice_shown = [&] {
     std::string all;
-    for (int row = 1; row <= session->Rows(); ++row)
-      all += session->Row(row) + "\n";
+    for (int row = 1; row <= session->Rows(); ++row) all += session->Row(row) + "\n";
     return all.find("80") != std::string::npos && all.find("25") != std::string::npos &&
            all.find("$ tabvert") == std::string::npos;
   };
@@ -225,11 +231,9 @@ std::string ReadAll(int fd) {
   char buffer[4096];
   for (;;) {
     pollfd entry{fd, POLLIN, 0};
-    if (poll(&entry, 1, 5000) <= 0)
-      break;
+    if (poll(&entry, 1, 5000) <= 0) break;
     const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got <= 0)
-      break;
+    if (got <= 0) break;
     text.append(buffer, static_cast<std::size_t>(got));
   }
   return text;

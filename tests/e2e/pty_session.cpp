@@ -47,10 +47,8 @@ constexpr milliseconds kLoneEscapeGap{200};
 enum class TerminalFamily { kXterm, kScreen, kLinux };
 
 TerminalFamily FamilyOf(const std::string& term) {
-  if (term == "linux")
-    return TerminalFamily::kLinux;
-  if (term.rfind("screen", 0) == 0 || term.rfind("tmux", 0) == 0)
-    return TerminalFamily::kScreen;
+  if (term == "linux") return TerminalFamily::kLinux;
+  if (term.rfind("screen", 0) == 0 || term.rfind("tmux", 0) == 0) return TerminalFamily::kScreen;
   return TerminalFamily::kXterm;
 }
 
@@ -71,14 +69,12 @@ void Throw(const std::string& what) {
 
 void SetCloseOnExec(int fd) {
   const int flags = fcntl(fd, F_GETFD);
-  if (flags >= 0)
-    fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
 }
 
 void SetNonBlocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0)
-    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
 int MillisecondsUntil(Clock::time_point deadline) {
@@ -113,14 +109,12 @@ std::map<long, bool> PrivateModes(std::string_view bytes) {
            (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';')) {
       ++end;
     }
-    if (end >= bytes.size() || (bytes[end] != 'h' && bytes[end] != 'l'))
-      continue;
+    if (end >= bytes.size() || (bytes[end] != 'h' && bytes[end] != 'l')) continue;
     const bool set = bytes[end] == 'h';
     std::stringstream parameters(std::string(bytes.substr(at + 3, end - at - 3)));
     std::string parameter;
     while (std::getline(parameters, parameter, ';')) {
-      if (!parameter.empty())
-        modes[std::stol(parameter)] = set;
+      if (!parameter.empty()) modes[std::stol(parameter)] = set;
     }
   }
   return modes;
@@ -131,16 +125,12 @@ int KittyStackDepth(std::string_view bytes) {
   int depth = 0;
   for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos;
        at = bytes.find("\x1b[", at + 1)) {
-    if (at + 2 >= bytes.size())
-      break;
+    if (at + 2 >= bytes.size()) break;
     const char leader = bytes[at + 2];
-    if (leader != '>' && leader != '<')
-      continue;
+    if (leader != '>' && leader != '<') continue;
     std::size_t end = at + 3;
-    while (end < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[end])))
-      ++end;
-    if (end >= bytes.size() || bytes[end] != 'u')
-      continue;
+    while (end < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[end]))) ++end;
+    if (end >= bytes.size() || bytes[end] != 'u') continue;
     const std::string number(bytes.substr(at + 3, end - at - 3));
     if (leader == '>') {
       ++depth;
@@ -163,17 +153,14 @@ std::string SplitPrivateModes(std::string_view bytes) {
            (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';')) {
       ++end;
     }
-    if (end >= bytes.size() || (bytes[end] != 'h' && bytes[end] != 'l'))
-      continue;
+    if (end >= bytes.size() || (bytes[end] != 'h' && bytes[end] != 'l')) continue;
     const std::string_view parameters = bytes.substr(start + 3, end - start - 3);
-    if (parameters.find(';') == std::string_view::npos)
-      continue;
+    if (parameters.find(';') == std::string_view::npos) continue;
     out.append(bytes.substr(at, start - at));
     std::size_t from = 0;
     while (from <= parameters.size()) {
       std::size_t to = parameters.find(';', from);
-      if (to == std::string_view::npos)
-        to = parameters.size();
+      if (to == std::string_view::npos) to = parameters.size();
       out += "\x1b[?";
       out.append(parameters.substr(from, to - from));
       out += bytes[end];
@@ -188,16 +175,12 @@ std::string SplitPrivateModes(std::string_view bytes) {
 // How many bytes at the end of the text are an escape sequence not yet complete.
 std::size_t UnfinishedSequence(std::string_view bytes) {
   const std::size_t escape = bytes.rfind('\x1b');
-  if (escape == std::string_view::npos || bytes.size() - escape > 64)
-    return 0;
-  if (escape + 1 == bytes.size())
-    return 1;
-  if (bytes[escape + 1] != '[')
-    return 0;
+  if (escape == std::string_view::npos || bytes.size() - escape > 64) return 0;
+  if (escape + 1 == bytes.size()) return 1;
+  if (bytes[escape + 1] != '[') return 0;
   for (std::size_t i = escape + 2; i < bytes.size(); ++i) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (byte >= 0x40 && byte <= 0x7E)
-      return 0;
+    if (byte >= 0x40 && byte <= 0x7E) return 0;
   }
   return bytes.size() - escape;
 }
@@ -205,8 +188,7 @@ std::size_t UnfinishedSequence(std::string_view bytes) {
 }  // namespace
 
 int CellView::Attribute() const {
-  if (foreground < 0 || background < 0 || background > 7)
-    return -1;
+  if (foreground < 0 || background < 0 || background > 7) return -1;
   return foreground | background << 4 | (blink ? 0x80 : 0);
 }
 
@@ -261,21 +243,17 @@ struct VtermCallbacks {
 
   static void Unknown(void* user, std::string text) {
     auto& list = Session(user).unknown_sequences_;
-    if (list.size() < 200)
-      list.push_back(std::move(text));
+    if (list.size() < 200) list.push_back(std::move(text));
   }
   static int Csi(const char* leader, const long arguments[], int count, const char* intermediate,
                  char command, void* user) {
     std::string text = "CSI";
-    if (leader != nullptr && *leader != 0)
-      text += std::string(" ") + leader;
+    if (leader != nullptr && *leader != 0) text += std::string(" ") + leader;
     for (int i = 0; i < count; ++i) {
       text += i == 0 ? " " : ";";
-      if (!CSI_ARG_IS_MISSING(arguments[i]))
-        text += std::to_string(CSI_ARG(arguments[i]));
+      if (!CSI_ARG_IS_MISSING(arguments[i])) text += std::to_string(CSI_ARG(arguments[i]));
     }
-    if (intermediate != nullptr && *intermediate != 0)
-      text += std::string(" ") + intermediate;
+    if (intermediate != nullptr && *intermediate != 0) text += std::string(" ") + intermediate;
     text += std::string(" ") + command;
     Unknown(user, text);
     return 1;
@@ -324,8 +302,7 @@ const VTermParserCallbacks kUnknownCallbacks = {
 }  // namespace
 
 PtySession::PtySession(SessionOptions options) : options_(std::move(options)) {
-  if (options_.argv.empty())
-    throw std::invalid_argument("no program to run");
+  if (options_.argv.empty()) throw std::invalid_argument("no program to run");
 
   vt_ = vterm_new(options_.rows, options_.columns);
   vterm_set_utf8(vt_, 1);
@@ -345,8 +322,7 @@ PtySession::PtySession(SessionOptions options) : options_(std::move(options)) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options_.rows);
   size.ws_col = static_cast<unsigned short>(options_.columns);
-  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
-    Throw("openpty");
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) Throw("openpty");
   SetCloseOnExec(master_);
   SetCloseOnExec(slave_);
   SetNonBlocking(master_);
@@ -354,8 +330,7 @@ PtySession::PtySession(SessionOptions options) : options_(std::move(options)) {
 
   int error_pipe[2] = {-1, -1};
   if (options_.stderr_to_pipe) {
-    if (pipe2(error_pipe, O_CLOEXEC) != 0)
-      Throw("pipe2");
+    if (pipe2(error_pipe, O_CLOEXEC) != 0) Throw("pipe2");
   }
 
   // Everything the child needs is made before fork: after it only async-signal-safe calls.
@@ -370,23 +345,19 @@ PtySession::PtySession(SessionOptions options) : options_(std::move(options)) {
     if (const char* value = std::getenv(name))
       environment.push_back(std::string(name) + "=" + value);
   }
-  for (const auto& [name, value] : options_.environment)
-    environment.push_back(name + "=" + value);
+  for (const auto& [name, value] : options_.environment) environment.push_back(name + "=" + value);
   std::vector<char*> envp;
-  for (auto& entry : environment)
-    envp.push_back(entry.data());
+  for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::vector<char*> argv;
-  for (auto& argument : options_.argv)
-    argv.push_back(argument.data());
+  for (auto& argument : options_.argv) argv.push_back(argument.data());
   argv.push_back(nullptr);
   const char* directory =
       options_.working_directory.empty() ? nullptr : options_.working_directory.c_str();
   const int stderr_target = options_.stderr_to_pipe ? error_pipe[1] : slave_;
 
   pid_ = fork();
-  if (pid_ < 0)
-    Throw("fork");
+  if (pid_ < 0) Throw("fork");
   if (pid_ == 0) {
     sigset_t none;
     sigemptyset(&none);
@@ -399,8 +370,7 @@ PtySession::PtySession(SessionOptions options) : options_(std::move(options)) {
     dup2(slave_, 0);
     dup2(slave_, 1);
     dup2(stderr_target, 2);
-    if (directory != nullptr && chdir(directory) != 0)
-      _exit(126);
+    if (directory != nullptr && chdir(directory) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     static constexpr char kMessage[] = "e2e: cannot start the program\n";
     [[maybe_unused]] const auto written = write(2, kMessage, sizeof kMessage - 1);
@@ -414,8 +384,7 @@ PtySession::PtySession(SessionOptions options) : options_(std::move(options)) {
   // A descriptor that becomes readable when the program ends, so that one poll() waits for
   // output and for the end alike.
   pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-  if (pidfd_ < 0)
-    Throw("pidfd_open");
+  if (pidfd_ < 0) Throw("pidfd_open");
 }
 
 PtySession::~PtySession() {
@@ -425,11 +394,9 @@ PtySession::~PtySession() {
     waitpid(pid_, &status, 0);
   }
   for (const int fd : {master_, slave_, error_pipe_, pidfd_}) {
-    if (fd >= 0)
-      close(fd);
+    if (fd >= 0) close(fd);
   }
-  if (vt_ != nullptr)
-    vterm_free(vt_);
+  if (vt_ != nullptr) vterm_free(vt_);
 }
 
 void PtySession::Feed(std::string_view bytes) {
@@ -468,8 +435,7 @@ void PtySession::WriteAll(std::string_view bytes) {
 }
 
 void PtySession::ReapIfExited() {
-  if (status_)
-    return;
+  if (status_) return;
   int status = 0;
   if (waitpid(pid_, &status, WNOHANG) == pid_) {
     status_ = status;
@@ -480,12 +446,10 @@ void PtySession::ReapIfExited() {
     const auto deadline = Clock::now() + std::chrono::seconds(2);
     while (pending.find(kEndMarker) == std::string::npos && Clock::now() < deadline) {
       pollfd entry{master_, POLLIN, 0};
-      if (poll(&entry, 1, MillisecondsUntil(deadline)) <= 0)
-        continue;
+      if (poll(&entry, 1, MillisecondsUntil(deadline)) <= 0) continue;
       char buffer[65536];
       const ssize_t got = read(master_, buffer, sizeof buffer);
-      if (got > 0)
-        pending.append(buffer, static_cast<std::size_t>(got));
+      if (got > 0) pending.append(buffer, static_cast<std::size_t>(got));
     }
     Feed(pending.substr(0, pending.find(kEndMarker)));
     // Whatever is still held back is all there will be.
@@ -494,8 +458,7 @@ void PtySession::ReapIfExited() {
     // Standard error ends with the process.
     while (error_pipe_ >= 0 && Clock::now() < deadline) {
       pollfd entry{error_pipe_, POLLIN, 0};
-      if (poll(&entry, 1, MillisecondsUntil(deadline)) <= 0)
-        continue;
+      if (poll(&entry, 1, MillisecondsUntil(deadline)) <= 0) continue;
       char buffer[65536];
       const ssize_t got = read(error_pipe_, buffer, sizeof buffer);
       if (got > 0) {
@@ -509,17 +472,14 @@ void PtySession::ReapIfExited() {
 }
 
 bool PtySession::PumpOnce(int timeout_ms) {
-  if (status_)
-    return false;
+  if (status_) return false;
   pollfd entries[3];
   nfds_t count = 0;
   entries[count++] = {master_, POLLIN, 0};
   entries[count++] = {pidfd_, POLLIN, 0};
-  if (error_pipe_ >= 0)
-    entries[count++] = {error_pipe_, POLLIN, 0};
+  if (error_pipe_ >= 0) entries[count++] = {error_pipe_, POLLIN, 0};
   const int ready = poll(entries, count, timeout_ms);
-  if (ready <= 0)
-    return false;
+  if (ready <= 0) return false;
   bool progressed = false;
   if (entries[0].revents & POLLIN) {
     char buffer[65536];
@@ -550,10 +510,8 @@ bool PtySession::PumpOnce(int timeout_ms) {
 bool PtySession::WaitFor(const std::function<bool()>& predicate, milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
-    if (predicate())
-      return true;
-    if (status_ || Clock::now() >= deadline)
-      return false;
+    if (predicate()) return true;
+    if (status_ || Clock::now() >= deadline) return false;
     PumpOnce(MillisecondsUntil(deadline));
   }
 }
@@ -564,8 +522,7 @@ bool PtySession::WaitForText(int row, std::string_view text, milliseconds timeou
 
 void PtySession::Pump(milliseconds duration) {
   const auto deadline = Clock::now() + duration;
-  while (!status_ && Clock::now() < deadline)
-    PumpOnce(MillisecondsUntil(deadline));
+  while (!status_ && Clock::now() < deadline) PumpOnce(MillisecondsUntil(deadline));
 }
 
 int PtySession::Rows() const {
@@ -585,8 +542,7 @@ int PtySession::Columns() const {
 CellView PtySession::Cell(int row, int column) const {
   CellView view;
   VTermScreenCell cell{};
-  if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell))
-    return view;
+  if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell)) return view;
   view.code = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
   view.glyph.clear();
   AppendUtf8(view.glyph, view.code);
@@ -601,27 +557,22 @@ CellView PtySession::Cell(int row, int column) const {
     if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&value) : VTERM_COLOR_IS_DEFAULT_BG(&value)) {
       return -1;
     }
-    if (!VTERM_COLOR_IS_INDEXED(&value) || value.indexed.idx > 15)
-      return -1;
+    if (!VTERM_COLOR_IS_INDEXED(&value) || value.indexed.idx > 15) return -1;
     const int index = value.indexed.idx;
     int pc = AnsiToPc(index) + (index >= 8 ? 8 : 0);
-    if (foreground && index < 8 && view.bold && bold_brightens)
-      pc += 8;
+    if (foreground && index < 8 && view.bold && bold_brightens) pc += 8;
     return pc;
   };
   view.foreground = colour(cell.fg, true);
   view.background = colour(cell.bg, false);
-  if (view.reverse)
-    std::swap(view.foreground, view.background);
+  if (view.reverse) std::swap(view.foreground, view.background);
   return view;
 }
 
 std::string PtySession::Row(int row) const {
   std::string text;
-  for (int column = 1; column <= Columns(); ++column)
-    text += Cell(row, column).glyph;
-  while (!text.empty() && text.back() == ' ')
-    text.pop_back();
+  for (int column = 1; column <= Columns(); ++column) text += Cell(row, column).glyph;
+  while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 
@@ -631,8 +582,7 @@ std::string PtySession::RowCp437(int row) const {
     const auto byte = UnicodeToCp437(Cell(row, column).code);
     text += byte ? static_cast<char>(*byte) : '?';
   }
-  while (!text.empty() && text.back() == ' ')
-    text.pop_back();
+  while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 
@@ -681,11 +631,9 @@ TerminalModes PtySession::Modes() {
 std::string PtySession::Dump() const {
   std::ostringstream out;
   out << "     |";
-  for (int column = 10; column <= Columns(); column += 10)
-    out << "         " << column / 10;
+  for (int column = 10; column <= Columns(); column += 10) out << "         " << column / 10;
   out << "\n     |";
-  for (int column = 1; column <= Columns(); ++column)
-    out << column % 10;
+  for (int column = 1; column <= Columns(); ++column) out << column % 10;
   out << "\n";
   for (int row = 1; row <= Rows(); ++row) {
     char number[16];
@@ -697,8 +645,7 @@ std::string PtySession::Dump() const {
     out << "  " << row << ":";
     int start = 1;
     for (int column = 2; column <= Columns() + 1; ++column) {
-      if (column <= Columns() && Attribute(row, column) == Attribute(row, start))
-        continue;
+      if (column <= Columns() && Attribute(row, column) == Attribute(row, start)) continue;
       out << " " << start << "-" << column - 1 << "=" << Attribute(row, start);
       start = column;
     }
@@ -711,28 +658,24 @@ std::string PtySession::Dump() const {
   out << "scrolled lines: " << scrolled_lines_ << ", bells: " << bells_ << "\n";
   if (!unknown_sequences_.empty()) {
     out << "sequences the emulator ignored:";
-    for (const auto& sequence : unknown_sequences_)
-      out << " [" << sequence << "]";
+    for (const auto& sequence : unknown_sequences_) out << " [" << sequence << "]";
     out << "\n";
   }
   out << "last bytes: "
       << Printable(
              std::string_view(output_).substr(output_.size() > 300 ? output_.size() - 300 : 0))
       << "\n";
-  if (!error_output_.empty())
-    out << "standard error:\n" << error_output_ << "\n";
+  if (!error_output_.empty()) out << "standard error:\n" << error_output_ << "\n";
   out << "status: " << DescribeStatus(status_) << "\n";
   return out.str();
 }
 
 void PtySession::Send(std::string_view bytes) {
-  if (bytes.empty())
-    return;
+  if (bytes.empty()) return;
   if (lone_escape_pending_) {
     lone_escape_pending_ = false;
     const auto gap_end = lone_escape_sent_ + kLoneEscapeGap;
-    while (!status_ && Clock::now() < gap_end)
-      PumpOnce(MillisecondsUntil(gap_end));
+    while (!status_ && Clock::now() < gap_end) PumpOnce(MillisecondsUntil(gap_end));
   }
   std::size_t done = 0;
   const auto deadline = Clock::now() + std::chrono::seconds(5);
@@ -815,9 +758,22 @@ void PtySession::Type(std::string_view keys) {
     if (keys[at] == '<') {
       const std::size_t close = keys.find('>', at);
       if (close != std::string_view::npos) {
-        const auto name = kNames.find(keys.substr(at + 1, close - at - 1));
+        const std::string_view token = keys.substr(at + 1, close - at - 1);
+        const auto name = kNames.find(token);
         if (name != kNames.end()) {
           SendKey(name->second);
+          at = close + 1;
+          continue;
+        }
+        // Alt with a character: Esc and the character in one piece, as terminals send it.
+        if (token.size() == 5 && token.substr(0, 4) == "Alt-") {
+          Send(std::string("\x1b") + token[4]);
+          at = close + 1;
+          continue;
+        }
+        // Ctrl with a letter: its control code.
+        if (token.size() == 3 && token.substr(0, 2) == "C-" && std::isalpha(token[2])) {
+          Send(std::string(1, static_cast<char>(std::tolower(token[2]) - 'a' + 1)));
           at = close + 1;
           continue;
         }
@@ -843,8 +799,7 @@ void PtySession::Resize(int columns, int rows) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
-  if (ioctl(master_, TIOCSWINSZ, &size) != 0)
-    Throw("TIOCSWINSZ");
+  if (ioctl(master_, TIOCSWINSZ, &size) != 0) Throw("TIOCSWINSZ");
 }
 
 void PtySession::EmulatorInput(std::string_view bytes) {
@@ -852,8 +807,7 @@ void PtySession::EmulatorInput(std::string_view bytes) {
 }
 
 void PtySession::Kill(int signal_number) {
-  if (!status_)
-    kill(pid_, signal_number);
+  if (!status_) kill(pid_, signal_number);
 }
 
 std::optional<int> PtySession::WaitExit(milliseconds timeout) {
@@ -874,10 +828,8 @@ long PtySession::CpuTicks() const {
   // The command name in parentheses may hold blanks; the fields after it are plain.
   std::istringstream fields(line.substr(line.rfind(')') + 2));
   std::vector<std::string> values;
-  for (std::string value; fields >> value;)
-    values.push_back(value);
-  if (values.size() < 13)
-    return -1;
+  for (std::string value; fields >> value;) values.push_back(value);
+  if (values.size() < 13) return -1;
   return std::stol(values[11]) + std::stol(values[12]);  // utime, stime
 }
 
@@ -890,19 +842,15 @@ bool KilledBy(const std::optional<int>& status, int signal_number) {
 }
 
 std::string DescribeStatus(const std::optional<int>& status) {
-  if (!status)
-    return "still running";
-  if (WIFEXITED(*status))
-    return "exit status " + std::to_string(WEXITSTATUS(*status));
-  if (WIFSIGNALED(*status))
-    return std::string("killed by ") + strsignal(WTERMSIG(*status));
+  if (!status) return "still running";
+  if (WIFEXITED(*status)) return "exit status " + std::to_string(WEXITSTATUS(*status));
+  if (WIFSIGNALED(*status)) return std::string("killed by ") + strsignal(WTERMSIG(*status));
   return "wait status " + std::to_string(*status);
 }
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tabvert-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr)
-    Throw("mkdtemp");
+  if (mkdtemp(pattern.data()) == nullptr) Throw("mkdtemp");
   path_ = pattern;
 }
 
@@ -914,14 +862,12 @@ TempDir::~TempDir() {
 void WriteFile(const std::string& path, std::string_view bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!file)
-    throw std::runtime_error("cannot write " + path);
+  if (!file) throw std::runtime_error("cannot write " + path);
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  if (!file)
-    return std::nullopt;
+  if (!file) return std::nullopt;
   std::ostringstream content;
   content << file.rdbuf();
   return content.str();

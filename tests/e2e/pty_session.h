@@ -136,7 +136,8 @@ class PtySession {
 
   void Send(std::string_view bytes);
   void SendKey(Key key);
-  // Text with named keys in angle brackets: "n<Enter>", "<Esc>", "<Down><Down><Enter>".
+  // Text with named keys in angle brackets: "n<Enter>", "<Esc>", "<Down><Down><Enter>",
+  // "<Alt-x>", "<C-c>".
   // After a lone Esc the next key waits until the program cannot take both for one sequence.
   void Type(std::string_view keys);
   // The program has visibly acted on the keys sent so far, a lone Esc included, so the next
