@@ -5,14 +5,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
+status=0
+# Formatting is checked first but does not stop the builds: every failure is reported.
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   mapfile -t sources < <(git ls-files '*.cpp' '*.h')
-  if [ ${#sources[@]} -gt 0 ]; then
-    clang-format --dry-run --Werror "${sources[@]}"
+  if [ ${#sources[@]} -gt 0 ] && ! clang-format --dry-run --Werror "${sources[@]}"; then
+    echo "== some files are not formatted: run clang-format -i on them"
+    status=1
   fi
 fi
 
-status=0
 for preset in ci sanitize; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
