@@ -156,6 +156,29 @@ TEST_F(WaitingTest, RedrawsEverythingOnWindowChange) {
   EXPECT_TRUE(EndedAndGaveTerminalBack(*session_, 0));
 }
 
+TEST(StopTest, GivesTheTerminalBackWhileStoppedAndRedrawsWhenContinued) {
+  TempDir directory;
+  Terminal terminal;
+  terminal.job_control = true;
+  auto session = StartTabvert(directory, terminal);
+  ASSERT_TRUE(
+      RunSteps(*session, {{"", PathPromptScreen()}, {"<Enter>", RejectionScreen()}}, false));
+  session->Kill(SIGTSTP);
+  ASSERT_TRUE(session->WaitFor([&] { return session->ProcessState() == 'T'; }))
+      << "not stopped: state " << session->ProcessState() << "\n"
+      << session->Dump();
+  session->Sync();
+  EXPECT_TRUE(GaveTerminalBack(*session));
+  // The shell writes on the terminal meanwhile; the program must draw everything again.
+  session->EmulatorInput("\x1b[0m\x1b[2J\x1b[H[1]+  Stopped    tabvert\r\n$ fg\r\n");
+  session->Kill(SIGCONT);
+  EXPECT_EQ(WaitForScreen(*session, RejectionScreen(), false), "");
+  EXPECT_EQ(session->ModesNow().c_lflag & (ICANON | ECHO), 0u) << "not back in raw mode";
+  ASSERT_TRUE(
+      RunSteps(*session, {{"<Esc>", ClosingQuestionScreen()}, {"n", ExitBannerScreen()}}, false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+}
+
 class FatalSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(FatalSignalTest, GivesTheTerminalBackAndDiesByTheSignal) {

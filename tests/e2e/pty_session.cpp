@@ -37,7 +37,7 @@ constexpr std::string_view kShellLeftovers =
     "notes.txt  \x1b[44mreport\x1b[0m\r\n"
     "\x1b[12;30H\x1b[7mold reverse text\x1b[0m\x1b[25;70Hzz\x1b[3;1H$ tabvert";
 
-// Marks the end of the program's output once it has gone (see DrainAfterExit).
+// Marks the end of what the program has written so far (see Sync).
 constexpr std::string_view kEndMarker = "\x1b]9999;tabvert-e2e-end\x07";
 
 // Gap after a lone Esc, so that the program cannot take it for the start of a sequence with
@@ -356,6 +356,22 @@ PtySession::PtySession(SessionOptions options) : options_(std::move(options)) {
       options_.working_directory.empty() ? nullptr : options_.working_directory.c_str();
   const int stderr_target = options_.stderr_to_pipe ? error_pipe[1] : slave_;
 
+  int pid_pipe[2] = {-1, -1};
+  if (options_.job_control && pipe2(pid_pipe, O_CLOEXEC) != 0) Throw("pipe2");
+  const int master = master_;
+  const int slave = slave_;
+  const bool job_control = options_.job_control;
+  auto exec_program = [&]() {
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(stderr_target, 2);
+    if (directory != nullptr && chdir(directory) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    static constexpr char kMessage[] = "e2e: cannot start the program\n";
+    [[maybe_unused]] const auto written = write(2, kMessage, sizeof kMessage - 1);
+    _exit(127);
+  };
+
   pid_ = fork();
   if (pid_ < 0) Throw("fork");
   if (pid_ == 0) {
@@ -365,16 +381,46 @@ PtySession::PtySession(SessionOptions options) : options_(std::move(options)) {
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
       signal(signal_number, SIG_DFL);
     }
+    close(master);
     setsid();
-    ioctl(slave_, TIOCSCTTY, 0);
-    dup2(slave_, 0);
-    dup2(slave_, 1);
-    dup2(stderr_target, 2);
-    if (directory != nullptr && chdir(directory) != 0) _exit(126);
-    execve(argv[0], argv.data(), envp.data());
-    static constexpr char kMessage[] = "e2e: cannot start the program\n";
-    [[maybe_unused]] const auto written = write(2, kMessage, sizeof kMessage - 1);
-    _exit(127);
+    ioctl(slave, TIOCSCTTY, 0);
+    if (!job_control) exec_program();
+    // As a job-control shell: the program in a process group of its own, in the foreground
+    // of the terminal, so that a stop signal really stops it; this process relays its end.
+    const pid_t program = fork();
+    if (program == 0) {
+      setpgid(0, 0);
+      sigset_t quiet;
+      sigemptyset(&quiet);
+      sigaddset(&quiet, SIGTTOU);
+      sigprocmask(SIG_BLOCK, &quiet, nullptr);
+      tcsetpgrp(slave, getpid());
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      exec_program();
+    }
+    if (program < 0) _exit(125);
+    setpgid(program, program);
+    [[maybe_unused]] const auto written = write(pid_pipe[1], &program, sizeof program);
+    int status = 0;
+    while (waitpid(program, &status, WUNTRACED) == program && WIFSTOPPED(status)) {
+    }
+    if (WIFSIGNALED(status)) {
+      signal(WTERMSIG(status), SIG_DFL);
+      kill(getpid(), WTERMSIG(status));
+      _exit(128 + WTERMSIG(status));
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+  }
+  program_pid_ = pid_;
+  if (job_control) {
+    close(pid_pipe[1]);
+    pollfd entry{pid_pipe[0], POLLIN, 0};
+    pid_t program = -1;
+    if (poll(&entry, 1, 5000) == 1 &&
+        read(pid_pipe[0], &program, sizeof program) == sizeof program) {
+      program_pid_ = program;
+    }
+    close(pid_pipe[0]);
   }
   if (options_.stderr_to_pipe) {
     close(error_pipe[1]);
@@ -389,6 +435,7 @@ PtySession::PtySession(SessionOptions options) : options_(std::move(options)) {
 
 PtySession::~PtySession() {
   if (!status_ && pid_ > 0) {
+    if (program_pid_ != pid_) kill(program_pid_, SIGKILL);
     kill(pid_, SIGKILL);
     int status = 0;
     waitpid(pid_, &status, 0);
@@ -434,27 +481,32 @@ void PtySession::WriteAll(std::string_view bytes) {
   }
 }
 
+void PtySession::Sync() {
+  // The marker goes through the same queue as the program's output, behind the last of it:
+  // once it is read back, everything the program wrote before has been read.
+  [[maybe_unused]] const auto written = write(slave_, kEndMarker.data(), kEndMarker.size());
+  std::string pending;
+  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  while (pending.find(kEndMarker) == std::string::npos && Clock::now() < deadline) {
+    pollfd entry{master_, POLLIN, 0};
+    if (poll(&entry, 1, MillisecondsUntil(deadline)) <= 0) continue;
+    char buffer[65536];
+    const ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got > 0) pending.append(buffer, static_cast<std::size_t>(got));
+  }
+  Feed(pending.substr(0, pending.find(kEndMarker)));
+}
+
 void PtySession::ReapIfExited() {
   if (status_) return;
   int status = 0;
   if (waitpid(pid_, &status, WNOHANG) == pid_) {
     status_ = status;
-    // The end marker goes through the same queue as the program's output, behind the last of
-    // it: once it is read back, everything the program wrote has been read.
-    [[maybe_unused]] const auto written = write(slave_, kEndMarker.data(), kEndMarker.size());
-    std::string pending;
-    const auto deadline = Clock::now() + std::chrono::seconds(2);
-    while (pending.find(kEndMarker) == std::string::npos && Clock::now() < deadline) {
-      pollfd entry{master_, POLLIN, 0};
-      if (poll(&entry, 1, MillisecondsUntil(deadline)) <= 0) continue;
-      char buffer[65536];
-      const ssize_t got = read(master_, buffer, sizeof buffer);
-      if (got > 0) pending.append(buffer, static_cast<std::size_t>(got));
-    }
-    Feed(pending.substr(0, pending.find(kEndMarker)));
+    Sync();
     // Whatever is still held back is all there will be.
     vterm_input_write(vt_, held_back_.data(), held_back_.size());
     held_back_.clear();
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
     // Standard error ends with the process.
     while (error_pipe_ >= 0 && Clock::now() < deadline) {
       pollfd entry{error_pipe_, POLLIN, 0};
@@ -512,7 +564,8 @@ bool PtySession::WaitFor(const std::function<bool()>& predicate, milliseconds ti
   for (;;) {
     if (predicate()) return true;
     if (status_ || Clock::now() >= deadline) return false;
-    PumpOnce(MillisecondsUntil(deadline));
+    // Now and then even without output, for predicates on the process itself.
+    PumpOnce(std::min(MillisecondsUntil(deadline), 50));
   }
 }
 
@@ -807,7 +860,15 @@ void PtySession::EmulatorInput(std::string_view bytes) {
 }
 
 void PtySession::Kill(int signal_number) {
-  if (!status_) kill(pid_, signal_number);
+  if (!status_) kill(program_pid_, signal_number);
+}
+
+char PtySession::ProcessState() const {
+  std::ifstream file("/proc/" + std::to_string(program_pid_) + "/stat");
+  std::string line;
+  std::getline(file, line);
+  const std::size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
 }
 
 std::optional<int> PtySession::WaitExit(milliseconds timeout) {
@@ -822,7 +883,7 @@ termios PtySession::ModesNow() const {
 }
 
 long PtySession::CpuTicks() const {
-  std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
+  std::ifstream file("/proc/" + std::to_string(program_pid_) + "/stat");
   std::string line;
   std::getline(file, line);
   // The command name in parentheses may hold blanks; the fields after it are plain.

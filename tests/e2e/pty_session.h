@@ -42,6 +42,9 @@ struct SessionOptions {
   // Leave a shell's prompt and some coloured text on the screen before the program starts, as
   // a real terminal would have; the program must clear it.
   bool shell_output_before = true;
+  // Start the program as a job-control shell does: in a process group of its own in the
+  // terminal's foreground, so that stop signals stop it.
+  bool job_control = false;
 };
 
 // A key as a person presses it; the bytes depend on the terminal and on the modes the
@@ -107,7 +110,9 @@ class PtySession {
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
-  pid_t Pid() const { return pid_; }
+  pid_t Pid() const { return program_pid_; }
+  // The program's state letter from /proc: 'S' sleeping, 'R' running, 'T' stopped.
+  char ProcessState() const;
 
   // Reads what the program writes until the predicate holds or the time runs out. Returns
   // early, false, when the program has ended and nothing more can come.
@@ -116,6 +121,8 @@ class PtySession {
   bool WaitForText(int row, std::string_view text, milliseconds timeout = kScreenTimeout);
   // Reads for the given time whatever comes; for the idle checks.
   void Pump(milliseconds duration);
+  // Reads everything the program has written up to now; for a program that has stopped.
+  void Sync();
 
   int Rows() const;
   int Columns() const;
@@ -178,7 +185,8 @@ class PtySession {
   std::string KeyBytes(Key key);
 
   SessionOptions options_;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;          // the child this session waits for
+  pid_t program_pid_ = -1;  // the program itself: the same, or the job-control shell's child
   int master_ = -1;
   int slave_ = -1;
   int error_pipe_ = -1;

@@ -24,8 +24,7 @@ std::vector<Terminal> AllTerminals() {
 std::vector<Terminal> Utf8Terminals() {
   std::vector<Terminal> all;
   for (const Terminal& terminal : AllTerminals()) {
-    if (!terminal.Ascii())
-      all.push_back(terminal);
+    if (!terminal.Ascii()) all.push_back(terminal);
   }
   return all;
 }
@@ -33,8 +32,7 @@ std::vector<Terminal> Utf8Terminals() {
 std::string TerminalName(const Terminal& terminal) {
   std::string name = terminal.term + "_" + terminal.locale;
   for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c)))
-      c = '_';
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   }
   return name;
 }
@@ -47,6 +45,7 @@ std::unique_ptr<PtySession> StartTabvert(const TempDir& directory, const Termina
   options.locale = terminal.locale;
   options.columns = terminal.columns;
   options.rows = terminal.rows;
+  options.job_control = terminal.job_control;
   options.working_directory = working_directory.empty() ? directory.path() : working_directory;
   options.home = directory.path();
   options.environment = {{"CUPS_SERVER", directory.File("no-scheduler.sock")}};
@@ -67,8 +66,7 @@ ExpectedScreen PathPromptScreen(std::string_view field, int cursor_offset) {
   std::string padded(field);
   padded.resize(28, ' ');
   screen.Centred(2, kTitle, 15).Text(6, 1, kPathPrompt, 15).Text(6, 48, padded, 112);
-  if (cursor_offset < 0)
-    cursor_offset = static_cast<int>(field.size());
+  if (cursor_offset < 0) cursor_offset = static_cast<int>(field.size());
   screen.CursorAt(6, 48 + cursor_offset).CursorVisible(true);
   return LocksUnknown(screen);
 }
@@ -135,8 +133,7 @@ bool SameTermios(const termios& a, const termios& b) {
     return false;
   }
   for (int i = 0; i < NCCS; ++i) {
-    if (a.c_cc[i] != b.c_cc[i])
-      return false;
+    if (a.c_cc[i] != b.c_cc[i]) return false;
   }
   return true;
 }
@@ -154,29 +151,21 @@ bool SameTermios(const termios& a, const termios& b) {
     problems << "the terminal is left without cooked mode and echo\n";
   }
   const TerminalModes modes = session.Modes();
-  if (!modes.cursor_visible)
-    problems << "the cursor is left hidden\n";
+  if (!modes.cursor_visible) problems << "the cursor is left hidden\n";
   if (modes.cursor_shape != session.CursorShapeBefore().shape ||
       modes.cursor_blink != session.CursorShapeBefore().blink) {
     problems << "the cursor keeps the shape " << modes.cursor_shape << "\n";
   }
-  if (!modes.default_pen)
-    problems << "colours or attributes are left set\n";
-  if (!modes.autowrap_restored)
-    problems << "autowrap is left off\n";
-  if (!modes.cursor_keys_normal)
-    problems << "application cursor keys are left on\n";
-  if (!modes.mouse_off)
-    problems << "mouse reporting is left on\n";
-  if (modes.alternate_screen)
-    problems << "the alternate screen is left in use\n";
-  if (modes.kitty_flags_left != 0)
-    problems << "keyboard protocol flags are left pushed\n";
+  if (!modes.default_pen) problems << "colours or attributes are left set\n";
+  if (!modes.autowrap_restored) problems << "autowrap is left off\n";
+  if (!modes.cursor_keys_normal) problems << "application cursor keys are left on\n";
+  if (!modes.mouse_off) problems << "mouse reporting is left on\n";
+  if (modes.alternate_screen) problems << "the alternate screen is left in use\n";
+  if (modes.kitty_flags_left != 0) problems << "keyboard protocol flags are left pushed\n";
   if (session.ScrolledLines() != 0) {
     problems << "the terminal scrolled " << session.ScrolledLines() << " lines\n";
   }
-  if (problems.str().empty())
-    return ::testing::AssertionSuccess();
+  if (problems.str().empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << problems.str() << session.Dump();
 }
 

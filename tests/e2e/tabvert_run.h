@@ -19,6 +19,7 @@ struct Terminal {
   std::string locale = "C.UTF-8";
   int columns = 80;
   int rows = 25;
+  bool job_control = false;  // started as a job-control shell starts it
   bool Ascii() const { return locale.find("UTF-8") == std::string::npos; }
 };
 void PrintTo(const Terminal& terminal, std::ostream* out);
