@@ -247,6 +247,11 @@ struct VtermCallbacks {
   }
   static int Csi(const char* leader, const long arguments[], int count, const char* intermediate,
                  char command, void* user) {
+    PtySession& session = Session(user);
+    if (session.options_.kitty_keyboard && command == 'u' && leader != nullptr &&
+        std::string_view(leader) == "?") {
+      session.WriteAll("\x1b[?0u");
+    }
     std::string text = "CSI";
     if (leader != nullptr && *leader != 0) text += std::string(" ") + leader;
     for (int i = 0; i < count; ++i) {

@@ -45,6 +45,9 @@ struct SessionOptions {
   // Start the program as a job-control shell does: in a process group of its own in the
   // terminal's foreground, so that stop signals stop it.
   bool job_control = false;
+  // Answer the kitty keyboard protocol's query (CSI ? u), as terminals that speak it do,
+  // before the emulator answers the device attributes query that follows it.
+  bool kitty_keyboard = false;
 };
 
 // A key as a person presses it; the bytes depend on the terminal and on the modes the
