@@ -110,8 +110,7 @@ std::vector<Step> MapAndConvert(std::string_view table_name, const std::vector<L
 
 std::vector<Step> Concatenated(std::vector<std::vector<Step>> parts) {
   std::vector<Step> all;
-  for (auto& part : parts)
-    all.insert(all.end(), part.begin(), part.end());
+  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
 }
 
@@ -169,8 +168,7 @@ TEST(TableRoadTest, TwentyFieldsTakeTwoPagesAndEscAtTheMappingWritesNothing) {
   wide.Date(93, 3, 3).CharacterFields(20, 4).Record({"a"});
   WriteTable(directory.File("WIDE.DBF"), wide);
   std::vector<ListedField> fields;
-  for (int i = 1; i <= 20; ++i)
-    fields.push_back({"F" + std::to_string(i), 'C', 4});
+  for (int i = 1; i <= 20; ++i) fields.push_back({"F" + std::to_string(i), 'C', 4});
 
   auto session = StartTabvert(directory, Terminal{});
   ASSERT_TRUE(RunSteps(*session,
@@ -260,6 +258,69 @@ TEST(TableRoadTest, ATypedPathIsShownInCapitalsListedWithoutRegardToCaseAndOffer
   EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
 }
 
+// ---- Tables whose header does not match the file, or holds too many contacts ----
+
+TEST(TableRoadTest, RecordsAnnouncedButNotHeldAreNotInventedAndTheTotalsSaySo) {
+  TempDir directory;
+  WriteTable(directory.File("SHORT.DBF"), DbfBuilder()
+                                              .Date(93, 3, 3)
+                                              .Field("A", 'C', 3)
+                                              .Record({"abc"})
+                                              .Record({"def"})
+                                              .RecordCount(5));
+  const std::vector<ListedField> fields = {{"A", 'C', 3}};
+  ExpectedScreen totals = TotalsScreen("SHORT.DBF   ", kDate, 1, 5, 2);
+  totals.Centred(20, "The header announced       5 records; the file held       2.", 15);
+  auto session = StartTabvert(directory, Terminal{});
+  ASSERT_TRUE(RunSteps(*session,
+                       {
+                           {"", PathPromptScreen()},
+                           {"<Enter>", PickListScreen("", {Entry("SHORT.DBF")}, 1)},
+                           {"<Enter>", StructureScreen("SHORT.DBF   ", kDate, fields, 5, 0, 1)},
+                           {"n", MappingScreen("SHORT.DBF   ", kDate, 1, 5, "A")},
+                           {"4<Enter>", totals},
+                           {"<Enter>", ClosingQuestionScreen()},
+                           {"n", ExitBannerScreen()},
+                       },
+                       false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+  Contact first;
+  first.number = 1;
+  first.company = "abc";
+  Contact second;
+  second.number = 2;
+  second.company = "def";
+  EXPECT_EQ(ReadFile(directory.File("SHORT.KRV")), ContactBytes(first) + ContactBytes(second));
+}
+
+TEST(TableRoadTest, MoreLiveRecordsThanAContactFileCanNumberAreRefusedWithoutWriting) {
+  TempDir directory;
+  DbfBuilder big;
+  big.Date(93, 3, 3).Field("A", 'C', 1);
+  for (int i = 0; i < 32768; ++i) big.Record({"x"});
+  WriteTable(directory.File("BIG.DBF"), big);
+  const std::vector<ListedField> fields = {{"A", 'C', 1}};
+  ExpectedScreen refusal;
+  refusal.Centred(5, "BIG.DBF      holds  32,768 live records", 14)
+      .Centred(7, "A contact file holds at most 32,767; nothing was written.", 15)
+      .Centred(24, "Press <Enter> to Continue", 15);
+  LocksUnknown(refusal);
+  auto session = StartTabvert(directory, Terminal{});
+  ASSERT_TRUE(RunSteps(*session,
+                       {
+                           {"", PathPromptScreen()},
+                           {"<Enter>", PickListScreen("", {Entry("BIG.DBF")}, 1)},
+                           {"<Enter>", StructureScreen("BIG.DBF     ", kDate, fields, 32768, 0, 1)},
+                           {"n", MappingScreen("BIG.DBF     ", kDate, 1, 32768, "A")},
+                           {"4<Enter>", refusal},
+                           {"<Enter>", ClosingQuestionScreen()},
+                           {"n", ExitBannerScreen()},
+                       },
+                       false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+  EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"BIG.DBF"});
+}
+
 // ---- An existing contact file ----
 
 struct ExistingFileCase {
@@ -323,8 +384,7 @@ bool LinePrinterPresent() {
 }
 
 TEST(TableRoadTest, GivingUpOnThePrinterStillConvertsThenEndsWithoutTheClosingQuestion) {
-  if (LinePrinterPresent())
-    GTEST_SKIP() << "this machine has a line printer the test would use";
+  if (LinePrinterPresent()) GTEST_SKIP() << "this machine has a line printer the test would use";
   TempDir directory;
   WriteTable(directory.File("CUSTOMER.DBF"), Customers());
   auto session = StartTabvert(directory, Terminal{});
