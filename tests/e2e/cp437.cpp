@@ -154,18 +154,14 @@ constexpr std::array<char32_t, 128> kHighGlyphs = {
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t byte) {
-  if (byte < 32)
-    return kControlGlyphs[byte];
-  if (byte == 0x7F)
-    return U'\u2302';
-  if (byte < 0x80)
-    return byte;
+  if (byte < 32) return kControlGlyphs[byte];
+  if (byte == 0x7F) return U'\u2302';
+  if (byte < 0x80) return byte;
   return kHighGlyphs[byte - 0x80];
 }
 
 std::optional<std::uint8_t> UnicodeToCp437(char32_t code) {
-  if (code >= 32 && code < 0x7F)
-    return static_cast<std::uint8_t>(code);
+  if (code >= 32 && code < 0x7F) return static_cast<std::uint8_t>(code);
   // Second spellings that fonts and tables use for the same glyphs.
   switch (code) {
     case U'\u03B2':  // beta for sharp s
@@ -183,8 +179,7 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t code) {
       break;
   }
   for (int byte = 0; byte < 256; ++byte) {
-    if (byte == 0)
-      continue;  // a blank, found above
+    if (byte == 0) continue;  // a blank, found above
     if (Cp437ToUnicode(static_cast<std::uint8_t>(byte)) == code) {
       return static_cast<std::uint8_t>(byte);
     }
@@ -212,8 +207,7 @@ void AppendUtf8(std::string& out, char32_t code) {
 
 std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
-  for (const char byte : bytes)
-    AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+  for (const char byte : bytes) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
   return out;
 }
 

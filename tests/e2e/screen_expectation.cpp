@@ -11,8 +11,7 @@ namespace tabvert::e2e {
 ExpectedScreen& ExpectedScreen::Text(int row, int column, std::string_view text) {
   std::string& line = rows[row];
   const auto start = static_cast<std::size_t>(column - 1);
-  if (line.size() < start + text.size())
-    line.resize(start + text.size(), ' ');
+  if (line.size() < start + text.size()) line.resize(start + text.size(), ' ');
   line.replace(start, text.size(), text);
   return *this;
 }
@@ -39,8 +38,7 @@ ExpectedScreen& ExpectedScreen::Hidden(int row, int column, std::string_view tex
   Text(row, column, text, 0);
   std::vector<bool>& cells = hidden[row];
   cells.resize(81, false);
-  for (std::size_t i = 0; i < text.size(); ++i)
-    cells[static_cast<std::size_t>(column) + i] = true;
+  for (std::size_t i = 0; i < text.size(); ++i) cells[static_cast<std::size_t>(column) + i] = true;
   return *this;
 }
 
@@ -58,8 +56,7 @@ ExpectedScreen& ExpectedScreen::CursorVisible(bool visible) {
 namespace {
 
 std::string TrimRight(std::string text) {
-  while (!text.empty() && text.back() == ' ')
-    text.pop_back();
+  while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 
@@ -71,19 +68,15 @@ bool RowMatches(const std::string& want, const std::string& shown, bool ascii_lo
     const char wanted = i < want.size() ? want[i] : ' ';
     const char got = i < shown.size() ? shown[i] : ' ';
     const std::size_t column = i + 1;
-    if (column < hidden.size() && hidden[column] && got == ' ')
-      continue;
+    if (column < hidden.size() && hidden[column] && got == ' ') continue;
     const auto byte = static_cast<unsigned char>(wanted);
     if (ascii_locale && byte >= 0x80) {
-      if (got <= ' ' || got > '~')
-        return false;
+      if (got <= ' ' || got > '~') return false;
       const auto [entry, added] = stand_ins.emplace(byte, got);
-      if (!added && entry->second != got)
-        return false;
+      if (!added && entry->second != got) return false;
       continue;
     }
-    if (wanted != got)
-      return false;
+    if (wanted != got) return false;
   }
   return true;
 }

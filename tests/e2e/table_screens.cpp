@@ -59,8 +59,7 @@ void PutText(std::string& record, std::size_t offset, std::size_t width, std::st
 
 void PutNumber(std::string& record, std::size_t offset, std::size_t width, std::int64_t value) {
   const auto bits = static_cast<std::uint64_t>(value);
-  for (std::size_t i = 0; i < width; ++i)
-    record[offset + i] = static_cast<char>(bits >> (8 * i));
+  for (std::size_t i = 0; i < width; ++i) record[offset + i] = static_cast<char>(bits >> (8 * i));
 }
 
 }  // namespace
@@ -136,8 +135,7 @@ ExpectedScreen StructureScreen(std::string_view table_name, std::string_view dat
     screen.Text(row, 10, field.name, 14);
     screen.Text(row, 29, TypeWord(field.type), 15);
     screen.Text(row, 42, RightAligned(field.length, 3), 14);
-    if (field.type == 'N')
-      screen.Text(row, 50, RightAligned(field.decimals, 3), 15);
+    if (field.type == 'N') screen.Text(row, 50, RightAligned(field.decimals, 3), 15);
   }
   screen.Centred(24, kPrintQuestion, 112).CursorVisible(false);
   return LocksUnknown(screen);
@@ -173,8 +171,7 @@ ExpectedScreen TotalsScreen(std::string_view table_name, std::string_view date_t
   ExpectedScreen screen;
   TableHeadings(screen, table_name, date_text, field_count, record_count);
   screen.Text(4, 1, "Field Name  Data", 112);
-  if (record_count > 0)
-    screen.Text(10, 29, "100% records processed", 15);
+  if (record_count > 0) screen.Text(10, 29, "100% records processed", 15);
   screen.Colour(22, 1, 80, 14);
   screen.Centred(22, "Total records transfered: " + RightAligned(transferred, 6, true), 14);
   screen.Centred(24, "Press <Enter> to Continue", 15).CursorVisible(false);
