@@ -1,0 +1,193 @@
+// Fuzz target: the input is a table file. A table that ReadHeader accepts is shown on the
+// structure screen and converted into a contact file held in memory.
+//
+// Bytes that dBASE III leaves reserved steer the run, so that one input carries everything:
+//   header bytes 30-31 (little-endian), when not 0: reads of the table fail from that offset;
+//   header bytes 12-13, when not 0: the contact file is full past that many bytes;
+//   descriptor byte 30 of field f, when 0: the field fills contact field (descriptor byte 31 + f)
+//   modulo 25 (0 and 24 are no field, 1 and 18 take no value); otherwise descriptor bytes 30-31
+//   as a signed number are the contact field.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "contact/contact_record.h"
+#include "contact/convert_records.h"
+#include "contact/field_map.h"
+#include "dbf/dbf_table.h"
+#include "dbf/structure_screen.h"
+#include "fuzz_check.h"
+#include "platform/file_system.h"
+#include "support/memory_files.h"
+#include "support/scripted_terminal.h"
+
+namespace {
+
+using tabvert::fuzz::Require;
+namespace contact = tabvert::contact;
+namespace dbf = tabvert::dbf;
+namespace platform = tabvert::platform;
+
+constexpr std::size_t kBlock = 32;
+constexpr std::int32_t kMostContacts = 32'767;
+constexpr int kFieldsPerPage = 19;
+
+std::uint16_t LittleEndian16(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+// A file system with one contact file, which stays with the target after the run lets go of it.
+class OneContactFile : public platform::FileSystem {
+ public:
+  std::vector<std::string> ListMatches(std::string_view) override { return {}; }
+  bool Exists(std::string_view) override { return false; }
+  std::string Delete(std::string_view) override { return {}; }
+  std::unique_ptr<platform::InputFile> OpenForReading(std::string_view,
+                                                      std::string& error) override {
+    error = "No such file or directory";
+    return nullptr;
+  }
+  std::unique_ptr<platform::OutputFile> CreateContactFile(std::string_view, std::string&) override {
+    ++creates;
+    return std::make_unique<Forward>(file);
+  }
+
+  tabvert::testing::MemoryOutputFile file;
+  int creates = 0;
+
+ private:
+  class Forward : public platform::OutputFile {
+   public:
+    explicit Forward(tabvert::testing::MemoryOutputFile& file) : file_(file) {}
+    bool Write(std::span<const std::uint8_t> bytes) override { return file_.Write(bytes); }
+    bool Commit() override { return file_.Commit(); }
+    const std::string& Error() const override { return file_.Error(); }
+
+   private:
+    tabvert::testing::MemoryOutputFile& file_;
+  };
+};
+
+contact::FieldMap MapFromDescriptors(std::span<const std::uint8_t> input, int field_count) {
+  contact::FieldMap map(static_cast<std::size_t>(field_count) + 1, 0);
+  for (int f = 1; f <= field_count; ++f) {
+    const std::size_t descriptor = kBlock * static_cast<std::size_t>(f);
+    const std::uint8_t steer = input[descriptor + 30];
+    map[static_cast<std::size_t>(f)] =
+        steer == 0 ? static_cast<std::int16_t>((input[descriptor + 31] + f) % 25)
+                   : static_cast<std::int16_t>(LittleEndian16(input, descriptor + 30));
+  }
+  return map;
+}
+
+// The live records among the first `records` of a table whose data is whole records.
+std::int32_t LiveRecords(std::span<const std::uint8_t> input, std::size_t header_length,
+                         std::size_t record_length, std::int64_t records) {
+  std::int32_t live = 0;
+  for (std::int64_t n = 0; n < records; ++n) {
+    if (input[header_length + static_cast<std::size_t>(n) * record_length] != '*') ++live;
+  }
+  return live;
+}
+
+void CheckContactFile(const std::vector<std::uint8_t>& bytes, std::int16_t transferred) {
+  Require(bytes.size() % contact::kContactRecordSize == 0,
+          "the contact file is a whole number of records");
+  Require(bytes.size() == contact::kContactRecordSize * static_cast<std::size_t>(transferred),
+          "the contact file holds one record per record transferred");
+  for (std::size_t i = 0; i < bytes.size() / contact::kContactRecordSize; ++i) {
+    const std::size_t at = i * contact::kContactRecordSize;
+    Require(LittleEndian16(bytes, at) == i + 1, "contact records are numbered 1 to n");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> input(data, size);
+  std::uint64_t fail_reads_from = 0;
+  std::size_t fail_writes_past = 0;
+  if (size >= kBlock) {
+    fail_reads_from = LittleEndian16(input, 30);
+    fail_writes_past = LittleEndian16(input, 12);
+  }
+
+  auto file = std::make_unique<tabvert::testing::MemoryInputFile>(
+      std::vector<std::uint8_t>(input.begin(), input.end()));
+  if (fail_reads_from != 0) file->FailReadsFrom(fail_reads_from);
+  dbf::Table table;
+  table.file = std::move(file);
+
+  const dbf::HeaderCheck check = dbf::ReadHeader(table);
+  if (check != dbf::HeaderCheck::kAccepted) {
+    Require(table.FieldCount == 0 && table.FieldDescriptors.empty(),
+            "a table not accepted keeps no fields");
+    Require(check == dbf::HeaderCheck::kRefused || fail_reads_from != 0,
+            "a table is unreadable only when reading it fails");
+    return 0;
+  }
+  const dbf::DbfHeader& header = table.header;
+  Require(header.version == 3 && header.header_length >= 32 && header.record_length > 0,
+          "an accepted header has version 3 and lengths that can describe a table");
+  Require(table.FieldCount == header.header_length / 32 - 1 &&
+              table.FieldDescriptors.size() == static_cast<std::size_t>(table.FieldCount) + 1,
+          "an accepted table has the fields its header length announces");
+  Require(size >= kBlock * (static_cast<std::size_t>(table.FieldCount) + 1),
+          "an accepted table holds all its descriptors");
+
+  tabvert::testing::ScriptedTerminal terminal;
+  tabvert::console::Console console(terminal);
+  int pages = 0;
+  dbf::ShowStructure(console, table, "FUZZ.DBF", [&pages] { ++pages; });
+  Require(pages == (table.FieldCount + kFieldsPerPage - 1) / kFieldsPerPage,
+          "the structure screen asks once at the end of every page");
+
+  const contact::FieldMap map = MapFromDescriptors(input, table.FieldCount);
+  OneContactFile files;
+  if (fail_writes_past != 0) files.file.FailWritesPast(fail_writes_past);
+  const contact::Conversion conversion =
+      contact::ConvertRecords(console, table, map, files, "FUZZ.KRV");
+
+  switch (conversion.outcome) {
+    case contact::Conversion::Outcome::kConverted: {
+      Require(files.file.committed, "a converted table leaves a committed contact file");
+      CheckContactFile(files.file.bytes, conversion.RecordsTransferred);
+      Require(conversion.RecordsTransferred <= conversion.records_held &&
+                  conversion.RecordsTransferred <= std::max(0, conversion.records_announced),
+              "no more records are transferred than the table holds and announces");
+      if (table.FieldCount == 0) {
+        Require(conversion.RecordsTransferred == 0, "a table without fields transfers nothing");
+      }
+      // With whole records only and nothing failing, the live records are easy to count here.
+      const auto header_length = static_cast<std::uint16_t>(header.header_length);
+      if (fail_reads_from == 0 && table.FieldCount > 0 && size > header_length &&
+          (size - header_length) % header.record_length == 0) {
+        const std::int64_t records = std::min<std::int64_t>(
+            (size - header_length) / header.record_length, std::max(0, header.record_count));
+        Require(conversion.RecordsTransferred ==
+                    LiveRecords(input, header_length, header.record_length, records),
+                "every live record is transferred");
+      }
+      break;
+    }
+    case contact::Conversion::Outcome::kFailed:
+      Require(!files.file.committed, "a failed run leaves no contact file");
+      Require(!conversion.failure.empty(), "a failed run says why");
+      Require(conversion.RecordsTransferred == 0, "a failed run transfers nothing");
+      Require(fail_reads_from != 0 || fail_writes_past != 0,
+              "a run fails only when reading or writing fails");
+      break;
+    case contact::Conversion::Outcome::kTooLarge:
+      Require(files.creates == 0, "a table too large for a contact file writes nothing");
+      Require(conversion.live_records > kMostContacts,
+              "a table is too large only with more live records than a contact file numbers");
+      break;
+  }
+  return 0;
+}

@@ -1,0 +1,175 @@
+// Writes the seed inputs of the fuzz targets into corpus/<target>/ under the directory given
+// (the current directory when none is given). Inputs saved later, such as the reproducer of a
+// fixed fault, live beside these and are not written here.
+//
+//   tabvert_make_fuzz_corpus [DIRECTORY]
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/dbf_builder.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using tabvert::testing::DbfBuilder;
+
+Bytes FromText(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
+
+void PutLittleEndian16(Bytes& bytes, std::size_t offset, std::uint16_t value) {
+  bytes[offset] = static_cast<std::uint8_t>(value);
+  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+bool Write(const std::filesystem::path& directory, const std::string& name, const Bytes& bytes) {
+  std::ofstream out(directory / name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) std::fprintf(stderr, "Cannot write %s\n", (directory / name).c_str());
+  return static_cast<bool>(out);
+}
+
+DbfBuilder People() {
+  DbfBuilder table;
+  table.Field("NAME", 'C', 20)
+      .Field("CITY", 'C', 15)
+      .Field("AMOUNT", 'N', 8, 2)
+      .Field("JOINED", 'D', 8)
+      .Field("ACTIVE", 'L', 1);
+  table.Record({"Ada Example", "Exampleton", "1234.50", "19931224", "T"})
+      .Record({"Ben Sample", "Sampleville", "-7.25", "20240315", "F"}, true)
+      .Record({"Clara Specimen", "Testburg", "", "", "?"});
+  return table;
+}
+
+std::vector<std::pair<std::string, Bytes>> DbfTables() {
+  std::vector<std::pair<std::string, Bytes>> tables;
+  tables.emplace_back("people", People().Bytes());
+
+  DbfBuilder wide;
+  wide.CharacterFields(25, 3);
+  wide.Record({"a", "b", "c"}).Record({"d"});
+  tables.emplace_back("two_pages_of_fields", wide.Bytes());
+
+  // Descriptor bytes 30-31 steer the field map: here to a category, an unknown number and a
+  // negative one.
+  Bytes steered = People().Bytes();
+  PutLittleEndian16(steered, 32 * 1 + 30, 0x0200);
+  PutLittleEndian16(steered, 32 * 2 + 30, 0x7FFF);
+  PutLittleEndian16(steered, 32 * 3 + 30, 0xFFFF);
+  tables.emplace_back("steered_field_map", steered);
+
+  DbfBuilder numbers;
+  numbers.Field("BIG", 'N', 20, 4).Field("SMALL", 'F', 10, 3).Field("MEMO", 'M', 10);
+  numbers.Record({"1.5E+300", "-0.0005", "0000000001"})
+      .Record({"99999999.99995", "1D-320", ""})
+      .Record({"  -12345678.9", "abc", "x"});
+  tables.emplace_back("numbers", numbers.Bytes());
+
+  tables.emplace_back("no_fields", DbfBuilder().RawRecord(" ").RawRecord("*").Bytes());
+  tables.emplace_back("cut_last_record", People().NoEndOfFileMarker().TruncateTo(170).Bytes());
+  tables.emplace_back("more_announced_than_held", People().RecordCount(1000).Bytes());
+  tables.emplace_back("negative_record_count", People().RecordCount(-5).Bytes());
+  tables.emplace_back("record_length_longer_than_fields",
+                      People().RecordLength(200).HeaderLength(300).Bytes());
+  tables.emplace_back("cut_in_descriptors", People().TruncateTo(100).Bytes());
+  tables.emplace_back("not_dbase_three", People().Version(0x83).Bytes());
+  tables.emplace_back("header_too_short", People().HeaderLength(31).Bytes());
+  tables.emplace_back("records_of_no_bytes", People().RecordLength(0).Bytes());
+  tables.emplace_back("shorter_than_a_header", Bytes{3, 93, 12, 24, 1, 0, 0});
+
+  // Header bytes 30-31: reads fail from that offset, here inside the second record.
+  Bytes read_fails = People().Bytes();
+  PutLittleEndian16(read_fails, 30, static_cast<std::uint16_t>(People().LayoutHeaderLength() + 60));
+  tables.emplace_back("read_fails_in_records", read_fails);
+  // Header bytes 12-13: the contact file is full past that many bytes, here one record.
+  Bytes disk_full = People().Bytes();
+  PutLittleEndian16(disk_full, 12, 300);
+  tables.emplace_back("contact_file_full", disk_full);
+  return tables;
+}
+
+// Options byte (bit 0 UTF-8, bit 1 lock bits believed), two bytes of seed, then the stream.
+Bytes KeyInput(std::uint8_t options, std::uint16_t seed, std::string_view stream) {
+  Bytes bytes{options, static_cast<std::uint8_t>(seed), static_cast<std::uint8_t>(seed >> 8)};
+  bytes.insert(bytes.end(), stream.begin(), stream.end());
+  return bytes;
+}
+
+std::vector<std::pair<std::string, Bytes>> KeyStreams() {
+  return {
+      {"typing", KeyInput(1, 7, "Hello, World\r\t\x7f\x08\x01\x1a")},
+      {"cursor_and_function_keys",
+       KeyInput(1, 11, "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOP\x1b[15~\x1b[24~\x1b[1;5C\x1b[[A\x1b[3$")},
+      {"escapes_and_alt", KeyInput(1, 3, "\x1b\x1bx\x1b\x1b[A\x1b\x1b\x1b")},
+      {"utf8", KeyInput(1, 5, "\xc3\xa9\xe2\x82\xac\xc3\xbc\xf0\x9f\x98\x80\xe2\x82")},
+      {"latin1", KeyInput(0, 5, "\xe9\xfc\xa0\x80\xff")},
+      {"keyboard_protocol",
+       KeyInput(3, 9, "\x1b[?1u\x1b[?62;22c\x1b[97;65u\x1b[97;5u\x1b[57399;129u\x1b[13;1:3u")},
+      {"noise", KeyInput(1, 13, "\x1b[999999999999999A\x1b[1;2\x07\x1bO5\x1b[\x1b]0;x\x07")},
+  };
+}
+
+// The number text, a line feed, then the mask.
+std::vector<std::pair<std::string, Bytes>> NumberMasks() {
+  return {
+      {"grouping_and_decimals", FromText("1234567.891\n###,###,###.##")},
+      {"negative_with_dollars", FromText("-0.005\n+$$#,###.##")},
+      {"exponent_with_stars", FromText(" 1.5D-20\n**$#.####")},
+      {"too_wide", FromText("99999\n###")},
+      {"outside_the_grammar", FromText("12\n##x#")},
+      {"two_points", FromText("12\n#.#.#")},
+      {"empty_mask", FromText("42\n")},
+      {"empty_text", FromText("\n#####")},
+      {"rounding_carry", FromText("9.9995\n#.###")},
+      {"huge_exponent", FromText("1E+999999999999\n##########")},
+      {"no_line_feed", FromText("3.25")},
+  };
+}
+
+// The type letter, then the field's bytes.
+std::vector<std::pair<std::string, Bytes>> Fields() {
+  return {
+      {"numeric", FromText("N   1234.5678")},
+      {"numeric_negative_exponent", FromText("N-1.5e3")},
+      {"numeric_out_of_range", FromText("N1D+400")},
+      {"numeric_tiny", FromText("N.000000000000000000000000000001")},
+      {"numeric_blank", FromText("N          ")},
+      {"float", FromText("F 1.0D+308")},
+      {"date", FromText("D19931224")},
+      {"date_short", FromText("D1993")},
+      {"logical_true", FromText("LT")},
+      {"logical_other", FromText("Ly")},
+      {"memo", FromText("M0000000012")},
+      {"character", FromText("CAda Example   ")},
+      {"unknown_type", FromText("Xraw \x01\xff")},
+  };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path root = std::filesystem::path(argc > 1 ? argv[1] : ".") / "corpus";
+  const std::vector<std::pair<std::string, std::vector<std::pair<std::string, Bytes>>>> targets{
+      {"dbf_table", DbfTables()},
+      {"key_decoder", KeyStreams()},
+      {"number_format", NumberMasks()},
+      {"decode_field", Fields()},
+  };
+  bool written = true;
+  for (const auto& [target, inputs] : targets) {
+    const std::filesystem::path directory = root / target;
+    std::filesystem::create_directories(directory);
+    for (const auto& [name, bytes] : inputs) written = Write(directory, name, bytes) && written;
+  }
+  return written ? 0 : 1;
+}
