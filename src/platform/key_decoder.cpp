@@ -422,6 +422,8 @@ ParseResult ParseControlSequence(std::span<const unsigned char> bytes) {
   const auto as_text = [&](std::size_t from, std::size_t to) {
     return std::string_view(reinterpret_cast<const char*>(bytes.data()) + from, to - from);
   };
+  // Too long is decided first, so that the result does not depend on where a read split it.
+  if (index >= kLongestSequence) return Invalid(index);
   // rxvt's $ after a number ends the sequence, though elsewhere $ is an intermediate byte.
   if (index < bytes.size() && bytes[index] == '$' && index > 2 &&
       std::all_of(bytes.begin() + 2, bytes.begin() + static_cast<std::ptrdiff_t>(index), IsDigit)) {
