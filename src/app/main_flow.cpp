@@ -54,16 +54,18 @@ void ShowRejection(Program& program, const std::string& table_name) {
   ContinuePrompt(program);
 }
 
+// A count in the program's grouped form, without the mask's leading blanks, for a sentence.
 std::string Grouped(std::int32_t value) {
-  return format::FormatNumber(format::NumberToText(value), "#######,");
+  return std::string(
+      format::TrimBlanks(format::FormatNumber(format::NumberToText(value), "#######,")));
 }
 
 void ShowTotals(Program& program, const contact::Conversion& conversion) {
   console::Console& console = program.console;
   if (conversion.records_held < conversion.records_announced) {
     console::PrintCentred(console, 20,
-                          "The header announced" + Grouped(conversion.records_announced) +
-                              " records; the file held" + Grouped(conversion.records_held) + ".",
+                          "The header announced " + Grouped(conversion.records_announced) +
+                              " records; the file held " + Grouped(conversion.records_held) + ".",
                           15);
   }
   console::PrintAt(console, 22, 1, std::string(80, ' '), 14);
@@ -85,8 +87,8 @@ void ShowConversionProblem(Program& program, const contact::Conversion& conversi
       return;
     case contact::Conversion::Outcome::kTooLarge:
       ShowProblem(program.console,
-                  FitWidth(program.selection.TableName, 30) + " holds" +
-                      Grouped(conversion.live_records) + " live records",
+                  FitWidth(std::string(format::TrimBlanks(program.selection.TableName)), 40) +
+                      " holds " + Grouped(conversion.live_records) + " live records",
                   "A contact file holds at most 32,767; nothing was written.");
       return;
   }

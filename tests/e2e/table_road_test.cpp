@@ -270,7 +270,7 @@ TEST(TableRoadTest, RecordsAnnouncedButNotHeldAreNotInventedAndTheTotalsSaySo) {
                                               .RecordCount(5));
   const std::vector<ListedField> fields = {{"A", 'C', 3}};
   ExpectedScreen totals = TotalsScreen("SHORT.DBF   ", kDate, 1, 5, 2);
-  totals.Centred(20, "The header announced       5 records; the file held       2.", 15);
+  totals.Centred(20, "The header announced 5 records; the file held 2.", 15);
   auto session = StartTabvert(directory, Terminal{});
   ASSERT_TRUE(RunSteps(*session,
                        {
@@ -301,7 +301,7 @@ TEST(TableRoadTest, MoreLiveRecordsThanAContactFileCanNumberAreRefusedWithoutWri
   WriteTable(directory.File("BIG.DBF"), big);
   const std::vector<ListedField> fields = {{"A", 'C', 1}};
   ExpectedScreen refusal;
-  refusal.Centred(5, "BIG.DBF      holds  32,768 live records", 14)
+  refusal.Centred(5, "BIG.DBF holds 32,768 live records", 14)
       .Centred(7, "A contact file holds at most 32,767; nothing was written.", 15)
       .Centred(24, "Press <Enter> to Continue", 15);
   LocksUnknown(refusal);
