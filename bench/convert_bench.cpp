@@ -1,7 +1,8 @@
 // Times the conversion of a generated table of 32,767 records (20 fields of types C, N, D and
 // L, about 3 % deleted) with the real conversion run and file system, behind a screen that
 // shows nothing, and beside it the floor: reading the same table and writing, syncing and
-// renaming a file of the contact file's size with plain system calls.
+// renaming a file of the contact file's size with plain system calls. The same conversion
+// between files held in memory shows the part of the time that is the program's own work.
 //
 //   tabvert_convert_bench [repetitions]
 //   tabvert_convert_bench --table PATH   (only writes the table, for timing tabvert_convert)
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "headless_terminal.h"
 #include "platform/posix_file_system.h"
 #include "support/dbf_builder.h"
+#include "support/memory_files.h"
 
 namespace {
 
@@ -120,14 +123,9 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// One conversion with the program's own code; false when it did not convert.
-bool Convert(platform::FileSystem& files, const std::string& table_name,
-             const std::string& output_name, int expected) {
-  dbf::Table table;
-  std::string error;
-  table.file = files.OpenForReading(table_name, error);
-  if (!table.file || dbf::ReadHeader(table) != dbf::HeaderCheck::kAccepted)
-    return false;
+bool Converted(dbf::Table& table, platform::FileSystem& files, const std::string& output_name,
+               int expected) {
+  if (!table.file || dbf::ReadHeader(table) != dbf::HeaderCheck::kAccepted) return false;
   // Every field goes somewhere but the logical one, so that each is decoded and stored.
   const contact::FieldMap map{0,  4, 5, 6,  7,  8,  9,  10, 11, 12, 13,
                               15, 3, 2, 16, 17, 19, 21, 19, 14, 0};
@@ -139,25 +137,55 @@ bool Convert(platform::FileSystem& files, const std::string& table_name,
          conversion.RecordsTransferred == expected;
 }
 
+// One conversion with the program's own code and file system; false when it did not convert.
+bool Convert(platform::FileSystem& files, const std::string& table_name,
+             const std::string& output_name, int expected) {
+  dbf::Table table;
+  std::string error;
+  table.file = files.OpenForReading(table_name, error);
+  return Converted(table, files, output_name, expected);
+}
+
+// Contact files kept in memory, so that a conversion costs only its own work.
+class MemoryContactFiles : public platform::FileSystem {
+ public:
+  std::vector<std::string> ListMatches(std::string_view) override { return {}; }
+  bool Exists(std::string_view) override { return false; }
+  std::string Delete(std::string_view) override { return {}; }
+  std::unique_ptr<platform::InputFile> OpenForReading(std::string_view, std::string&) override {
+    return nullptr;
+  }
+  std::unique_ptr<platform::OutputFile> CreateContactFile(std::string_view, std::string&) override {
+    auto file = std::make_unique<testing::MemoryOutputFile>();
+    file->bytes.reserve(kRecords * contact::kContactRecordSize);
+    return file;
+  }
+};
+
+// The same conversion from the table's bytes in memory into a contact file in memory.
+bool ConvertInMemory(const std::vector<std::uint8_t>& bytes, int expected) {
+  MemoryContactFiles files;
+  dbf::Table table;
+  table.file = std::make_unique<testing::MemoryInputFile>(bytes);
+  return Converted(table, files, "BENCH.KRV", expected);
+}
+
 // The same bytes moved with plain calls: the whole table read, then the contact file's size
 // written in large pieces, synced and renamed into place, as the contact file is.
 bool Floor(const std::string& table_path, const std::string& directory, std::size_t out_size) {
   std::vector<char> buffer(kChunk);
   const int in = open(table_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0)
-    return false;
+  if (in < 0) return false;
   while (read(in, buffer.data(), buffer.size()) > 0) {
   }
   close(in);
   const std::string temporary = directory + "/.FLOOR.KRV-tmp";
   const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (out < 0)
-    return false;
+  if (out < 0) return false;
   std::fill(buffer.begin(), buffer.end(), ' ');
   for (std::size_t left = out_size; left > 0;) {
     const std::size_t count = std::min(left, buffer.size());
-    if (write(out, buffer.data(), count) != static_cast<ssize_t>(count))
-      return false;
+    if (write(out, buffer.data(), count) != static_cast<ssize_t>(count)) return false;
     left -= count;
   }
   const bool synced = fsync(out) == 0;
@@ -176,8 +204,7 @@ std::size_t DecodeAlone(const std::vector<std::uint8_t>& bytes) {
   std::size_t total = 0;
   for (int r = 0; r < kRecords; ++r) {
     const std::string_view record = all.substr(header_length + r * record_length, record_length);
-    if (record[0] == '*')
-      continue;
+    if (record[0] == '*') continue;
     std::size_t position = 1;
     for (std::size_t f = 1; f <= field_count; ++f) {
       const std::size_t length = bytes[32 * f + 16];
@@ -224,6 +251,7 @@ int main(int argc, char** argv) {
   auto files = platform::MakePosixFileSystem();
   std::vector<double> convert_times;
   std::vector<double> floor_times;
+  std::vector<double> memory_times;
   std::vector<double> decode_times;
   bool ok = true;
   // Once each first, so that both start with the table in the page cache.
@@ -236,6 +264,9 @@ int main(int argc, char** argv) {
     const auto floor_start = Clock::now();
     ok = ok && Floor(table_path, directory, out_size);
     floor_times.push_back(Seconds(Clock::now() - floor_start));
+    const auto memory_start = Clock::now();
+    ok = ok && ConvertInMemory(bytes, live);
+    memory_times.push_back(Seconds(Clock::now() - memory_start));
     const auto decode_start = Clock::now();
     ok = ok && DecodeAlone(bytes) > 0;
     decode_times.push_back(Seconds(Clock::now() - decode_start));
@@ -257,6 +288,8 @@ int main(int argc, char** argv) {
   std::printf("  floor    %8.2f ms  (read table, write + sync + rename contact-sized file)\n",
               floor * 1e3);
   std::printf("  ratio    %8.2f  (target: at most 2)\n", convert / floor);
+  std::printf("  of the conversion, in memory  %8.2f ms  (the same run between files in memory)\n",
+              Median(memory_times) * 1e3);
   std::printf(
       "  of the conversion, decoding alone  %8.2f ms  (every field of every live record "
       "through DecodeField and TrimBlanks, in memory)\n",

@@ -1,6 +1,7 @@
 #include "contact/contact_record.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 
 #include "format/text.h"
@@ -8,42 +9,102 @@
 namespace tabvert::contact {
 namespace {
 
+using enum FieldKind;
+constexpr std::array<ContactField, 23> kContactFields{{
+    {1, 0, 2, kInteger16, ""},
+    {2, 2, 2, kInteger16, "Category"},
+    {3, 4, 12, kAppendingText, "ID Number"},
+    {4, 16, 30, kAppendingText, "Company Name"},
+    {5, 46, 20, kAppendingText, "First Name"},
+    {6, 66, 20, kAppendingText, "Last Name"},
+    {7, 86, 20, kAppendingText, "Title"},
+    {8, 106, 25, kAppendingText, "Street1"},
+    {9, 131, 25, kAppendingText, "Street2"},
+    {10, 156, 30, kAppendingText, "City"},
+    {11, 186, 2, kReplacingText, "State"},
+    {12, 188, 10, kReplacingText, "Zip Code"},
+    // "\?" keeps the question marks from reading as trigraphs.
+    {13, 198, 12, kReplacingText, "Phone1 (\?\?\?-\?\?\?-\?\?\?\?)"},
+    {14, 210, 12, kReplacingText, "Phone2 (\?\?\?-\?\?\?-\?\?\?\?)"},
+    {15, 222, 12, kReplacingText, "Fax No. (\?\?\?-\?\?\?-\?\?\?\?)"},
+    {16, 234, 2, kInteger16, "User1 (1 - 9999)"},
+    {17, 236, 2, kInteger16, "User2 (1 - 9999)"},
+    {18, 238, 2, kInteger16, ""},
+    {19, 240, 12, kAppendingText, "LinkID"},
+    {20, 252, 2, kInteger16, "User3 (1 - 9999)"},
+    {21, 254, 4, kInteger32, "User4 (1 - 999999999)"},
+    {22, 258, 2, kInteger16, ""},
+    {23, 260, 2, kInteger16, ""},
+}};
+
+// The cleared record, worked out once: copying it is all that clearing costs.
+constexpr std::array<std::uint8_t, kContactRecordSize> BlankRecord() {
+  std::array<std::uint8_t, kContactRecordSize> bytes{};
+  for (const ContactField& field : kContactFields) {
+    switch (field.kind) {
+      case kInteger16:
+      case kInteger32:
+        break;
+      case kAppendingText:
+      case kReplacingText:
+        for (std::size_t i = 0; i < field.width; ++i) bytes[field.offset + i] = ' ';
+        break;
+    }
+  }
+  return bytes;
+}
+constexpr std::array<std::uint8_t, kContactRecordSize> kBlankRecord = BlankRecord();
+
 constexpr std::int16_t kCategory = 2;
 constexpr std::int16_t kUserNumber4 = 21;
 
 void PutInteger(ContactRecord& record, const ContactField& field, std::uint32_t value) {
-  for (std::size_t i = 0; i < field.width; ++i) {
-    record.bytes[field.offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  const std::size_t offset = field.offset;
+  const std::size_t width = field.width;
+  for (std::size_t i = 0; i < width; ++i) {
+    record.bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
   }
 }
 
 const ContactField& FieldNumbered(int number) {
-  return ContactFields()[static_cast<std::size_t>(number - 1)];
+  return kContactFields[static_cast<std::size_t>(number - 1)];
 }
 
 std::span<std::uint8_t> TextOf(ContactRecord& record, const ContactField& field) {
   return std::span<std::uint8_t>(record.bytes).subspan(field.offset, field.width);
 }
 
-// The first width bytes of text, padded with blanks to width.
-void PutText(std::span<std::uint8_t> cells, std::string_view text) {
+// The first width bytes of text over the first cells, the others as they are.
+void CopyText(std::span<std::uint8_t> cells, std::string_view text) {
   const std::size_t count = std::min(cells.size(), text.size());
-  std::copy_n(text.begin(), count, cells.begin());
-  std::fill(cells.begin() + static_cast<std::ptrdiff_t>(count), cells.end(), std::uint8_t{' '});
+  if (count > 0) std::memcpy(cells.data(), text.data(), count);
+}
+
+// The first width bytes of text, padded with blanks to width. The whole field is blanked
+// first: its width is the same for every record, so only the copy depends on the value.
+void PutText(std::span<std::uint8_t> cells, std::string_view text) {
+  std::memset(cells.data(), ' ', cells.size());
+  CopyText(cells, text);
+}
+
+// The length of the content without its trailing blanks and NULs; its leading blanks stay.
+std::size_t PresentLength(std::span<const std::uint8_t> cells) {
+  const std::string_view content(reinterpret_cast<const char*>(cells.data()), cells.size());
+  const std::string_view trimmed = format::TrimBlanks(content);
+  return trimmed.empty()
+             ? 0
+             : static_cast<std::size_t>(trimmed.data() - content.data()) + trimmed.size();
 }
 
 void Append(std::span<std::uint8_t> cells, std::string_view value) {
-  std::size_t present = cells.size();
-  while (present > 0 && (cells[present - 1] == ' ' || cells[present - 1] == 0))
-    --present;
+  const std::size_t present = PresentLength(cells);
   if (present == 0) {
     PutText(cells, value);
     return;
   }
   // The present content stays where it is; the blank and the value follow as far as they fit.
   std::span<std::uint8_t> rest = cells.subspan(present);
-  if (rest.empty())
-    return;
+  if (rest.empty()) return;
   rest[0] = ' ';
   PutText(rest.subspan(1), value);
 }
@@ -55,89 +116,61 @@ std::int32_t InRange(std::int32_t value, std::int32_t highest) {
 }  // namespace
 
 const std::array<ContactField, 23>& ContactFields() {
-  using enum FieldKind;
-  static const std::array<ContactField, 23> fields{{
-      {1, 0, 2, kInteger16, ""},
-      {2, 2, 2, kInteger16, "Category"},
-      {3, 4, 12, kAppendingText, "ID Number"},
-      {4, 16, 30, kAppendingText, "Company Name"},
-      {5, 46, 20, kAppendingText, "First Name"},
-      {6, 66, 20, kAppendingText, "Last Name"},
-      {7, 86, 20, kAppendingText, "Title"},
-      {8, 106, 25, kAppendingText, "Street1"},
-      {9, 131, 25, kAppendingText, "Street2"},
-      {10, 156, 30, kAppendingText, "City"},
-      {11, 186, 2, kReplacingText, "State"},
-      {12, 188, 10, kReplacingText, "Zip Code"},
-      // "\?" keeps the question marks from reading as trigraphs.
-      {13, 198, 12, kReplacingText, "Phone1 (\?\?\?-\?\?\?-\?\?\?\?)"},
-      {14, 210, 12, kReplacingText, "Phone2 (\?\?\?-\?\?\?-\?\?\?\?)"},
-      {15, 222, 12, kReplacingText, "Fax No. (\?\?\?-\?\?\?-\?\?\?\?)"},
-      {16, 234, 2, kInteger16, "User1 (1 - 9999)"},
-      {17, 236, 2, kInteger16, "User2 (1 - 9999)"},
-      {18, 238, 2, kInteger16, ""},
-      {19, 240, 12, kAppendingText, "LinkID"},
-      {20, 252, 2, kInteger16, "User3 (1 - 9999)"},
-      {21, 254, 4, kInteger32, "User4 (1 - 999999999)"},
-      {22, 258, 2, kInteger16, ""},
-      {23, 260, 2, kInteger16, ""},
-  }};
-  return fields;
+  return kContactFields;
 }
 
 void ClearContactRecord(ContactRecord& record) {
-  for (const ContactField& field : ContactFields()) {
-    switch (field.kind) {
-      case FieldKind::kInteger16:
-      case FieldKind::kInteger32:
-        PutInteger(record, field, 0);
-        break;
-      case FieldKind::kAppendingText:
-      case FieldKind::kReplacingText:
-        PutText(TextOf(record, field), {});
-        break;
-    }
-  }
+  constexpr std::size_t kHalf = kContactRecordSize / 2;
+  std::memcpy(record.bytes.data(), kBlankRecord.data(), kHalf);
+  std::memcpy(record.bytes.data() + kHalf, kBlankRecord.data() + kHalf, kContactRecordSize - kHalf);
 }
 
 void SetRecordNumber(ContactRecord& record, std::int16_t number) {
   PutInteger(record, FieldNumbered(1), static_cast<std::uint16_t>(number));
 }
 
+void StoreValue(ContactRecord& record, std::string_view value, const ContactField& field,
+                bool first_into_field) {
+  switch (field.kind) {
+    case kInteger16: {
+      const auto low_bits = static_cast<std::int16_t>(format::ReadWholeNumber(value));
+      const std::int32_t highest = field.number == kCategory ? 99 : 9999;
+      PutInteger(record, field, static_cast<std::uint16_t>(InRange(low_bits, highest)));
+      break;
+    }
+    case kInteger32:
+      PutInteger(record, field,
+                 static_cast<std::uint32_t>(InRange(format::ReadWholeNumber(value), 999'999'999)));
+      break;
+    case kAppendingText:
+    case kReplacingText: {
+      const std::span<std::uint8_t> cells = TextOf(record, field);
+      if (first_into_field) {
+        CopyText(cells, value);  // the rest is still blank from the clearing
+      } else if (field.kind == kAppendingText) {
+        Append(cells, value);
+      } else {
+        PutText(cells, value);
+      }
+      break;
+    }
+  }
+}
+
+StoreResult CompleteRecord(ContactRecord& record, platform::OutputFile& contact_file) {
+  for (const int number : {18, 22, 23}) PutInteger(record, FieldNumbered(number), 0);
+  const bool written = contact_file.Write(record.bytes);
+  ClearContactRecord(record);
+  return written ? StoreResult::kWritten : StoreResult::kWriteFailed;
+}
+
 StoreResult StoreField(ContactRecord& record, std::string_view value, std::int16_t target,
                        bool last_field, platform::OutputFile& contact_file) {
   // Fields 1 and 18 (and 22, 23, which cannot be chosen) belong to the program, not the table.
   const bool storable = target >= 2 && target <= kUserNumber4 && target != 18;
-  if (storable) {
-    const ContactField& field = FieldNumbered(target);
-    switch (field.kind) {
-      case FieldKind::kInteger16: {
-        const auto low_bits = static_cast<std::int16_t>(format::ReadWholeNumber(value));
-        PutInteger(record, field,
-                   static_cast<std::uint16_t>(InRange(low_bits, target == kCategory ? 99 : 9999)));
-        break;
-      }
-      case FieldKind::kInteger32:
-        PutInteger(
-            record, field,
-            static_cast<std::uint32_t>(InRange(format::ReadWholeNumber(value), 999'999'999)));
-        break;
-      case FieldKind::kAppendingText:
-        Append(TextOf(record, field), value);
-        break;
-      case FieldKind::kReplacingText:
-        PutText(TextOf(record, field), value);
-        break;
-    }
-  }
-  if (!last_field)
-    return StoreResult::kStored;
-
-  for (const int number : {18, 22, 23})
-    PutInteger(record, FieldNumbered(number), 0);
-  const bool written = contact_file.Write(record.bytes);
-  ClearContactRecord(record);
-  return written ? StoreResult::kWritten : StoreResult::kWriteFailed;
+  if (storable) StoreValue(record, value, FieldNumbered(target), false);
+  if (!last_field) return StoreResult::kStored;
+  return CompleteRecord(record, contact_file);
 }
 
 }  // namespace tabvert::contact

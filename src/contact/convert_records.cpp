@@ -24,33 +24,42 @@ constexpr std::int32_t kProgressBatch = 25;
 constexpr std::uint8_t kEndOfFileMarker = 0x1A;
 constexpr std::uint8_t kDeleted = '*';
 
-// Where one field lies in the record text, worked out once for the whole run. A field that runs
-// past the end of the record text is cut short there; one that starts beyond it is empty.
+// Where a field whose value is stored lies in the record text, and where its value goes,
+// worked out once for the whole run. A field that runs past the end of the record text is cut
+// short there; one that starts beyond it is empty. Fields mapped to nothing are not decoded.
 struct FieldSlice {
   std::size_t offset = 0;
   std::size_t length = 0;
   std::uint8_t type = 0;
-  std::int16_t target = 0;
-  bool stores = false;  // the target is a field a value can go to
+  const ContactField* target = nullptr;
+  // No earlier field goes to the same target, so the buffer, clear when a record starts, still
+  // holds blanks there.
+  bool first_into_target = false;
 };
 
-std::vector<FieldSlice> SliceFields(const dbf::Table& table, const FieldMap& map,
-                                    std::size_t record_length) {
+std::vector<FieldSlice> SliceStoredFields(const dbf::Table& table, const FieldMap& map,
+                                          std::size_t record_length) {
+  const auto& fields = ContactFields();
   std::vector<FieldSlice> slices;
   std::size_t position = 1;  // after the deletion flag
   for (int f = 1; f <= table.FieldCount; ++f) {
     const dbf::DbfFieldDescriptor& descriptor = table.FieldDescriptors[static_cast<std::size_t>(f)];
-    FieldSlice slice;
-    slice.offset = std::min(position, record_length);
-    slice.length = std::min<std::size_t>(descriptor.length, record_length - slice.offset);
-    slice.type = descriptor.type;
-    slice.target = static_cast<std::size_t>(f) < map.size() ? map[static_cast<std::size_t>(f)]
-                                                            : std::int16_t{0};
+    const std::int16_t target = static_cast<std::size_t>(f) < map.size()
+                                    ? map[static_cast<std::size_t>(f)]
+                                    : std::int16_t{0};
     // The fields a value can be stored in are the offered ones, which have a label.
-    const auto& fields = ContactFields();
-    slice.stores = slice.target >= 1 && static_cast<std::size_t>(slice.target) <= fields.size() &&
-                   !fields[static_cast<std::size_t>(slice.target - 1)].label.empty();
-    slices.push_back(slice);
+    if (target >= 1 && static_cast<std::size_t>(target) <= fields.size() &&
+        !fields[static_cast<std::size_t>(target - 1)].label.empty()) {
+      FieldSlice slice;
+      slice.offset = std::min(position, record_length);
+      slice.length = std::min<std::size_t>(descriptor.length, record_length - slice.offset);
+      slice.type = descriptor.type;
+      slice.target = &fields[static_cast<std::size_t>(target - 1)];
+      slice.first_into_target = std::none_of(
+          slices.begin(), slices.end(),
+          [&slice](const FieldSlice& earlier) { return earlier.target == slice.target; });
+      slices.push_back(slice);
+    }
     position += descriptor.length;
   }
   return slices;
@@ -61,8 +70,7 @@ std::vector<FieldSlice> SliceFields(const dbf::Table& table, const FieldMap& map
 std::int64_t RecordsHeld(platform::InputFile& file, std::uint64_t header_length,
                          std::uint64_t record_length) {
   const std::uint64_t size = file.Size();
-  if (record_length == 0 || size <= header_length)
-    return 0;
+  if (record_length == 0 || size <= header_length) return 0;
   const std::uint64_t data = size - header_length;
   std::uint64_t held = data / record_length;
   const std::uint64_t tail = data % record_length;
@@ -83,10 +91,8 @@ bool ReadRecord(platform::InputFile& file, std::span<std::uint8_t> text) {
   std::size_t got = 0;
   while (got < text.size()) {
     const std::int64_t count = file.Read(text.subspan(got));
-    if (count < 0)
-      return false;
-    if (count == 0)
-      break;
+    if (count < 0) return false;
+    if (count == 0) break;
     got += static_cast<std::size_t>(count);
   }
   std::fill(text.begin() + static_cast<std::ptrdiff_t>(got), text.end(), std::uint8_t{' '});
@@ -99,10 +105,8 @@ std::int64_t CountLiveRecords(platform::InputFile& file, std::uint64_t header_le
   file.Seek(header_length);
   std::int64_t live = 0;
   for (std::int64_t n = 0; n < records; ++n) {
-    if (!ReadRecord(file, text))
-      return -1;
-    if (text[0] != kDeleted)
-      ++live;
+    if (!ReadRecord(file, text)) return -1;
+    if (text[0] != kDeleted) ++live;
   }
   return live;
 }
@@ -144,13 +148,12 @@ Conversion ConvertRecords(console::Console& console, dbf::Table& table, const Fi
       std::max<std::int64_t>(0, std::min<std::int64_t>(held, header.record_count)));
 
   std::vector<std::uint8_t> text(record_length);
-  const std::vector<FieldSlice> slices = SliceFields(table, map, record_length);
-
+  const std::vector<FieldSlice> slices = SliceStoredFields(table, map, record_length);
   // Without fields nothing is written, so only a table with fields can hold too many contacts.
-  if (records > kMostContacts && !slices.empty()) {
+  const bool has_fields = table.FieldCount > 0;
+  if (records > kMostContacts && has_fields) {
     const std::int64_t live = CountLiveRecords(input, header_length, records, text);
-    if (live < 0)
-      return Failed(conversion, ReadFailure(input));
+    if (live < 0) return Failed(conversion, ReadFailure(input));
     if (live > kMostContacts) {
       conversion.outcome = Conversion::Outcome::kTooLarge;
       conversion.live_records = static_cast<std::int32_t>(live);
@@ -160,8 +163,7 @@ Conversion ConvertRecords(console::Console& console, dbf::Table& table, const Fi
 
   std::string error;
   std::unique_ptr<platform::OutputFile> contact_file = files.CreateContactFile(OutputName, error);
-  if (!contact_file)
-    return Failed(conversion, "Cannot create " + OutputName + ": " + error);
+  if (!contact_file) return Failed(conversion, "Cannot create " + OutputName + ": " + error);
 
   ContactRecord record;
   ClearContactRecord(record);
@@ -177,34 +179,25 @@ Conversion ConvertRecords(console::Console& console, dbf::Table& table, const Fi
   input.Seek(header_length);
   std::int32_t read = 0;
   std::int32_t batch = 0;
-  if (records > 0)
-    Progress(console, 0, records);
+  if (records > 0) Progress(console, 0, records);
 
   const std::string_view record_text(reinterpret_cast<const char*>(text.data()), text.size());
   std::string decoded;
   for (std::int32_t n = 0; n < records; ++n) {
-    if (!ReadRecord(input, text))
-      return Failed(conversion, ReadFailure(input));
+    if (!ReadRecord(input, text)) return Failed(conversion, ReadFailure(input));
     if (text[0] == kDeleted) {
       ClearContactRecord(record);
-    } else if (!slices.empty()) {
+    } else if (has_fields) {
       ++transferred;
       SetRecordNumber(record, static_cast<std::int16_t>(transferred));
-      for (std::size_t f = 0; f < slices.size(); ++f) {
-        const FieldSlice& slice = slices[f];
-        const bool last = f + 1 == slices.size();
-        // A value that would be stored nowhere need not be decoded; the last field still
-        // completes the record.
-        if (!slice.stores && !last)
-          continue;
-        const std::string_view value =
-            slice.stores ? format::TrimBlanks(dbf::DecodeField(
-                               record_text.substr(slice.offset, slice.length), slice.type, decoded))
-                         : std::string_view();
-        if (StoreField(record, value, slice.target, last, *contact_file) ==
-            StoreResult::kWriteFailed) {
-          return Failed(conversion, "Cannot write " + OutputName + ": " + contact_file->Error());
-        }
+      for (const FieldSlice& slice : slices) {
+        const std::string_view field(record_text.data() + slice.offset, slice.length);
+        StoreValue(record, format::TrimBlanks(dbf::DecodeField(field, slice.type, decoded)),
+                   *slice.target, slice.first_into_target);
+      }
+      // The table's last field completes the record, whether its value went anywhere or not.
+      if (CompleteRecord(record, *contact_file) == StoreResult::kWriteFailed) {
+        return Failed(conversion, "Cannot write " + OutputName + ": " + contact_file->Error());
       }
     }
     ++read;
@@ -213,8 +206,7 @@ Conversion ConvertRecords(console::Console& console, dbf::Table& table, const Fi
       batch = 0;
     }
   }
-  if (records > 0)
-    Progress(console, read, records);
+  if (records > 0) Progress(console, read, records);
 
   if (!contact_file->Commit()) {
     return Failed(conversion, "Cannot write " + OutputName + ": " + contact_file->Error());

@@ -28,17 +28,13 @@ int ReadScientific(const char* text, const char* end, char* digits, int wanted, 
   int count = 0;
   const char* p = text;
   for (; p < end && *p != 'e'; ++p) {
-    if (*p == '.')
-      continue;
-    if (count < wanted)
-      digits[count] = *p;
+    if (*p == '.') continue;
+    if (count < wanted) digits[count] = *p;
     ++count;
   }
-  for (int i = count; i < wanted; ++i)
-    digits[i] = '0';
+  for (int i = count; i < wanted; ++i) digits[i] = '0';
   exponent = 0;
-  if (p + 1 < end)
-    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+  if (p + 1 < end) std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
   return count;
 }
 
@@ -79,8 +75,7 @@ int SignificantDigits(double magnitude, char (&digits)[kSignificantDigits], int&
     std::copy(found, found + kSignificantDigits, digits);
     if (found[kSignificantDigits] >= '5') {
       int i = kSignificantDigits - 1;
-      while (i >= 0 && digits[i] == '9')
-        digits[i--] = '0';
+      while (i >= 0 && digits[i] == '9') digits[i--] = '0';
       if (i >= 0) {
         ++digits[i];
       } else {
@@ -90,75 +85,51 @@ int SignificantDigits(double magnitude, char (&digits)[kSignificantDigits], int&
     }
   }
   int count = kSignificantDigits;
-  while (count > 1 && digits[count - 1] == '0')
-    --count;
+  while (count > 1 && digits[count - 1] == '0') --count;
   return count;
 }
 
 // ---- FormatNumber ------------------------------------------------------------------------
 
-struct MaskLayout {
-  std::size_t width = 0;
-  std::size_t decimals = 0;
-  bool point = false;
-  bool grouping = false;
-  bool left_position = false;
-  bool plus = false;
-  bool dollar = false;
-  char fill = ' ';
-};
-
-bool ReadMask(std::string_view mask, MaskLayout& layout) {
-  layout.width = mask.size();
-  std::size_t i = 0;
-  if (i < mask.size() && mask[i] == '+') {
-    layout.plus = true;
-    ++i;
-  }
-  const std::string_view rest = mask.substr(i);
-  if (rest.starts_with("**$")) {
-    layout.fill = '*';
-    layout.dollar = true;
-    i += 3;
-  } else if (rest.starts_with("**")) {
-    layout.fill = '*';
-    i += 2;
-  } else if (rest.starts_with("$$")) {
-    layout.dollar = true;
-    i += 2;
-  }
-  layout.left_position = i > (layout.plus ? 1u : 0u);
-  for (; i < mask.size(); ++i) {
-    switch (mask[i]) {
-      case '#':
-        if (layout.point) {
-          ++layout.decimals;
-        } else {
-          layout.left_position = true;
-        }
-        break;
-      case ',':
-        layout.grouping = true;
-        if (!layout.point)
-          layout.left_position = true;
-        break;
-      case '.':
-        if (layout.point)
-          return false;
-        layout.point = true;
-        break;
-      default:
-        return false;
-    }
-  }
-  return true;
-}
-
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The significant digits of a number text, read across the point without copying: the value is
+// A number text after its sign position, as written: the digits before and after the point
+// and the power of ten of the exponent part.
+struct NumberParts {
+  std::string_view whole;
+  std::string_view fraction;
+  std::int64_t exponent = 0;
+};
+
+NumberParts ReadParts(std::string_view text) {
+  std::size_t i = 0;
+  const auto digits_from = [&text, &i]() {
+    const std::size_t first = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    return text.substr(first, i - first);
+  };
+  NumberParts parts;
+  parts.whole = digits_from();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    parts.fraction = digits_from();
+  }
+  if (i < text.size() && (text[i] == 'D' || text[i] == 'd' || text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    std::int64_t exponent = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+      if (exponent < kExponentLimit) exponent = exponent * 10 + (text[i] - '0');
+    }
+    parts.exponent = negative ? -exponent : exponent;
+  }
+  return parts;
+}
+
+// The significant digits of a number, read across the point without copying: the value is
 // 0.d1d2d3… × 10^point, with d1 not zero (or no digits at all for zero).
 struct Magnitude {
   std::string_view head;  // digits before the point in the text
@@ -172,33 +143,9 @@ struct Magnitude {
   }
 };
 
-Magnitude ReadMagnitude(std::string_view text) {
-  std::size_t i = 0;
-  const auto digits_from = [&text, &i]() {
-    const std::size_t first = i;
-    while (i < text.size() && IsDigit(text[i]))
-      ++i;
-    return text.substr(first, i - first);
-  };
-  Magnitude magnitude;
-  magnitude.head = digits_from();
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    magnitude.tail = digits_from();
-  }
-  magnitude.point = static_cast<std::int64_t>(magnitude.head.size());
-  if (i < text.size() && (text[i] == 'D' || text[i] == 'd' || text[i] == 'E' || text[i] == 'e')) {
-    ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-      negative = text[i++] == '-';
-    std::int64_t exponent = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
-      if (exponent < kExponentLimit)
-        exponent = exponent * 10 + (text[i] - '0');
-    }
-    magnitude.point += negative ? -exponent : exponent;
-  }
+Magnitude MagnitudeOf(const NumberParts& parts) {
+  Magnitude magnitude{parts.whole, parts.fraction,
+                      static_cast<std::int64_t>(parts.whole.size()) + parts.exponent};
   while (!magnitude.head.empty() && magnitude.head.front() == '0') {
     magnitude.head.remove_prefix(1);
     --magnitude.point;
@@ -209,65 +156,13 @@ Magnitude ReadMagnitude(std::string_view text) {
       --magnitude.point;
     }
   }
-  while (!magnitude.tail.empty() && magnitude.tail.back() == '0')
-    magnitude.tail.remove_suffix(1);
+  while (!magnitude.tail.empty() && magnitude.tail.back() == '0') magnitude.tail.remove_suffix(1);
   if (magnitude.tail.empty()) {
     while (!magnitude.head.empty() && magnitude.head.back() == '0') {
       magnitude.head.remove_suffix(1);
     }
   }
   return magnitude;
-}
-
-// The magnitude rounded half up to `decimals` places, as the whole number N = value × 10^decimals:
-// the first `prefix` significant digits, then `bumped` when rounding raised the next one, then
-// `zeros` zeros. N may have far more digits than any mask; they are produced only on demand.
-struct Rounded {
-  Magnitude magnitude;
-  std::int64_t prefix = 0;
-  char bumped = 0;
-  std::int64_t zeros = 0;
-
-  std::int64_t Size() const { return prefix + (bumped != 0 ? 1 : 0) + zeros; }
-  // The digit of N at `place` counted from the right, 0 the last.
-  char DigitFromRight(std::int64_t place) const {
-    if (place < zeros)
-      return '0';
-    place -= zeros;
-    if (bumped != 0) {
-      if (place == 0)
-        return bumped;
-      --place;
-    }
-    return place < prefix ? magnitude.At(prefix - 1 - place) : '0';
-  }
-};
-
-Rounded RoundHalfUp(const Magnitude& magnitude, std::size_t decimals) {
-  Rounded rounded{magnitude};
-  const std::int64_t kept = magnitude.point + static_cast<std::int64_t>(decimals);
-  if (kept < 0)
-    return rounded;  // below half a unit of the last place: zero
-  if (kept >= magnitude.Size()) {
-    rounded.prefix = magnitude.Size();
-    rounded.zeros = kept - magnitude.Size();
-    return rounded;
-  }
-  if (magnitude.At(kept) < '5') {
-    rounded.prefix = kept;
-    return rounded;
-  }
-  std::int64_t last = kept - 1;
-  while (last >= 0 && magnitude.At(last) == '9')
-    --last;
-  if (last >= 0) {
-    rounded.prefix = last;
-    rounded.bumped = static_cast<char>(magnitude.At(last) + 1);
-  } else {
-    rounded.bumped = '1';
-  }
-  rounded.zeros = kept - last - 1;
-  return rounded;
 }
 
 // Fills a text from its right end; a character due left of the first position turns that
@@ -290,31 +185,102 @@ class RightToLeftWriter {
   std::size_t free_;
 };
 
-void LayOver(const Rounded& number, bool negative, const MaskLayout& layout,
+// The digits of the whole number N = value × 10^decimals rounded half up, from the right: the
+// significant digits left of the rounding place in reverse, zeros past the last one, and the
+// carry of the rounding added on the way, as the first dropped digit decides. N may have far
+// more digits than any mask; they are produced only as far as they are written.
+class RoundedDigits {
+ public:
+  RoundedDigits(const Magnitude& magnitude, std::size_t decimals)
+      : magnitude_(magnitude),
+        next_(magnitude.point + static_cast<std::int64_t>(decimals) - 1),
+        carry_(next_ + 1 >= 0 && next_ + 1 < magnitude.Size() && magnitude.At(next_ + 1) >= '5') {}
+
+  // True while N has digits left of the ones taken.
+  bool More() const { return next_ >= 0 || carry_; }
+
+  char Next() {
+    char digit = next_ >= 0 && next_ < magnitude_.Size() ? magnitude_.At(next_) : '0';
+    --next_;
+    if (carry_) {
+      carry_ = digit == '9';
+      digit = carry_ ? '0' : static_cast<char>(digit + 1);
+    }
+    return digit;
+  }
+
+ private:
+  const Magnitude& magnitude_;
+  std::int64_t next_;  // the significant digit that comes next, below 0 when none is left
+  bool carry_;
+};
+
+void LayOver(RoundedDigits& digits, bool negative, const NumberMask& mask,
              RightToLeftWriter& writer) {
-  const auto decimals = static_cast<std::int64_t>(layout.decimals);
-  for (std::int64_t place = 0; place < decimals; ++place) {
-    if (!writer.Put(number.DigitFromRight(place)))
-      return;
+  for (std::size_t place = 0; place < mask.decimals; ++place) {
+    if (!writer.Put(digits.Next())) return;
   }
-  if (layout.point && !writer.Put('.'))
-    return;
-  const std::int64_t integer_digits = number.Size() > decimals ? number.Size() - decimals : 0;
-  for (std::int64_t place = 0; place < integer_digits; ++place) {
-    if (layout.grouping && place > 0 && place % 3 == 0 && !writer.Put(','))
-      return;
-    if (!writer.Put(number.DigitFromRight(decimals + place)))
-      return;
+  if (mask.point && !writer.Put('.')) return;
+  bool any_integer_digit = false;
+  for (std::int64_t place = 0; digits.More(); ++place) {
+    if (mask.grouping && place > 0 && place % 3 == 0 && !writer.Put(',')) return;
+    if (!writer.Put(digits.Next())) return;
+    any_integer_digit = true;
   }
-  if (integer_digits == 0 && layout.left_position && !writer.Put('0'))
-    return;
-  if (layout.dollar && !writer.Put('$'))
-    return;
+  if (!any_integer_digit && mask.left_position && !writer.Put('0')) return;
+  if (mask.dollar && !writer.Put('$')) return;
   if (negative) {
     writer.Put('-');
-  } else if (layout.plus) {
+  } else if (mask.plus) {
     writer.Put('+');
   }
+}
+
+// The usual case, written in one pass: a mask of "#" with at most one "." (no grouping, no
+// sign, dollar or fill option) and a number without exponent that fits the mask and is not
+// rounded up. Rounding down only drops the digits past the decimal places, so the number's
+// own digits are the result, its fraction cut or padded with zeros to the mask's decimals.
+// False when the general way must decide; out, which holds the mask's width of blanks, is
+// then unchanged.
+bool LayOverPlainDecimal(bool negative, std::string_view whole, std::string_view fraction,
+                         const NumberMask& mask, std::string& out) {
+  if (mask.grouping || mask.plus || mask.dollar || mask.fill != ' ') return false;
+  const std::size_t decimals = mask.decimals;
+  if (fraction.size() > decimals && fraction[decimals] >= '5') return false;
+  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+  const bool zero_before_point = whole.empty() && mask.left_position;
+  const std::size_t length = (negative ? 1 : 0) + whole.size() + (zero_before_point ? 1 : 0) +
+                             (mask.point ? 1 : 0) + decimals;
+  if (length > mask.width) return false;
+
+  char* next = out.data() + mask.width - decimals;
+  const std::size_t shown = std::min(fraction.size(), decimals);
+  for (std::size_t place = 0; place < decimals; ++place) {
+    next[place] = place < shown ? fraction[place] : '0';
+  }
+  if (mask.point) *--next = '.';
+  for (std::size_t place = whole.size(); place > 0; --place) *--next = whole[place - 1];
+  if (zero_before_point) *--next = '0';
+  if (negative) *--next = '-';
+  return true;
+}
+
+void LayOverParts(bool negative, const NumberParts& parts, const NumberMask& mask,
+                  std::string& out) {
+  if (!mask.valid) {
+    out.assign(mask.width, '%');
+    return;
+  }
+  out.assign(mask.width, mask.fill);
+  if (mask.width == 0) return;
+  if (parts.exponent == 0 &&
+      LayOverPlainDecimal(negative, parts.whole, parts.fraction, mask, out)) {
+    return;
+  }
+  const Magnitude magnitude = MagnitudeOf(parts);
+  RoundedDigits digits(magnitude, mask.decimals);
+  RightToLeftWriter writer(out);
+  LayOver(digits, negative, mask, writer);
 }
 
 }  // namespace
@@ -346,29 +312,23 @@ void NumberToText(double value, std::string& out) {
   int exponent = 0;
   const int count = SignificantDigits(std::fabs(value), digits, exponent);
   if (exponent >= 0 && exponent <= 14) {
-    for (int i = 0; i <= exponent; ++i)
-      text[length++] = i < count ? digits[i] : '0';
+    for (int i = 0; i <= exponent; ++i) text[length++] = i < count ? digits[i] : '0';
     if (count > exponent + 1) {
       text[length++] = '.';
-      for (int i = exponent + 1; i < count; ++i)
-        text[length++] = digits[i];
+      for (int i = exponent + 1; i < count; ++i) text[length++] = digits[i];
     }
   } else if (exponent < 0 && -exponent <= 16 - count) {
     text[length++] = '.';
-    for (int i = 0; i < -exponent - 1; ++i)
-      text[length++] = '0';
-    for (int i = 0; i < count; ++i)
-      text[length++] = digits[i];
+    for (int i = 0; i < -exponent - 1; ++i) text[length++] = '0';
+    for (int i = 0; i < count; ++i) text[length++] = digits[i];
   } else {
     text[length++] = digits[0];
     text[length++] = '.';
-    for (int i = 1; i < count; ++i)
-      text[length++] = digits[i];
+    for (int i = 1; i < count; ++i) text[length++] = digits[i];
     text[length++] = 'D';
     text[length++] = exponent < 0 ? '-' : '+';
     const int size = exponent < 0 ? -exponent : exponent;
-    if (size >= 100)
-      text[length++] = static_cast<char>('0' + size / 100);
+    if (size >= 100) text[length++] = static_cast<char>('0' + size / 100);
     text[length++] = static_cast<char>('0' + size / 10 % 10);
     text[length++] = static_cast<char>('0' + size % 10);
   }
@@ -387,24 +347,23 @@ std::string NumberToText(double value) {
   return text;
 }
 
-void FormatNumber(std::string_view number_text, std::string_view mask, std::string& out) {
-  MaskLayout layout;
-  if (!ReadMask(mask, layout)) {
-    out.assign(mask.size(), '%');
-    return;
-  }
-  out.assign(layout.width, layout.fill);
-  if (layout.width == 0)
-    return;
+void FormatNumber(std::string_view number_text, const NumberMask& mask, std::string& out) {
   bool negative = false;
   if (!number_text.empty() &&
       (number_text[0] == ' ' || number_text[0] == '+' || number_text[0] == '-')) {
     negative = number_text[0] == '-';
     number_text.remove_prefix(1);
   }
-  const Rounded number = RoundHalfUp(ReadMagnitude(number_text), layout.decimals);
-  RightToLeftWriter writer(out);
-  LayOver(number, negative, layout, writer);
+  LayOverParts(negative, ReadParts(number_text), mask, out);
+}
+
+void FormatDecimal(bool negative, std::string_view whole, std::string_view fraction,
+                   const NumberMask& mask, std::string& out) {
+  LayOverParts(negative, NumberParts{whole, fraction}, mask, out);
+}
+
+void FormatNumber(std::string_view number_text, std::string_view mask, std::string& out) {
+  FormatNumber(number_text, ReadNumberMask(mask), out);
 }
 
 std::string FormatNumber(std::string_view number_text, std::string_view mask) {

@@ -1,6 +1,7 @@
 // Numbers as the program shows them: a signed decimal text laid over a fixed-width mask.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,10 +22,70 @@ std::string NumberToText(double value);
 void NumberToText(std::int32_t value, std::string& out);
 void NumberToText(double value, std::string& out);
 
-// Lays a number text over a mask (an optional "+", then an optional "$$", "**" or "**$", then
-// "#", "," and at most one ".") and returns exactly as many characters as the mask has; a
+// A mask read once: an optional "+", then an optional "$$", "**" or "**$", then "#", "," and
+// at most one ".". Every character counts towards the width.
+struct NumberMask {
+  bool valid = true;  // false for a text outside that grammar
+  std::size_t width = 0;
+  std::size_t decimals = 0;    // the "#" after the point
+  bool point = false;          // the mask has a "."
+  bool grouping = false;       // a "," anywhere groups the whole digits by thousands
+  bool left_position = false;  // "#", "," or a prefix before the point: a 0 when nothing else
+  bool plus = false;           // "+": the sign is always shown
+  bool dollar = false;         // "$$" or "**$"
+  char fill = ' ';             // "*" after "**"
+};
+
+// Constant-evaluable, so that a mask a caller uses for every record is read at compile time.
+constexpr NumberMask ReadNumberMask(std::string_view text) {
+  NumberMask mask;
+  mask.width = text.size();
+  std::size_t i = 0;
+  if (i < text.size() && text[i] == '+') {
+    mask.plus = true;
+    ++i;
+  }
+  const std::string_view rest = text.substr(i);
+  if (rest.starts_with("**$")) {
+    mask.fill = '*';
+    mask.dollar = true;
+    i += 3;
+  } else if (rest.starts_with("**")) {
+    mask.fill = '*';
+    i += 2;
+  } else if (rest.starts_with("$$")) {
+    mask.dollar = true;
+    i += 2;
+  }
+  mask.left_position = i > (mask.plus ? 1u : 0u);
+  for (; i < text.size(); ++i) {
+    switch (text[i]) {
+      case '#':
+        if (mask.point) {
+          ++mask.decimals;
+        } else {
+          mask.left_position = true;
+        }
+        break;
+      case ',':
+        mask.grouping = true;
+        if (!mask.point) mask.left_position = true;
+        break;
+      case '.':
+        if (mask.point) mask.valid = false;
+        mask.point = true;
+        break;
+      default:
+        mask.valid = false;
+        break;
+    }
+  }
+  return mask;
+}
+
+// Lays a number text over a mask and returns exactly as many characters as the mask has; a
 // number that does not fit is "%" followed by the rightmost characters of its full text.
-// A mask outside that grammar gives as many "%" as it has characters (an empty mask gives an
+// A mask outside the grammar gives as many "%" as it has characters (an empty mask gives an
 // empty text). The number text's first character is its sign position when it is a blank, "+"
 // or "-"; the digits that follow end at the first character that cannot continue them, and a
 // text without digits (an empty one included) reads as zero.
@@ -32,5 +93,12 @@ std::string FormatNumber(std::string_view number_text, std::string_view mask);
 
 // As above, into `out` (cleared first): no allocation once its capacity suffices.
 void FormatNumber(std::string_view number_text, std::string_view mask, std::string& out);
+void FormatNumber(std::string_view number_text, const NumberMask& mask, std::string& out);
+
+// As FormatNumber of the number text that has "-" or a blank in its sign position, the digits
+// `whole`, and "." and the digits `fraction` (digits only, either may be empty): for a caller
+// that holds the digits already and need not write them out as a text first.
+void FormatDecimal(bool negative, std::string_view whole, std::string_view fraction,
+                   const NumberMask& mask, std::string& out);
 
 }  // namespace tabvert::format

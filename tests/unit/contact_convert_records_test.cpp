@@ -191,6 +191,27 @@ TEST_F(ConvertRecordsTest, LiveRecordsBecomeDenselyNumberedContactsWithTheirMapp
   EXPECT_EQ(second.Integer(234, 2), 9999);
 }
 
+TEST_F(ConvertRecordsTest, TwoFieldsOnOneTargetAppendOrReplaceInEveryRecord) {
+  // Long values first, then shorter and empty ones: nothing of a record reaches the next.
+  DbfBuilder builder;
+  builder.Field("A", 'C', 12).Field("B", 'C', 6).Field("ZIP", 'C', 10).Field("ZIP4", 'C', 4);
+  builder.Record({"LONG COMPANY", "TOOLS", "12345-6789", "99"})
+      .Record({"X", "", "1", ""})
+      .Record({"", "Y", "", "7"});
+  const Conversion conversion = Convert(builder.Bytes(), FieldMap{0, 4, 4, 12, 12});
+  ASSERT_EQ(conversion.RecordsTransferred, 3);
+  const struct {
+    std::string company;
+    std::string zip;
+  } expected[] = {{"LONG COMPANY TOOLS", "99"}, {"X", ""}, {"Y", "7"}};
+  for (std::size_t n = 0; n < 3; ++n) {
+    SCOPED_TRACE(n);
+    const Contact contact = ContactAt(files_.file.bytes, n);
+    EXPECT_EQ(contact.Text(16, 30), Padded(expected[n].company, 30));
+    EXPECT_EQ(contact.Text(188, 10), Padded(expected[n].zip, 10));
+  }
+}
+
 TEST_F(ConvertRecordsTest, FieldsPastTheRecordTextAreCutShortOrEmpty) {
   // The descriptors add up to 1 + 5 + 5 + 5 bytes, the records to 9: the second field keeps
   // three bytes and the third starts beyond the record.

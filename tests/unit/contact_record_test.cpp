@@ -142,6 +142,8 @@ TEST(StoreFieldTest, AppendsToTheAppendingTextsAndReplacesTheOthers) {
        10,
        "Ann  Arbor \xE9t\xE9"},
       {"a NUL ends nothing", {{6, std::string("A\0B", 3)}}, 6, std::string("A\0B", 3)},
+      {"NULs count as blank", {{6, std::string("\0\0", 2)}, {6, "A"}}, 6, "A"},
+      {"leading blanks of the content stay", {{7, "  Dr"}, {7, "med"}}, 7, "  Dr med"},
       {"three values", {{7, "Dr"}, {7, "med"}, {7, "vet"}}, 7, "Dr med vet"},
       {"other fields untouched", {{8, "Main St"}, {9, "Suite 4"}}, 8, "Main St"},
       {"state cut", {{11, "Michigan"}}, 11, "Mi"},
@@ -154,6 +156,32 @@ TEST(StoreFieldTest, AppendsToTheAppendingTextsAndReplacesTheOthers) {
     SCOPED_TRACE(c.what);
     const ContactRecord record = Stored(c.values);
     EXPECT_EQ(TextOf(record, c.field), Padded(c.text, Field(c.field).width));
+  }
+}
+
+TEST(StoreFieldTest, AFirstValueStoredByFieldStoresAsStoreFieldDoes) {
+  // StoreValue for a field nothing went into since the clearing writes only the value's bytes.
+  const std::string values[] = {"",
+                                "A",
+                                "12.9",
+                                "-3",
+                                "65537",
+                                "999999999",
+                                "Michigan",
+                                std::string("A\0B", 3),
+                                std::string(40, 'x')};
+  MemoryOutputFile file;
+  for (const ContactField& field : ContactFields()) {
+    if (field.label.empty()) continue;
+    for (const std::string& value : values) {
+      SCOPED_TRACE(std::to_string(field.number) + " \"" + value + "\"");
+      ContactRecord by_value = ClearedRecord();
+      StoreValue(by_value, value, field, true);
+      EXPECT_EQ(by_value.bytes, Stored({{field.number, value}}).bytes);
+      // A second value goes in as StoreField puts it, after the first.
+      StoreValue(by_value, "Second", field, false);
+      EXPECT_EQ(by_value.bytes, Stored({{field.number, value}, {field.number, "Second"}}).bytes);
+    }
   }
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dbf/decode_field.h"
+#include "format/number_mask.h"
 
 namespace tabvert::dbf {
 namespace {
@@ -85,6 +88,79 @@ TEST(DecodeFieldTest, ReadsNumbersLikeTheDecimalNotationAndShowsThemWithFourDeci
       {"000000000000000000000000000000000000000000000000000000000007", 'N', Number("7.0000")},
       {"  3.25", 'F', Number("3.2500")},
   });
+}
+
+// A numeric field decoded the long way, for a field of blanks, a sign, digits and at most one
+// point: the decimal read as a double, its number text, laid over the mask.
+std::string ThroughADouble(std::string_view field) {
+  while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+  const bool negative = !field.empty() && field.front() == '-';
+  if (!field.empty() && (field.front() == '-' || field.front() == '+')) field.remove_prefix(1);
+  std::string text = negative ? "-" : "";
+  text += field.substr(0, field.find(' '));
+  double value = 0.0;
+  std::from_chars(text.data(), text.data() + text.size(), value);  // no digits leave 0
+  return format::FormatNumber(format::NumberToText(value), "########.####");
+}
+
+TEST(DecodeFieldTest, PlainDecimalsDecodeAsThroughADouble) {
+  std::string buffer;
+  // Zeros and signs of zero, the 15th and 16th significant digit, rounding at the fourth
+  // decimal, and numbers too wide for the mask.
+  for (const std::string field : {"-0.00",
+                                  "-0",
+                                  "-.0",
+                                  "-.",
+                                  "+0",
+                                  "0000",
+                                  ".5",
+                                  "5.",
+                                  "-5.",
+                                  "   ",
+                                  "",
+                                  "-",
+                                  "+",
+                                  "00012.50",
+                                  "123456789012345",
+                                  "1234567890123456",
+                                  "12345678901234567",
+                                  "0.123456789012345",
+                                  "0.1234567890123456",
+                                  "999999999999999",
+                                  "9999999999999995",
+                                  "0.000000000000001",
+                                  "0.0000000000000015",
+                                  "100000000000000000000",
+                                  "-99.00",
+                                  "1.00005",
+                                  "1.00004999",
+                                  "12345678.99995",
+                                  "99999999.99995",
+                                  "-9999999.99995",
+                                  "   -12.50",
+                                  "+7.25"}) {
+    EXPECT_EQ(DecodeField(field, 'N', buffer), ThroughADouble(field)) << "\"" << field << "\"";
+  }
+  std::mt19937 random(20261222);
+  const auto digits = [&random](std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+      // Zeros and nines often, for leading and trailing zeros and carries.
+      const auto pick = random() % 14;
+      text += pick < 3 ? '0' : pick < 5 ? '9' : static_cast<char>('0' + pick % 10);
+    }
+    return text;
+  };
+  for (int i = 0; i < 100'000; ++i) {
+    std::string field(random() % 4, ' ');
+    const auto sign = random() % 4;
+    if (sign == 0) field += '-';
+    if (sign == 1) field += '+';
+    field += digits(random() % 12);
+    if (random() % 3 != 0) field += '.' + digits(random() % 8);
+    field += std::string(random() % 3, ' ');
+    ASSERT_EQ(DecodeField(field, 'N', buffer), ThroughADouble(field)) << "\"" << field << "\"";
+  }
 }
 
 TEST(DecodeFieldTest, TakesAnExponentAfterEOrD) {

@@ -261,6 +261,43 @@ TEST(FormatNumberTest, WholeMaskGrammar) {
   for (const MaskCase& c : cases) ExpectLaidOver(c);
 }
 
+TEST(FormatNumberTest, PlainDecimalsShowAsTheSameValueWithAnExponent) {
+  // A number text without exponent over a mask of "#" and "." is laid out directly; the same
+  // value written with an exponent goes the general way, and the digits given apart (as table
+  // decoding gives them) the direct way again. All three must agree over every kind of mask.
+  const std::string masks[] = {"########.####", "######", "#######,", "###",  "##", "#####,",
+                               "##.##",         "#.##",   "###.",     ".##",  "#",  "+###.#",
+                               "$$###.##",      "**##.#", "",         "#.#.#"};
+  std::mt19937 random(4242);
+  const auto digits = [&random](std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto pick = random() % 14;  // zeros and nines often, for cuts and carries
+      text += pick < 3 ? '0' : pick < 5 ? '9' : static_cast<char>('0' + pick % 10);
+    }
+    return text;
+  };
+  std::string direct;
+  std::string by_exponent;
+  std::string apart;
+  for (int i = 0; i < 20'000; ++i) {
+    const bool negative = random() % 3 == 0;
+    const std::string whole = digits(random() % 10);
+    const std::string fraction = digits(random() % 7);
+    const std::string text = (negative ? "-" : " ") + whole + "." + fraction;
+    // The point moved to the end and back by the exponent.
+    const std::string exponent_form =
+        (negative ? "-" : " ") + whole + fraction + "0D-" + std::to_string(fraction.size() + 1);
+    for (const std::string& mask : masks) {
+      FormatNumber(text, mask, direct);
+      FormatNumber(exponent_form, mask, by_exponent);
+      FormatDecimal(negative, whole, fraction, ReadNumberMask(mask), apart);
+      ASSERT_EQ(direct, by_exponent) << "\"" << text << "\" over \"" << mask << "\"";
+      ASSERT_EQ(apart, direct) << "\"" << text << "\" over \"" << mask << "\"";
+    }
+  }
+}
+
 TEST(FormatNumberTest, BufferOverloadsReuseTheCallersText) {
   std::string number;
   std::string shown;
