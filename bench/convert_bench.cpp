@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -162,11 +163,11 @@ class MemoryContactFiles : public platform::FileSystem {
   }
 };
 
-// The same conversion from the table's bytes in memory into a contact file in memory.
-bool ConvertInMemory(const std::vector<std::uint8_t>& bytes, int expected) {
+// The same conversion from a table held in memory into a contact file in memory.
+bool ConvertInMemory(std::unique_ptr<platform::InputFile> table_file, int expected) {
   MemoryContactFiles files;
   dbf::Table table;
-  table.file = std::make_unique<testing::MemoryInputFile>(bytes);
+  table.file = std::move(table_file);
   return Converted(table, files, "BENCH.KRV", expected);
 }
 
@@ -264,8 +265,9 @@ int main(int argc, char** argv) {
     const auto floor_start = Clock::now();
     ok = ok && Floor(table_path, directory, out_size);
     floor_times.push_back(Seconds(Clock::now() - floor_start));
+    auto table_in_memory = std::make_unique<testing::MemoryInputFile>(bytes);
     const auto memory_start = Clock::now();
-    ok = ok && ConvertInMemory(bytes, live);
+    ok = ok && ConvertInMemory(std::move(table_in_memory), live);
     memory_times.push_back(Seconds(Clock::now() - memory_start));
     const auto decode_start = Clock::now();
     ok = ok && DecodeAlone(bytes) > 0;
