@@ -21,17 +21,14 @@ using namespace tabvert;
 // False when the list names more fields than the table has.
 bool ParseMap(std::string_view list, int field_count, contact::FieldMap& map) {
   map.assign(static_cast<std::size_t>(field_count) + 1, 0);
-  if (list.empty())
-    return true;
+  if (list.empty()) return true;
   std::size_t field = 1;
   for (;;) {
     const std::size_t comma = list.find(',');
-    if (field > static_cast<std::size_t>(field_count))
-      return false;
+    if (field > static_cast<std::size_t>(field_count)) return false;
     const auto number = static_cast<std::int16_t>(format::ReadWholeNumber(list.substr(0, comma)));
     map[field] = number >= 1 && number <= 21 ? number : std::int16_t{0};
-    if (comma == std::string_view::npos)
-      return true;
+    if (comma == std::string_view::npos) return true;
     list.remove_prefix(comma + 1);
     ++field;
   }

@@ -191,9 +191,14 @@ TEST(WaitForKeyTest, AcceptsOnlyTheSixAnswersAndFoldsSmallLetters) {
     bool script_done;
   };
   const Case cases[] = {
-      {"y", 'Y', true},   {"q", 'Q', true},   {"p", 'P', true},        {"n", 'N', true},
-      {"\r", 13, true},   {"\x1b", 27, true}, {" 1a\b{xY", 'Y', true},  // ignored keys first, {
-                                                                        // (123) folds to 91
+      {"y", 'Y', true},
+      {"q", 'Q', true},
+      {"p", 'P', true},
+      {"n", 'N', true},
+      {"\r", 13, true},
+      {"\x1b", 27, true},
+      {" 1a\b{xY", 'Y', true},  // ignored keys first, {
+                                // (123) folds to 91
       {"YN", 'Y', false},
   };
   for (const Case& c : cases) {
