@@ -1,6 +1,10 @@
 #include "cp437.h"
 
+#include <iconv.h>
+
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 
 namespace tabvert::e2e {
 namespace {
@@ -12,144 +16,31 @@ constexpr std::array<char32_t, 32> kControlGlyphs = {
     U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
 };
 
-constexpr std::array<char32_t, 128> kHighGlyphs = {
-    // 0x80
-    U'\u00C7',
-    U'\u00FC',
-    U'\u00E9',
-    U'\u00E2',
-    U'\u00E4',
-    U'\u00E0',
-    U'\u00E5',
-    U'\u00E7',
-    U'\u00EA',
-    U'\u00EB',
-    U'\u00E8',
-    U'\u00EF',
-    U'\u00EE',
-    U'\u00EC',
-    U'\u00C4',
-    U'\u00C5',
-    // 0x90
-    U'\u00C9',
-    U'\u00E6',
-    U'\u00C6',
-    U'\u00F4',
-    U'\u00F6',
-    U'\u00F2',
-    U'\u00FB',
-    U'\u00F9',
-    U'\u00FF',
-    U'\u00D6',
-    U'\u00DC',
-    U'\u00A2',
-    U'\u00A3',
-    U'\u00A5',
-    U'\u20A7',
-    U'\u0192',
-    // 0xA0
-    U'\u00E1',
-    U'\u00ED',
-    U'\u00F3',
-    U'\u00FA',
-    U'\u00F1',
-    U'\u00D1',
-    U'\u00AA',
-    U'\u00BA',
-    U'\u00BF',
-    U'\u2310',
-    U'\u00AC',
-    U'\u00BD',
-    U'\u00BC',
-    U'\u00A1',
-    U'\u00AB',
-    U'\u00BB',
-    // 0xB0
-    U'\u2591',
-    U'\u2592',
-    U'\u2593',
-    U'\u2502',
-    U'\u2524',
-    U'\u2561',
-    U'\u2562',
-    U'\u2556',
-    U'\u2555',
-    U'\u2563',
-    U'\u2551',
-    U'\u2557',
-    U'\u255D',
-    U'\u255C',
-    U'\u255B',
-    U'\u2510',
-    // 0xC0
-    U'\u2514',
-    U'\u2534',
-    U'\u252C',
-    U'\u251C',
-    U'\u2500',
-    U'\u253C',
-    U'\u255E',
-    U'\u255F',
-    U'\u255A',
-    U'\u2554',
-    U'\u2569',
-    U'\u2566',
-    U'\u2560',
-    U'\u2550',
-    U'\u256C',
-    U'\u2567',
-    // 0xD0
-    U'\u2568',
-    U'\u2564',
-    U'\u2565',
-    U'\u2559',
-    U'\u2558',
-    U'\u2552',
-    U'\u2553',
-    U'\u256B',
-    U'\u256A',
-    U'\u2518',
-    U'\u250C',
-    U'\u2588',
-    U'\u2584',
-    U'\u258C',
-    U'\u2590',
-    U'\u2580',
-    // 0xE0
-    U'\u03B1',
-    U'\u00DF',
-    U'\u0393',
-    U'\u03C0',
-    U'\u03A3',
-    U'\u03C3',
-    U'\u00B5',
-    U'\u03C4',
-    U'\u03A6',
-    U'\u0398',
-    U'\u03A9',
-    U'\u03B4',
-    U'\u221E',
-    U'\u03C6',
-    U'\u03B5',
-    U'\u2229',
-    // 0xF0
-    U'\u2261',
-    U'\u00B1',
-    U'\u2265',
-    U'\u2264',
-    U'\u2320',
-    U'\u2321',
-    U'\u00F7',
-    U'\u2248',
-    U'\u00B0',
-    U'\u2219',
-    U'\u00B7',
-    U'\u221A',
-    U'\u207F',
-    U'\u00B2',
-    U'\u25A0',
-    U'\u00A0',
-};
+// The upper half as the C library's own IBM437 converter has it: a source apart from the
+// program's table, which is what the tests check the program against.
+std::array<char32_t, 128> ReadHighGlyphs() {
+  std::array<char32_t, 128> glyphs{};
+  iconv_t converter = iconv_open("UTF-32LE", "IBM437");
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    std::fprintf(stderr, "no IBM437 converter in the C library\n");
+    std::abort();
+  }
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    char byte = static_cast<char>(0x80 + i);
+    unsigned char utf32[4] = {};
+    char* in = &byte;
+    char* out = reinterpret_cast<char*>(utf32);
+    std::size_t in_left = 1;
+    std::size_t out_left = sizeof utf32;
+    if (iconv(converter, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1)) {
+      std::fprintf(stderr, "IBM437 converter refused byte %zu\n", 0x80 + i);
+      std::abort();
+    }
+    glyphs[i] = static_cast<char32_t>(utf32[0] | utf32[1] << 8 | utf32[2] << 16 | utf32[3] << 24);
+  }
+  iconv_close(converter);
+  return glyphs;
+}
 
 }  // namespace
 
@@ -157,7 +48,8 @@ char32_t Cp437ToUnicode(std::uint8_t byte) {
   if (byte < 32) return kControlGlyphs[byte];
   if (byte == 0x7F) return U'\u2302';
   if (byte < 0x80) return byte;
-  return kHighGlyphs[byte - 0x80];
+  static const std::array<char32_t, 128> high_glyphs = ReadHighGlyphs();
+  return high_glyphs[byte - 0x80];
 }
 
 std::optional<std::uint8_t> UnicodeToCp437(char32_t code) {
