@@ -14,12 +14,13 @@ constexpr std::string_view kExists = " exists!";
 constexpr std::string_view kMustDelete = "You MUST delete the current ";
 constexpr std::string_view kBeforeContinuing = " before you continue";
 
-// A centred line of more than 78 characters would run into the rows beside it; a name that
-// would make it longer is shown cut from the left.
-constexpr std::size_t kWidestLine = 78;
+// A long line of the warning runs on into the rows around its own, as every centred text
+// does. Only a name of more than 132 characters (a long file name) would make the lines on
+// rows 5 and 7 run into each other; such a name is shown cut from the left.
+constexpr std::size_t kLongestShownName = 132;
 
-std::string Fitted(std::string_view name, std::size_t words) {
-  return FitWidth(name, kWidestLine - words);
+std::string Fitted(std::string_view name) {
+  return FitWidth(name, kLongestShownName);
 }
 
 // Deletes the file when it exists; false, after telling the user, when it cannot be deleted.
@@ -39,12 +40,10 @@ PrepareOutcome PrepareOutput(console::Console& console, platform::FileSystem& fi
   const std::string& output = selection.OutputName;
   if (files.Exists(output)) {
     console::ClearScreen(console);
-    console::PrintCentred(console, 5, Fitted(output, kExists.size()) + std::string(kExists), 14);
+    const std::string shown = Fitted(output);
+    console::PrintCentred(console, 5, shown + std::string(kExists), 14);
     console::PrintCentred(console, 7,
-                          std::string(kMustDelete) +
-                              Fitted(output, kMustDelete.size() + kBeforeContinuing.size()) +
-                              std::string(kBeforeContinuing),
-                          14);
+                          std::string(kMustDelete) + shown + std::string(kBeforeContinuing), 14);
     console::PrintCentred(console, 23, " Delete this file (Y/N)? ", 112);
     console::Present(console);  // the warning is on the screen when the bell sounds
     console::Beep(console);

@@ -179,7 +179,17 @@ TEST_F(PrepareOutputTest, ACompanionThatCannotBeDeletedIsReportedAndStopsTheCycl
   EXPECT_TRUE(directory_.Holds("people.not"));
 }
 
-TEST_F(PrepareOutputTest, ALongNameIsCutSoTheWarningStaysOnItsRows) {
+// The text that PrintCentred puts on a row, read on over the row's ends as it was written.
+std::string CentredRun(const platform::CellGrid& cells, int row, std::size_t length) {
+  const int start = (row - 1) * 80 + 39 - static_cast<int>(length / 2);
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) {
+    text.push_back(static_cast<char>(cells.at(static_cast<std::size_t>(start) + i).character));
+  }
+  return text;
+}
+
+TEST_F(PrepareOutputTest, ALongNameIsShownWholeAndRunsOnIntoTheRowsAround) {
   const std::string folder = "a_rather_long_directory_name";
   directory_.WriteFile(folder + "/people.KRV", "old contacts");
   SetNames("~\\" + folder + "\\");
@@ -187,11 +197,25 @@ TEST_F(PrepareOutputTest, ALongNameIsCutSoTheWarningStaysOnItsRows) {
   EXPECT_EQ(Run(), PrepareOutcome::kRefused);
   const platform::CellGrid& warning = terminal_.waits.at(0).cells;
   EXPECT_EQ(RowTrimmed(warning, 5), Centred(selection_.OutputName + " exists!"));
-  const std::string row7 = RowTrimmed(warning, 7);
-  EXPECT_EQ(row7,
-            "You MUST delete the current ...g_directory_name\\people.KRV before you continue");
-  EXPECT_EQ(RowTrimmed(warning, 6), "");
-  EXPECT_EQ(RowTrimmed(warning, 8), "");
+  const std::string row7 =
+      "You MUST delete the current " + selection_.OutputName + " before you continue";
+  ASSERT_GT(row7.size(), 80u);
+  EXPECT_EQ(CentredRun(warning, 7, row7.size()), row7);
+}
+
+TEST_F(PrepareOutputTest, ANameSoLongThatTheLinesWouldMeetIsCutFromTheLeft) {
+  const std::string folder(140, 'f');
+  directory_.WriteFile(folder + "/people.KRV", "old contacts");
+  SetNames("~\\" + folder + "\\");
+  terminal_.Type("N");
+  EXPECT_EQ(Run(), PrepareOutcome::kRefused);
+  const platform::CellGrid& warning = terminal_.waits.at(0).cells;
+  const std::string shown =
+      "..." + selection_.OutputName.substr(selection_.OutputName.size() - 129);
+  const std::string row5 = shown + " exists!";
+  const std::string row7 = "You MUST delete the current " + shown + " before you continue";
+  EXPECT_EQ(CentredRun(warning, 5, row5.size()), row5);
+  EXPECT_EQ(CentredRun(warning, 7, row7.size()), row7);
 }
 
 }  // namespace
