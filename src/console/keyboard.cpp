@@ -42,7 +42,10 @@ std::int16_t WaitForKey(Console& console) {
   }
 }
 
+// What was drawn before the bell is on the display when it sounds: the bell answers a question
+// or message that has just been shown.
 void Beep(Console& console) {
+  Present(console);
   console.terminal.Bell();
 }
 

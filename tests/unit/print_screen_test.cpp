@@ -208,6 +208,26 @@ TEST_F(PrintScreenTest, ThePrinterIsTestedUpToThreeTimesWithAMessageAfterEachFai
   }
 }
 
+// Keeps row 24 as the display showed it each time the bell sounded.
+class BellTerminal : public ScriptedTerminal {
+ public:
+  void Bell() override {
+    ScriptedTerminal::Bell();
+    rows_at_bell.push_back(RowText(shown.cells, 24));
+  }
+  std::vector<std::string> rows_at_bell;
+};
+
+TEST_F(PrintScreenTest, TheMessageIsOnTheDisplayWhenTheBellSounds) {
+  BellTerminal terminal;
+  console::Console console(terminal);
+  printer_.Answer({kOff, kReady, kReady});
+  terminal.Type("Y\r");
+  PrintScreen(console, print_);
+  EXPECT_EQ(terminal.rows_at_bell,
+            std::vector<std::string>{Blanks(22) + std::string(kPrinterOff) + Blanks(24)});
+}
+
 TEST_F(PrintScreenTest, ANewQuestionClearsTheAbandonedFlagOfTheLastPrint) {
   printer_.Answer({kOff, kOff, kOff});
   terminal_.Type(
