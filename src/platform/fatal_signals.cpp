@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@ namespace {
 constexpr std::size_t kRestoreCapacity = 256;
 constexpr int kTemporarySlots = 8;
 constexpr std::size_t kPathCapacity = 4096;
+constexpr int kRoomWaits = 16;
+constexpr int kRoomWaitMs = 500;
 
 constexpr std::array kTerminationSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -57,9 +60,16 @@ void Fence() {
 }
 
 void WriteFully(int fd, const char* bytes, std::size_t length) {
+  int waits = 0;
   while (length > 0) {
     const ssize_t written = ::write(fd, bytes, length);
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A terminal left non-blocking with its buffer full: wait for room, but not for ever.
+      pollfd room{fd, POLLOUT, 0};
+      if (++waits <= kRoomWaits && ::poll(&room, 1, kRoomWaitMs) > 0) continue;
+      return;
+    }
     if (written <= 0) return;
     bytes += written;
     length -= static_cast<std::size_t>(written);

@@ -150,8 +150,10 @@ class PosixTerminal final : public Terminal {
         }
       } else if (const auto key = NextDecoded()) {
         return key;
-      } else if (input_ended_) {
-        // Nobody can type any more: Esc leads every screen of the program to its way out.
+      }
+      if (input_ended_) {
+        // Nobody can type any more (nor make the window larger): Esc leads every screen of the
+        // program to its way out.
         return kEscapeKey;
       }
       int wait = -1;
@@ -159,7 +161,9 @@ class PosixTerminal final : public Terminal {
         wait = std::max(0, timeout_ms - MillisecondsSince(start));
         if (wait == 0 && polled) return std::nullopt;
       }
-      const int decide = too_small_ ? -1 : decoder_.MillisecondsToDecide(IdleMilliseconds());
+      // Also while the window is too small, so that an Esc typed then is settled (and dropped)
+      // there instead of reaching the program once the window is large enough.
+      const int decide = decoder_.MillisecondsToDecide(IdleMilliseconds());
       if (decide >= 0 && (wait < 0 || decide < wait)) wait = decide;
       polled = true;
       pollfd fds[2] = {{input_ended_ ? -1 : input_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
@@ -202,13 +206,24 @@ class PosixTerminal final : public Terminal {
   void EnterProgramMode() {
     const termios raw = RawModes(original_);
     ::tcsetattr(input_fd_, TCSANOW, &raw);
-    WriteAll(output_fd_, std::string(keyboard_protocol_ ? kPushKeyboardFlags : "") +
-                             "\x1b[?7l\x1b[0m\x1b[H\x1b[2J");
+    // A continue without a stop of the program's own (SIGSTOP from outside) finds the flags
+    // still pushed; pushing again would leave them on the terminal after the one pop at the end.
+    const bool push = keyboard_protocol_ && !flags_pushed_;
+    if (push) PushKeyboardFlags();
+    WriteAll(output_fd_,
+             std::string(push ? kPushKeyboardFlags : "") + "\x1b[?7l\x1b[0m\x1b[H\x1b[2J");
     renderer_.Invalidate();
   }
 
+  // Noted before the bytes go out: a signal in between then pops once too often, which only
+  // resets the flags, rather than leaving them pushed for the shell.
+  void PushKeyboardFlags() {
+    flags_pushed_ = true;
+    SetRestoreBytes();
+  }
+
   void SetRestoreBytes() {
-    restore_ = std::string(keyboard_protocol_ ? "\x1b[<u" : "") + "\x1b[0m\x1b[?25h" +
+    restore_ = std::string(flags_pushed_ ? "\x1b[<u" : "") + "\x1b[0m\x1b[?25h" +
                CursorShapeSequence(renderer_.options().cursor_dialect, CursorShape::kDefault) +
                "\x1b[?7h";
     SetTerminalRestore(output_fd_, restore_);
@@ -220,7 +235,7 @@ class PosixTerminal final : public Terminal {
     if (decoder_.TakeKeyboardFlagsReply() && !keyboard_protocol_ && !console_locks_) {
       // Every key as a report, with its text and the lock bits; popped on every way out.
       keyboard_protocol_ = true;
-      SetRestoreBytes();
+      PushKeyboardFlags();
       WriteAll(output_fd_, kPushKeyboardFlags);
       decoder_.BelieveLockBits(true);
     }
@@ -229,6 +244,10 @@ class PosixTerminal final : public Terminal {
 
   void LeaveProgramMode() {
     WriteAll(output_fd_, restore_);
+    if (flags_pushed_) {
+      flags_pushed_ = false;
+      SetRestoreBytes();
+    }
     ::tcsetattr(input_fd_, TCSADRAIN, &original_);
   }
 
@@ -309,6 +328,7 @@ class PosixTerminal final : public Terminal {
   std::string restore_;
   bool console_locks_ = false;
   bool keyboard_protocol_ = false;
+  bool flags_pushed_ = false;    // the keyboard protocol's flags are on the terminal's stack
   bool awaiting_reply_ = false;  // the device attributes asked for and not yet answered
   bool input_ended_ = false;
   Clock::time_point last_input_;

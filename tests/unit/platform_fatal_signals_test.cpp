@@ -110,6 +110,36 @@ INSTANTIATE_TEST_SUITE_P(Signals, FatalSignalsTest,
                            return std::string(sigabbrev_np(param_info.param));
                          });
 
+// A terminal left non-blocking by another program, with its buffer full when the signal
+// comes: the handler waits for room instead of dropping the bytes that give the terminal back.
+TEST(FatalSignals, RestoreBytesWaitForRoomOnANonBlockingTerminal) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    ::fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK);
+    InstallFatalSignalHandlers();
+    SetTerminalRestore(pipe_fds[1], "\x1b[0m\x1b[?25h");
+    const std::string filler(4096, 'x');
+    while (::write(pipe_fds[1], filler.data(), filler.size()) > 0) {
+    }
+    ::raise(SIGTERM);
+    ::_exit(4);
+  }
+  ::close(pipe_fds[1]);
+  ::usleep(200'000);  // the child is in its handler by now, facing a full pipe
+  const std::string written = ReadAll(pipe_fds[0]);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  ASSERT_GE(written.size(), 10u);
+  EXPECT_EQ(written.substr(written.size() - 10), "\x1b[0m\x1b[?25h");
+}
+
 TEST(FatalSignals, ASignalIgnoredAtStartStaysIgnored) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);

@@ -8,8 +8,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/posix_terminal.h"
 
@@ -244,15 +246,21 @@ TEST_F(PosixTerminalTest, HoldsScreenAndKeysWhileTheWindowIsTooSmall) {
   pty.Type("x");
   EXPECT_EQ(terminal->NextKey(50), std::nullopt);  // the wait still ends on time
 
-  pty.Resize(100, 30);
-  ::raise(SIGWINCH);  // the pty is not the test's controlling terminal, so nobody else sends it
-  EXPECT_EQ(terminal->NextKey(50), std::nullopt);  // the key typed meanwhile is gone
+  // A lone Esc typed at the notice, during a wait without a time-out, is not kept for the
+  // program until the window is large enough.
+  pty.Type("\x1b");
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pty.Resize(100, 30);
+    ::raise(SIGWINCH);  // the pty is not the test's controlling terminal: nobody else sends it
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pty.Type("y");
+  });
+  EXPECT_EQ(terminal->NextKey(-1), (KeyPair{'y', 0}));  // the keys typed meanwhile are gone
+  later.join();
   const std::string repaint = pty.Output();
   EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos);
   EXPECT_NE(repaint.find("K"), std::string::npos);
-
-  pty.Type("y");
-  EXPECT_EQ(terminal->NextKey(1000), (KeyPair{'y', 0}));
 }
 
 TEST_F(PosixTerminalTest, WindowChangeRedrawsEverything) {
@@ -272,15 +280,20 @@ TEST_F(PosixTerminalTest, WindowChangeRedrawsEverything) {
 }
 
 TEST_F(PosixTerminalTest, InputAtItsEndReadsAsEscape) {
-  Pty pty;
-  std::string error;
-  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
-  ASSERT_NE(terminal, nullptr) << error;
-  // Reading the slave now gives an error for ever: NextKey must neither wait for ever nor
-  // spin without end, and Esc leads the program out.
-  pty.HangUp();
-  EXPECT_EQ(terminal->NextKey(-1), (KeyPair{27, 1}));
-  EXPECT_EQ(terminal->NextKey(-1), (KeyPair{27, 1}));
+  // Also while the window is too small: no window change can come any more either.
+  const unsigned short widths[] = {80, 70};
+  for (const unsigned short columns : widths) {
+    SCOPED_TRACE(columns);
+    Pty pty(columns, 25);
+    std::string error;
+    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+    ASSERT_NE(terminal, nullptr) << error;
+    // Reading the slave now gives an error for ever: NextKey must neither wait for ever nor
+    // spin without end, and Esc leads the program out.
+    pty.HangUp();
+    EXPECT_EQ(terminal->NextKey(2000), (KeyPair{27, 1}));
+    EXPECT_EQ(terminal->NextKey(-1), (KeyPair{27, 1}));
+  }
 }
 
 // Stop and continue from outside: the terminal is given back while the process stands still
@@ -324,6 +337,60 @@ TEST_F(PosixTerminalTest, StopAndContinue) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(SameModes(ModesOf(pty.slave()), before));
+}
+
+std::size_t Occurrences(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// The keyboard protocol's flags are pushed once per pop, whatever stops and continues come in
+// between: a stop from outside (SIGSTOP) finds them still pushed at the continue, and the
+// program's own stop (SIGTSTP) pops them before and pushes them once after.
+TEST_F(PosixTerminalTest, KeyboardFlagsStayBalancedOverStopsAndContinues) {
+  Pty pty;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setpgid(0, 0);
+    std::string error;
+    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+    if (!terminal) ::_exit(2);
+    CellGrid cells = Blank();
+    cells[0].character = 'S';
+    for (;;) {
+      terminal->Present(cells, Cursor{});
+      const auto key = terminal->NextKey(-1);
+      if (key && key->character == 'q') break;
+    }
+    terminal.reset();
+    ::_exit(0);
+  }
+  std::string all = pty.Output("S");
+  pty.Type("\x1b[?0u\x1b[?62;22c");
+  all += pty.Output("\x1b[>25u");
+  int status = 0;
+  for (const int stop : {SIGSTOP, SIGTSTP}) {
+    SCOPED_TRACE(stop);
+    ASSERT_EQ(::kill(child, stop), 0);
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    all += pty.Output();
+    ASSERT_EQ(::kill(child, SIGCONT), 0);
+    all += pty.Output("S");
+    all += pty.Output();  // a second redraw, if any, of the same continue
+  }
+  pty.Type("q");
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  all += pty.Output();
+  EXPECT_EQ(Occurrences(all, "\x1b[>25u"), 2u);
+  EXPECT_EQ(Occurrences(all, "\x1b[<u"), 2u);
+  EXPECT_GT(all.rfind("\x1b[<u"), all.rfind("\x1b[>25u"));
 }
 
 }  // namespace
