@@ -1,6 +1,8 @@
 #include "platform/posix_file_system.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +29,23 @@ std::string Join(const std::string& directory, std::string_view name) {
   if (directory.back() == '/') return directory + std::string(name);
   return directory + "/" + std::string(name);
 }
+
+// Holds back every signal for as long as it lives, so that a fatal one cannot come between
+// the making of the temporary file and its entry among the files the handlers remove.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &previous_);
+  }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+ private:
+  sigset_t previous_;
+};
 
 // The empty directory is the current one.
 const char* ForOpening(const std::string& directory) {
@@ -301,18 +320,22 @@ class PosixFileSystem final : public FileSystem {
 
     // A hidden name beside the final one, so that the rename stays within one file system.
     const std::string stem = "." + file_name.substr(0, 200) + "-";
-    std::string temporary;
-    int fd;
-    do {
-      temporary = Join(*directory, stem + "XXXXXX");
-      fd = calls_->MakeTemporary(temporary.data());
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-      error = Reason(errno);
-      return nullptr;
+    std::unique_ptr<PosixOutputFile> file;
+    {
+      const SignalsHeld held;
+      std::string temporary;
+      int fd;
+      do {
+        temporary = Join(*directory, stem + "XXXXXX");
+        fd = calls_->MakeTemporary(temporary.data());
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0) {
+        error = Reason(errno);
+        return nullptr;
+      }
+      file = std::make_unique<PosixOutputFile>(calls_, fd, *directory, temporary,
+                                               Join(*directory, file_name));
     }
-    auto file = std::make_unique<PosixOutputFile>(calls_, fd, *directory, temporary,
-                                                  Join(*directory, file_name));
     // The temporary file is made private; the contact file gets what any new file would.
     if (!file->SetMode(0666 & ~calls_->CreationMask())) {
       error = file->Error();

@@ -74,6 +74,7 @@ class ScriptedCalls : public SystemCalls {
   std::function<ssize_t(int, const void*, size_t)> write;
   std::function<ssize_t(int, void*, size_t, off_t)> read_at;
   std::function<int(int)> sync;
+  std::function<int(char*)> make_temporary;
   std::function<int(const char*)> unlink;
   std::function<int(const char*, const char*)> rename;
   std::function<DIR*(const char*)> open_directory;
@@ -87,6 +88,10 @@ class ScriptedCalls : public SystemCalls {
                    : SystemCalls::ReadAt(fd, bytes, count, offset);
   }
   int Sync(int fd) override { return sync ? sync(fd) : SystemCalls::Sync(fd); }
+  int MakeTemporary(char* path_template) override {
+    return make_temporary ? make_temporary(path_template)
+                          : SystemCalls::MakeTemporary(path_template);
+  }
   int Unlink(const char* path) override {
     return unlink ? unlink(path) : SystemCalls::Unlink(path);
   }
@@ -506,6 +511,28 @@ TEST_F(PosixFileSystemTest, AKilledRunLeavesNoFile) {
     for (int i = 0; i < 1000; ++i) file->Write(Bytes(Pattern(262)));
     if (directory_.Names().size() != 1) ::_exit(12);
     ::raise(SIGTERM);
+    ::_exit(13);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_TRUE(directory_.Names().empty());
+}
+
+// Killed the moment the temporary file exists, before anything is written to it.
+TEST_F(PosixFileSystemTest, AKillJustAfterTheTemporaryFileIsMadeLeavesNoFile) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    InstallFatalSignalHandlers();
+    calls_->make_temporary = [this](char* path_template) {
+      const int fd = calls_->SystemCalls::MakeTemporary(path_template);
+      ::raise(SIGTERM);
+      return fd;
+    };
+    std::string error;
+    auto file = files_->CreateContactFile("~/out.KRV", error);
     ::_exit(13);
   }
   int status = 0;
