@@ -390,6 +390,20 @@ TEST_F(PosixFileSystemTest, AContactFileNotCommittedLeavesNothing) {
   EXPECT_FALSE(files_->CreateContactFile("~/", error));
 }
 
+TEST_F(PosixFileSystemTest, AFinalNameTakenByADirectoryFailsTheCommitAndLeavesTheDirectory) {
+  directory_.WriteFile("out.KRV/inside", "kept");
+  EXPECT_FALSE(files_->Exists("~/OUT.KRV"));
+  std::string error;
+  auto file = files_->CreateContactFile("~/out.KRV", error);
+  ASSERT_TRUE(file) << error;
+  ASSERT_TRUE(file->Write(Bytes("record")));
+  EXPECT_FALSE(file->Commit());
+  EXPECT_EQ(file->Error(), "Is a directory");
+  file.reset();
+  EXPECT_EQ(directory_.Names(), std::vector<std::string>{"out.KRV"});
+  EXPECT_EQ(directory_.ReadFile("out.KRV/inside"), "kept");
+}
+
 TEST_F(PosixFileSystemTest, WritesSurviveInterruptionsAndShortWrites) {
   const std::string content = Pattern(300'000);
   int calls = 0;
