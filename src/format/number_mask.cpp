@@ -162,6 +162,8 @@ Magnitude MagnitudeOf(const NumberParts& parts) {
       magnitude.head.remove_suffix(1);
     }
   }
+  // Zero has no point to move: an exponent must not turn it into a run of zeros.
+  if (magnitude.head.empty() && magnitude.tail.empty()) magnitude.point = 0;
   return magnitude;
 }
 

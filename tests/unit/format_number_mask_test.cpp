@@ -239,6 +239,10 @@ TEST(FormatNumberTest, WholeMaskGrammar) {
       {" 12D-1", "#.#", 0, "1.2"},
       {" 1.D+2000000000000", "######", 0, "%00000"},
       {" 1.D-99999999999", "######", 5, "0"},
+      // Zero stays zero however far an exponent moves its point.
+      {" 0D+5", "###", 2, "0"},
+      {"-.0E+20", "########.####", 6, "-0.0000"},
+      {" 000.00D+12", "**$#,###.##", 0, "******$0.00"},
       // Leading and trailing zeros of the text do not count.
       {" 000123.4500", "#####.#", 2, "123.5"},
       {" 000.00", "##.#", 1, "0.0"},
