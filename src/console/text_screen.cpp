@@ -96,9 +96,9 @@ int ReadScreenChar(const Console& console, int row, int column, int which) {
   if (row < 1 || row > platform::kScreenRows || column < 1 || column > platform::kScreenColumns) {
     return 0;
   }
-  const platform::Cell& cell =
-      console.screen
-          .cells[static_cast<std::size_t>((row - 1) * platform::kScreenColumns + (column - 1))];
+  const auto index = static_cast<std::size_t>(row - 1) * platform::kScreenColumns +
+                     static_cast<std::size_t>(column - 1);
+  const platform::Cell& cell = console.screen.cells[index];
   return which == 0 ? cell.character : cell.attribute;
 }
 

@@ -31,7 +31,7 @@ std::string SubmitRawJob(const std::string& destination, std::span<const std::ui
   }
   if (cupsStartDocument(CUPS_HTTP_DEFAULT, destination.c_str(), job_id, "screen", CUPS_FORMAT_RAW,
                         1) != HTTP_STATUS_CONTINUE) {
-    const std::string reason = LastSchedulerError("the print scheduler refused the page");
+    std::string reason = LastSchedulerError("the print scheduler refused the page");
     cupsCancelJob2(CUPS_HTTP_DEFAULT, destination.c_str(), job_id, 0);
     return reason;
   }
@@ -42,7 +42,7 @@ std::string SubmitRawJob(const std::string& destination, std::span<const std::ui
       written ? std::string() : LastSchedulerError("the page could not be sent");
   const bool finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, destination.c_str()) == IPP_STATUS_OK;
   if (!written || !finished) {
-    const std::string reason =
+    std::string reason =
         written ? LastSchedulerError("the print scheduler did not take the page") : write_reason;
     // A job left without its document would wait in the queue until the scheduler gives up.
     cupsCancelJob2(CUPS_HTTP_DEFAULT, destination.c_str(), job_id, 0);

@@ -361,7 +361,7 @@ std::optional<KeyPair> ReportedKey(const Parameters& fields, int modifiers) {
       if (shift != ((modifiers & kCapsLock) != 0)) character = code - 32;
     } else if (const auto at = kUnshiftedSymbols.find(static_cast<char>(code));
                shift && at != std::string_view::npos) {
-      character = kShiftedSymbols[at];
+      character = static_cast<unsigned char>(kShiftedSymbols[at]);
     }
   }
   const auto byte = UnicodeToCp437(static_cast<char32_t>(character));

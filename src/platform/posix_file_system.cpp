@@ -18,7 +18,7 @@
 namespace tabvert::platform {
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
 std::string Reason(int error) {
   return std::strerror(error);
