@@ -147,25 +147,10 @@ bool Convert(platform::FileSystem& files, const std::string& table_name,
   return Converted(table, files, output_name, expected);
 }
 
-// Contact files kept in memory, so that a conversion costs only its own work.
-class MemoryContactFiles : public platform::FileSystem {
- public:
-  std::vector<std::string> ListMatches(std::string_view) override { return {}; }
-  bool Exists(std::string_view) override { return false; }
-  std::string Delete(std::string_view) override { return {}; }
-  std::unique_ptr<platform::InputFile> OpenForReading(std::string_view, std::string&) override {
-    return nullptr;
-  }
-  std::unique_ptr<platform::OutputFile> CreateContactFile(std::string_view, std::string&) override {
-    auto file = std::make_unique<testing::MemoryOutputFile>();
-    file->bytes.reserve(kRecords * contact::kContactRecordSize);
-    return file;
-  }
-};
-
 // The same conversion from a table held in memory into a contact file in memory.
 bool ConvertInMemory(std::unique_ptr<platform::InputFile> table_file, int expected) {
-  MemoryContactFiles files;
+  testing::MemoryContactFiles files;
+  files.file.bytes.reserve(kRecords * contact::kContactRecordSize);
   dbf::Table table;
   table.file = std::move(table_file);
   return Converted(table, files, "BENCH.KRV", expected);

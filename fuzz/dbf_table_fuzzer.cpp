@@ -42,38 +42,6 @@ std::uint16_t LittleEndian16(std::span<const std::uint8_t> bytes, std::size_t of
   return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
 }
 
-// A file system with one contact file, which stays with the target after the run lets go of it.
-class OneContactFile : public platform::FileSystem {
- public:
-  std::vector<std::string> ListMatches(std::string_view) override { return {}; }
-  bool Exists(std::string_view) override { return false; }
-  std::string Delete(std::string_view) override { return {}; }
-  std::unique_ptr<platform::InputFile> OpenForReading(std::string_view,
-                                                      std::string& error) override {
-    error = "No such file or directory";
-    return nullptr;
-  }
-  std::unique_ptr<platform::OutputFile> CreateContactFile(std::string_view, std::string&) override {
-    ++creates;
-    return std::make_unique<Forward>(file);
-  }
-
-  tabvert::testing::MemoryOutputFile file;
-  int creates = 0;
-
- private:
-  class Forward : public platform::OutputFile {
-   public:
-    explicit Forward(tabvert::testing::MemoryOutputFile& file) : file_(file) {}
-    bool Write(std::span<const std::uint8_t> bytes) override { return file_.Write(bytes); }
-    bool Commit() override { return file_.Commit(); }
-    const std::string& Error() const override { return file_.Error(); }
-
-   private:
-    tabvert::testing::MemoryOutputFile& file_;
-  };
-};
-
 contact::FieldMap MapFromDescriptors(std::span<const std::uint8_t> input, int field_count) {
   contact::FieldMap map(static_cast<std::size_t>(field_count) + 1, 0);
   for (int f = 1; f <= field_count; ++f) {
@@ -149,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the structure screen asks once at the end of every page");
 
   const contact::FieldMap map = MapFromDescriptors(input, table.FieldCount);
-  OneContactFile files;
+  tabvert::testing::MemoryContactFiles files;
   if (fail_writes_past != 0) files.file.FailWritesPast(fail_writes_past);
   const contact::Conversion conversion =
       contact::ConvertRecords(console, table, map, files, "FUZZ.KRV");

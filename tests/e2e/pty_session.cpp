@@ -471,6 +471,13 @@ void PtySession::OnOutput(std::string_view bytes) {
 }
 
 void PtySession::WriteAll(std::string_view bytes) {
+  WriteToMaster(bytes, [this] {
+    pollfd entry{master_, POLLOUT, 0};
+    poll(&entry, 1, 10);
+  });
+}
+
+void PtySession::WriteToMaster(std::string_view bytes, const std::function<void()>& wait) {
   std::size_t done = 0;
   const auto deadline = Clock::now() + std::chrono::seconds(5);
   while (done < bytes.size() && Clock::now() < deadline) {
@@ -480,8 +487,7 @@ void PtySession::WriteAll(std::string_view bytes) {
     } else if (written < 0 && errno != EAGAIN && errno != EINTR) {
       break;
     } else {
-      pollfd entry{master_, POLLOUT, 0};
-      poll(&entry, 1, 10);
+      wait();
     }
   }
 }
@@ -735,19 +741,8 @@ void PtySession::Send(std::string_view bytes) {
     const auto gap_end = lone_escape_sent_ + kLoneEscapeGap;
     while (!status_ && Clock::now() < gap_end) PumpOnce(MillisecondsUntil(gap_end));
   }
-  std::size_t done = 0;
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (done < bytes.size() && Clock::now() < deadline) {
-    const ssize_t written = write(master_, bytes.data() + done, bytes.size() - done);
-    if (written > 0) {
-      done += static_cast<std::size_t>(written);
-    } else if (written < 0 && errno != EAGAIN && errno != EINTR) {
-      break;
-    } else {
-      // The terminal's input queue is full: read what the program writes meanwhile.
-      PumpOnce(10);
-    }
-  }
+  // When the terminal's input queue is full, read what the program writes meanwhile.
+  WriteToMaster(bytes, [this] { PumpOnce(10); });
   if (bytes == "\x1b") {
     lone_escape_pending_ = true;
     lone_escape_sent_ = Clock::now();

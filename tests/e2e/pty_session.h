@@ -182,7 +182,10 @@ class PtySession {
   friend struct VtermCallbacks;
   void Feed(std::string_view bytes);
   void OnOutput(std::string_view bytes);
+  // Writes while the emulator parses: waits for room without reading back into it.
   void WriteAll(std::string_view bytes);
+  // Writes all bytes to the terminal within a few seconds, calling wait when it has no room.
+  void WriteToMaster(std::string_view bytes, const std::function<void()>& wait);
   bool PumpOnce(int timeout_ms);
   void ReapIfExited();
   std::string KeyBytes(Key key);

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -103,6 +105,49 @@ class MemoryOutputFile : public platform::OutputFile {
   bool commit_fails_ = false;
   bool failed_ = false;
   std::string error_;
+};
+
+// A file system with one contact file held in memory, which stays with the test after the run
+// has let go of it. Nothing else exists in it.
+class MemoryContactFiles : public platform::FileSystem {
+ public:
+  std::vector<std::string> ListMatches(std::string_view) override { return {}; }
+  bool Exists(std::string_view) override { return false; }
+  std::string Delete(std::string_view) override { return {}; }
+  std::unique_ptr<platform::InputFile> OpenForReading(std::string_view,
+                                                      std::string& error) override {
+    error = "No such file or directory";
+    return nullptr;
+  }
+  std::unique_ptr<platform::OutputFile> CreateContactFile(std::string_view name,
+                                                          std::string& error) override {
+    ++creates;
+    created_name = name;
+    if (!create_error.empty()) {
+      error = create_error;
+      return nullptr;
+    }
+    return std::make_unique<Forward>(*this);
+  }
+
+  MemoryOutputFile file;
+  std::string create_error;  // CreateContactFile fails with it when set
+  int creates = 0;
+  std::string created_name;
+  bool released = false;  // the run destroyed its file
+
+ private:
+  class Forward : public platform::OutputFile {
+   public:
+    explicit Forward(MemoryContactFiles& files) : files_(files) {}
+    ~Forward() override { files_.released = true; }
+    bool Write(std::span<const std::uint8_t> bytes) override { return files_.file.Write(bytes); }
+    bool Commit() override { return files_.file.Commit(); }
+    const std::string& Error() const override { return files_.file.Error(); }
+
+   private:
+    MemoryContactFiles& files_;
+  };
 };
 
 }  // namespace tabvert::testing

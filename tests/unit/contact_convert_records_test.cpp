@@ -36,6 +36,7 @@ namespace tabvert::contact {
 namespace {
 
 using testing::DbfBuilder;
+using testing::MemoryContactFiles;
 using testing::MemoryInputFile;
 using testing::MemoryOutputFile;
 using testing::RowTrimmed;
@@ -44,46 +45,6 @@ using testing::ScriptedTerminal;
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t kRecordSize = 262;
 constexpr const char* kOutputName = "C:\\DATA\\T.KRV";
-
-// A file system whose one contact file stays with the test after the run has let go of it.
-class MemoryContactFiles : public platform::FileSystem {
- public:
-  std::vector<std::string> ListMatches(std::string_view) override { return {}; }
-  bool Exists(std::string_view) override { return false; }
-  std::string Delete(std::string_view) override { return {}; }
-  std::unique_ptr<platform::InputFile> OpenForReading(std::string_view, std::string&) override {
-    return nullptr;
-  }
-  std::unique_ptr<platform::OutputFile> CreateContactFile(std::string_view name,
-                                                          std::string& error) override {
-    ++creates;
-    created_name = name;
-    if (!create_error.empty()) {
-      error = create_error;
-      return nullptr;
-    }
-    return std::make_unique<Forward>(*this);
-  }
-
-  MemoryOutputFile file;
-  std::string create_error;  // CreateContactFile fails with it when set
-  int creates = 0;
-  std::string created_name;
-  bool released = false;  // the run destroyed its file
-
- private:
-  class Forward : public platform::OutputFile {
-   public:
-    explicit Forward(MemoryContactFiles& files) : files_(files) {}
-    ~Forward() override { files_.released = true; }
-    bool Write(std::span<const std::uint8_t> bytes) override { return files_.file.Write(bytes); }
-    bool Commit() override { return files_.file.Commit(); }
-    const std::string& Error() const override { return files_.file.Error(); }
-
-   private:
-    MemoryContactFiles& files_;
-  };
-};
 
 // One contact record of a file, with its fields read back by offset.
 struct Contact {

@@ -106,34 +106,6 @@ TEST(ShowProgressTest, TheEmptyBarComesOnlyWithNoRecordsReadAndTheFullOneGoesAwa
   EXPECT_EQ(CellAt(console.screen.cells, 10, 80).attribute, 15);
 }
 
-// A contact file system whose one file stays with the test after the run has let go of it.
-class KeptContactFile : public platform::FileSystem {
- public:
-  std::vector<std::string> ListMatches(std::string_view) override { return {}; }
-  bool Exists(std::string_view) override { return false; }
-  std::string Delete(std::string_view) override { return {}; }
-  std::unique_ptr<platform::InputFile> OpenForReading(std::string_view, std::string&) override {
-    return nullptr;
-  }
-  std::unique_ptr<platform::OutputFile> CreateContactFile(std::string_view, std::string&) override {
-    return std::make_unique<Forward>(file);
-  }
-
-  MemoryOutputFile file;
-
- private:
-  class Forward : public platform::OutputFile {
-   public:
-    explicit Forward(MemoryOutputFile& target) : target_(target) {}
-    bool Write(std::span<const std::uint8_t> bytes) override { return target_.Write(bytes); }
-    bool Commit() override { return target_.Commit(); }
-    const std::string& Error() const override { return target_.Error(); }
-
-   private:
-    MemoryOutputFile& target_;
-  };
-};
-
 class ConversionProgressTest : public ::testing::Test {
  protected:
   // Converts a one-field table of these records (true = deleted), every frame kept.
@@ -157,7 +129,7 @@ class ConversionProgressTest : public ::testing::Test {
 
   ScriptedTerminal terminal_;
   console::Console console_{terminal_};
-  KeptContactFile files_;
+  testing::MemoryContactFiles files_;
 };
 
 TEST_F(ConversionProgressTest, TwentySixRecordsShowNoughtThenNinetySixThenTheFigureAlone) {
