@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace tabvert::bench {
 

@@ -6,8 +6,8 @@
 #include "app/main_flow.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_printer.h"
-#include "platform/posix_terminal.h"
 #include "platform/process.h"
+#include "terminal/posix_terminal.h"
 
 int main() {
   using namespace tabvert;

@@ -8,9 +8,9 @@
 #include "dbf/dbf_table.h"
 #include "platform/file_system.h"
 #include "platform/printer.h"
-#include "platform/terminal.h"
 #include "print/print_screen.h"
 #include "select/select_table.h"
+#include "terminal/terminal.h"
 
 namespace tabvert::app {
 

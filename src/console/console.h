@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace tabvert::console {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace tabvert::console {
 

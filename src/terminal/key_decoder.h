@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace tabvert::platform {
 

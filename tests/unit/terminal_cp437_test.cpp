@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace tabvert::platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace tabvert::platform {
 

@@ -1,9 +1,9 @@
-#include "platform/screen_renderer.h"
+#include "terminal/screen_renderer.h"
 
 #include <algorithm>
 #include <array>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace tabvert::platform {
 namespace {

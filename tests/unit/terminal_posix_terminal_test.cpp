@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/posix_terminal.h"
+#include "terminal/posix_terminal.h"
 
 namespace tabvert::platform {
 namespace {

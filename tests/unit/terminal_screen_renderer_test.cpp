@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/screen_renderer.h"
+#include "terminal/screen_renderer.h"
 
 namespace tabvert::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/posix_terminal.h"
+#include "terminal/posix_terminal.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "platform/fatal_signals.h"
-#include "platform/key_decoder.h"
-#include "platform/screen_renderer.h"
+#include "terminal/key_decoder.h"
+#include "terminal/screen_renderer.h"
 
 namespace tabvert::platform {
 namespace {
