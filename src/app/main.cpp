@@ -8,12 +8,14 @@
 #include "platform/posix_printer.h"
 #include "platform/process.h"
 #include "terminal/posix_terminal.h"
+#include "terminal/terminal_settings.h"
 
 int main() {
   using namespace tabvert;
   platform::PrepareProcess();
+  const platform::TerminalSettings settings = platform::ReadTerminalSettings();
   std::string error;
-  auto terminal = platform::OpenPosixTerminal(0, 1, error);
+  auto terminal = platform::OpenPosixTerminal(0, 1, settings, error);
   if (!terminal) {
     std::fprintf(stderr, "tabvert: %s\n", error.c_str());
     return 1;

@@ -10,11 +10,9 @@
 #endif
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 #include "platform/fatal_signals.h"
@@ -27,42 +25,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr KeyPair kEscapeKey{27, 1};
+constexpr std::uint8_t kControlC = 3;
 
 // Disambiguate (1), report all keys as escape codes (8), with their text (16).
 constexpr const char* kPushKeyboardFlags = "\x1b[>25u";
-
-std::string_view Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? std::string_view(value) : std::string_view();
-}
-
-// The character set of the locale, as setlocale would find it, without changing the locale of
-// the process.
-bool Utf8Locale() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const std::string_view value = Environment(name);
-    if (value.empty()) continue;
-    std::string lower(value);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-  }
-  return false;
-}
-
-// How long a lone Esc waits for the rest of a sequence: ESCDELAY (milliseconds) when set,
-// else a short time, longer over a remote login, where the bytes of one sequence can come
-// apart.
-int EscapeDelay() {
-  const std::string_view text = Environment("ESCDELAY");
-  int delay = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), delay);
-  if (!text.empty() && error == std::errc() && end == text.data() + text.size() && delay >= 0 &&
-      delay <= 10000) {
-    return delay;
-  }
-  return Environment("SSH_CONNECTION").empty() && Environment("SSH_TTY").empty() ? 30 : 100;
-}
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -146,7 +112,12 @@ class PosixTerminal final : public Terminal {
       if (too_small_) {
         // Keys typed at a screen that cannot be seen are not the program's; the terminal's
         // answers are still taken.
-        while (NextDecoded()) {
+        // Q or Ctrl+C is the way out for a user whose window cannot grow.
+        while (const auto key = NextDecoded()) {
+          if (key->character == 'q' || key->character == 'Q' || key->character == kControlC) {
+            throw SizeNoticeQuit("the terminal is smaller than " + std::to_string(kScreenColumns) +
+                                 " x " + std::to_string(kScreenRows));
+          }
         }
       } else if (const auto key = NextDecoded()) {
         return key;
@@ -210,8 +181,8 @@ class PosixTerminal final : public Terminal {
     // still pushed; pushing again would leave them on the terminal after the one pop at the end.
     const bool push = keyboard_protocol_ && !flags_pushed_;
     if (push) PushKeyboardFlags();
-    WriteAll(output_fd_,
-             std::string(push ? kPushKeyboardFlags : "") + "\x1b[?7l\x1b[0m\x1b[H\x1b[2J");
+    // The screen is cleared by the first frame drawn, so that it is cleared once.
+    WriteAll(output_fd_, std::string(push ? kPushKeyboardFlags : "") + "\x1b[?7l");
     renderer_.Invalidate();
   }
 
@@ -223,9 +194,10 @@ class PosixTerminal final : public Terminal {
   }
 
   void SetRestoreBytes() {
-    restore_ = std::string(flags_pushed_ ? "\x1b[<u" : "") + "\x1b[0m\x1b[?25h" +
-               CursorShapeSequence(renderer_.options().cursor_dialect, CursorShape::kDefault) +
-               "\x1b[?7h";
+    const RenderOptions& options = renderer_.options();
+    restore_ = std::string(flags_pushed_ ? "\x1b[<u" : "") + "\x1b[0m" +
+               (options.hide_cursor ? "\x1b[?25h" : "") +
+               CursorShapeSequence(options.cursor_dialect, CursorShape::kDefault) + "\x1b[?7h";
     SetTerminalRestore(output_fd_, restore_);
   }
 
@@ -289,30 +261,33 @@ class PosixTerminal final : public Terminal {
       EnterProgramMode();
       signals.resized = true;
     }
-    if (signals.resized) CheckSize(true);
+    if (signals.resized) CheckSize(signals.continued);
   }
 
   // Reads the window size; shows the notice while it is too small, everything when it is not.
+  // A window change that leaves the size as it was repaints nothing unless asked to.
   void CheckSize(bool repaint) {
     winsize size{};
     const bool known =
         ::ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
     const bool small = known && (size.ws_col < kScreenColumns || size.ws_row < kScreenRows);
+    const bool changed = size.ws_col != columns_ || size.ws_row != rows_;
+    columns_ = size.ws_col;
+    rows_ = size.ws_row;
     if (small) {
-      if (!too_small_ || repaint || size.ws_col != small_columns_ || size.ws_row != small_rows_) {
-        small_columns_ = size.ws_col;
-        small_rows_ = size.ws_row;
-        WriteAll(output_fd_, "\x1b[?25l\x1b[0m\x1b[H\x1b[2JTabvert needs a terminal of " +
+      if (!too_small_ || repaint || changed) {
+        WriteAll(output_fd_, std::string(renderer_.options().hide_cursor ? "\x1b[?25l" : "") +
+                                 "\x1b[0m\x1b[H\x1b[2JTabvert needs a terminal of " +
                                  std::to_string(kScreenColumns) + " x " +
                                  std::to_string(kScreenRows) + ";\x1b[2;1Hthis one is " +
                                  std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row) +
-                                 ".");
+                                 ".\x1b[3;1HPress Q to quit.");
       }
       too_small_ = true;
       renderer_.Invalidate();
       return;
     }
-    if (too_small_ || repaint) {
+    if (too_small_ || repaint || changed) {
       too_small_ = false;
       renderer_.Invalidate();
       if (have_frame_) WriteAll(output_fd_, renderer_.Render(wanted_cells_, wanted_cursor_));
@@ -337,15 +312,21 @@ class PosixTerminal final : public Terminal {
   Cursor wanted_cursor_{};
   bool have_frame_ = false;
   bool too_small_ = false;
-  unsigned short small_columns_ = 0;
-  unsigned short small_rows_ = 0;
+  unsigned short columns_ = 0;  // the window's size when last read
+  unsigned short rows_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<Terminal> OpenPosixTerminal(int input_fd, int output_fd, std::string& error) {
+std::unique_ptr<Terminal> OpenPosixTerminal(int input_fd, int output_fd,
+                                            const TerminalSettings& settings, std::string& error) {
   if (::isatty(input_fd) == 0 || ::isatty(output_fd) == 0) {
     error = "standard input and output must be a terminal";
+    return nullptr;
+  }
+  const TerminalCapabilities capabilities = ReadCapabilities(settings.term, output_fd);
+  if (auto refusal = RefusalFor(capabilities, settings.term)) {
+    error = std::move(*refusal);
     return nullptr;
   }
   termios original{};
@@ -359,12 +340,11 @@ std::unique_ptr<Terminal> OpenPosixTerminal(int input_fd, int output_fd, std::st
     error = std::string("cannot watch the terminal's signals: ") + std::strerror(errno);
     return nullptr;
   }
-  const bool utf8 = Utf8Locale();
   KeyDecoderOptions keys;
-  keys.escape_delay_ms = EscapeDelay();
-  keys.utf8 = utf8;
+  keys.escape_delay_ms = settings.escape_delay_ms;
+  keys.utf8 = settings.utf8;
   return std::make_unique<PosixTerminal>(input_fd, output_fd, original, wake_fd, keys,
-                                         OptionsForTerminal(Environment("TERM"), utf8));
+                                         OptionsForTerminal(capabilities, settings.utf8));
 }
 
 }  // namespace tabvert::platform

@@ -4,14 +4,25 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "terminal/terminal.h"
+#include "terminal/terminal_settings.h"
 
 namespace tabvert::platform {
 
+// Thrown from a wait for a key when the user leaves at the notice that the window is too
+// small; the program then ends as on any failure, with the terminal given back.
+class SizeNoticeQuit : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Opens the terminal on these descriptors. Returns null with a one-line reason when they are
-// not a terminal or it cannot be set up.
-std::unique_ptr<Terminal> OpenPosixTerminal(int input_fd, int output_fd, std::string& error);
+// not a terminal, when the terminal cannot place the cursor (then before anything is sent)
+// or when it cannot be set up.
+std::unique_ptr<Terminal> OpenPosixTerminal(int input_fd, int output_fd,
+                                            const TerminalSettings& settings, std::string& error);
 
 }  // namespace tabvert::platform

@@ -12,8 +12,11 @@ namespace {
 // red, green, blue.
 constexpr std::array<char, 8> kAnsiColour = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
+// How light each PC colour looks, to tell dark-on-light attributes without colours.
+constexpr std::array<int, 8> kLightness = {0, 1, 6, 7, 3, 4, 8, 10};
+
+int Lightness(int colour) {
+  return kLightness[static_cast<std::size_t>(colour & 7)] + (colour >= 8 ? 5 : 0);
 }
 
 void AppendNumber(std::string& out, int number) {
@@ -45,21 +48,28 @@ void AppendUtf8(std::string& out, char32_t character) {
 
 }  // namespace
 
-RenderOptions OptionsForTerminal(std::string_view term, bool utf8) {
+RenderOptions OptionsForTerminal(const TerminalCapabilities& capabilities, bool utf8) {
   RenderOptions options;
   options.utf8 = utf8;
-  const bool linux_console = StartsWith(term, "linux");
-  const bool old_hardware =
-      (StartsWith(term, "vt") && term.size() > 2 && term[2] >= '0' && term[2] <= '9') ||
-      StartsWith(term, "ansi") || StartsWith(term, "cons25");
-  options.bold_for_bright = linux_console || old_hardware;
-  options.cursor_dialect =
-      linux_console ? CursorShapeDialect::kLinuxConsole : CursorShapeDialect::kDecscusr;
+  if (capabilities.described) {
+    options.colours = capabilities.colours >= 16  ? ColourDepth::kSixteen
+                      : capabilities.colours >= 8 ? ColourDepth::kEight
+                                                  : ColourDepth::kMonochrome;
+  }
+  options.hide_cursor = capabilities.can_hide_cursor;
+  options.cursor_dialect = capabilities.linux_console        ? CursorShapeDialect::kLinuxConsole
+                           : capabilities.shapes_by_decscusr ? CursorShapeDialect::kDecscusr
+                                                             : CursorShapeDialect::kNone;
+  // Without colour, attribute 7 is the terminal's plain rendition, which clearing gives anyway.
+  options.erase_with_colour =
+      capabilities.erase_with_colour || options.colours == ColourDepth::kMonochrome;
   return options;
 }
 
 std::string CursorShapeSequence(CursorShapeDialect dialect, CursorShape shape) {
   switch (dialect) {
+    case CursorShapeDialect::kNone:
+      break;
     case CursorShapeDialect::kLinuxConsole:
       switch (shape) {
         case CursorShape::kDefault:
@@ -93,6 +103,30 @@ void ScreenRenderer::Invalidate() {
   shown_column_ = 0;
 }
 
+void ScreenRenderer::AppendPen(std::string& out, int attribute) const {
+  const int foreground = attribute & 0x0F;
+  const int background = (attribute >> 4) & 0x07;
+  const bool bright = foreground >= 8;
+  out += "\x1b[0";
+  switch (options_.colours) {
+    case ColourDepth::kMonochrome:
+      if (bright) out += ";1";
+      if (Lightness(background) > Lightness(foreground)) out += ";7";
+      break;
+    case ColourDepth::kEight:
+    case ColourDepth::kSixteen: {
+      const bool bold = bright && options_.colours == ColourDepth::kEight;
+      if (bold) out += ";1";
+      out += bright && !bold ? ";9" : ";3";
+      out.push_back(kAnsiColour[static_cast<std::size_t>(foreground & 7)]);
+      out += ";4";
+      out.push_back(kAnsiColour[static_cast<std::size_t>(background)]);
+      break;
+    }
+  }
+  out.push_back('m');
+}
+
 void ScreenRenderer::AppendCell(std::string& out, Cell cell) {
   const int foreground = cell.attribute & 0x0F;
   const int background = (cell.attribute >> 4) & 0x07;  // bit 7, blink, is not shown
@@ -112,33 +146,37 @@ std::string ScreenRenderer::Render(const CellGrid& cells, const Cursor& cursor) 
   const auto start_drawing = [&] {
     if (drew) return;
     drew = true;
-    if (shown_visible_ != false) out += "\x1b[?25l";  // no cursor flickering across the screen
+    // No cursor flickering across the screen.
+    if (shown_visible_ != false && options_.hide_cursor) out += "\x1b[?25l";
     shown_visible_ = false;
   };
+  constexpr Cell kBlank{};
+  int pen = -1;  // the attribute the terminal writes with; -1 when not known
   if (whole_) {
     start_drawing();
-    out += "\x1b[0m\x1b[H\x1b[2J";
+    if (options_.erase_with_colour) {
+      pen = kBlank.attribute;
+      AppendPen(out, pen);
+      out += "\x1b[H\x1b[2J";
+    } else {
+      out += "\x1b[0m\x1b[H\x1b[2J";
+    }
   }
   int at_row = 0;  // where the terminal's cursor stands; 0 when not known
   int at_column = 0;
-  int pen = -1;  // the attribute the terminal writes with; -1 when not known
   for (int index = 0; index < kScreenCells; ++index) {
     const Cell cell = cells[static_cast<std::size_t>(index)];
-    if (!whole_ && cell == shown_[static_cast<std::size_t>(index)]) continue;
+    if (whole_ ? options_.erase_with_colour && cell == kBlank
+               : cell == shown_[static_cast<std::size_t>(index)]) {
+      continue;
+    }
     start_drawing();
     const int row = index / kScreenColumns + 1;
     const int column = index % kScreenColumns + 1;
     if (row != at_row || column != at_column) AppendMove(out, row, column);
     if (cell.attribute != pen) {
       pen = cell.attribute;
-      const int foreground = pen & 0x0F;
-      out += "\x1b[0;";
-      if (foreground >= 8 && options_.bold_for_bright) out += "1;";
-      out.push_back(foreground >= 8 && !options_.bold_for_bright ? '9' : '3');
-      out.push_back(kAnsiColour[static_cast<std::size_t>(foreground & 7)]);
-      out += ";4";
-      out.push_back(kAnsiColour[static_cast<std::size_t>((pen >> 4) & 7)]);
-      out.push_back('m');
+      AppendPen(out, pen);
     }
     AppendCell(out, cell);
     // With autowrap off the cursor stays on column 80 after writing there.
@@ -160,7 +198,7 @@ std::string ScreenRenderer::Render(const CellGrid& cells, const Cursor& cursor) 
     shown_column_ = column;
   }
   if (shown_visible_ != cursor.visible) {
-    out += cursor.visible ? "\x1b[?25h" : "\x1b[?25l";
+    if (options_.hide_cursor) out += cursor.visible ? "\x1b[?25h" : "\x1b[?25l";
     shown_visible_ = cursor.visible;
   }
   return out;

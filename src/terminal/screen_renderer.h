@@ -6,24 +6,35 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/capabilities.h"
 #include "terminal/terminal.h"
 
 namespace tabvert::platform {
 
 enum class CursorShapeDialect {
+  kNone,          // the terminal's cursor is left as it is
   kLinuxConsole,  // CSI ? n c, whose shapes are the PC's own
   kDecscusr,      // CSI n SP q, as xterm, VTE, kitty and tmux have it
 };
 
-struct RenderOptions {
-  bool utf8 = true;              // else every byte above 127 is sent as an ASCII stand-in
-  bool bold_for_bright = false;  // bright foregrounds as bold, on terminals of 8 colours
-  CursorShapeDialect cursor_dialect = CursorShapeDialect::kDecscusr;
+enum class ColourDepth {
+  kSixteen,     // bright foregrounds as 90-97
+  kEight,       // bright foregrounds as bold with 30-37
+  kMonochrome,  // no colour: dark on light as reverse video, bright as bold
 };
 
-// What a terminal of this TERM value takes: the Linux console and the old hardware terminals
-// have 8 colours and brighten with bold; every other terminal gets the bright colours 90-97.
-RenderOptions OptionsForTerminal(std::string_view term, bool utf8);
+struct RenderOptions {
+  bool utf8 = true;  // else every byte above 127 is sent as an ASCII stand-in
+  ColourDepth colours = ColourDepth::kSixteen;
+  bool hide_cursor = true;  // the terminal hides and shows its cursor on request
+  CursorShapeDialect cursor_dialect = CursorShapeDialect::kDecscusr;
+  // Clearing fills with the current background, so a cleared screen already shows the blanks
+  // of attribute 7 and they need not be sent.
+  bool erase_with_colour = false;
+};
+
+// How to draw on a terminal with these capabilities.
+RenderOptions OptionsForTerminal(const TerminalCapabilities& capabilities, bool utf8);
 
 // The cursor shape sequence of the dialect.
 std::string CursorShapeSequence(CursorShapeDialect dialect, CursorShape shape);
@@ -43,6 +54,7 @@ class ScreenRenderer {
   const RenderOptions& options() const { return options_; }
 
  private:
+  void AppendPen(std::string& out, int attribute) const;
   void AppendCell(std::string& out, Cell cell);
 
   RenderOptions options_;

@@ -1,5 +1,6 @@
 // The path prompt's line editor on a real terminal: the cursor moves with the keys and takes
-// the PC's two shapes, in each terminal's own way, and gives its shape back afterwards.
+// the PC's two shapes, in each terminal's own way where it has them, and gives its shape back
+// afterwards.
 #include <gtest/gtest.h>
 #include <vterm.h>
 
@@ -24,7 +25,10 @@ std::string LastLinuxCursorShape(const std::string& output) {
 
 ::testing::AssertionResult HasShape(PtySession& session, const Terminal& terminal, Shape shape) {
   bool shown = false;
-  if (terminal.term == "linux") {
+  if (terminal.term == "screen") {
+    // Its description has no cursor shapes: none are sent, the cursor stays as it is.
+    shown = session.Output().find(" q") == std::string::npos;
+  } else if (terminal.term == "linux") {
     const std::string wanted = shape == Shape::kUnderline ? "\x1b[?2c" : "\x1b[?4c";
     shown = session.WaitFor([&] { return LastLinuxCursorShape(session.Output()) == wanted; });
   } else {

@@ -145,10 +145,15 @@ TEST_F(WaitingTest, DoesNotSpin) {
   EXPECT_FALSE(session_->Exited()) << session_->Dump();
 }
 
-TEST_F(WaitingTest, RedrawsEverythingOnWindowChange) {
-  // Something else wrote over the terminal; a window change makes the program draw it all.
-  session_->EmulatorInput("\x1b[0m\x1b[2J\x1b[5;5Hgarbage");
+TEST_F(WaitingTest, RedrawsEverythingOnWindowChangeOfSize) {
+  // A window change that leaves the size as it was sends nothing.
+  const std::size_t before = session_->Output().size();
   session_->Kill(SIGWINCH);
+  session_->Pump(std::chrono::milliseconds(300));
+  EXPECT_EQ(session_->Output().substr(before).find("\x1b[2J"), std::string::npos);
+  // Something else wrote over the terminal; a change of size makes the program draw it all.
+  session_->EmulatorInput("\x1b[0m\x1b[2J\x1b[5;5Hgarbage");
+  session_->Resize(100, 30);
   EXPECT_EQ(WaitForScreen(*session_, RejectionScreen(), false), "");
   session_->Type("<Esc>");
   ASSERT_TRUE(

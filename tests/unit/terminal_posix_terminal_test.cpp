@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -84,11 +83,7 @@ bool SameModes(const termios& a, const termios& b) {
 
 class PosixTerminalTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ::setenv("TERM", "xterm-256color", 1);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    ::setenv("ESCDELAY", "30", 1);
-  }
+  TerminalSettings settings_{.term = "xterm-256color", .utf8 = true, .escape_delay_ms = 30};
 };
 
 CellGrid Blank() {
@@ -101,7 +96,7 @@ TEST_F(PosixTerminalTest, RefusesWhatIsNotATerminal) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   std::string error;
-  EXPECT_EQ(OpenPosixTerminal(fds[0], fds[1], error), nullptr);
+  EXPECT_EQ(OpenPosixTerminal(fds[0], fds[1], settings_, error), nullptr);
   EXPECT_EQ(error, "standard input and output must be a terminal");
   ::close(fds[0]);
   ::close(fds[1]);
@@ -112,15 +107,16 @@ TEST_F(PosixTerminalTest, RawModeWhileOpenAndTheOriginalModesAfter) {
   const termios before = ModesOf(pty.slave());
   {
     std::string error;
-    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
     ASSERT_NE(terminal, nullptr) << error;
     const termios raw = ModesOf(pty.slave());
+    // Nothing is cleared before there is something to show, so the screen is cleared once.
+    terminal->Present(Blank(), Cursor{});
     EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
     EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
     EXPECT_EQ(raw.c_cc[VMIN], 1);
     const std::string start = pty.Output();
     EXPECT_NE(start.find("\x1b[?7l"), std::string::npos);  // no autowrap
-    EXPECT_NE(start.find("\x1b[2J"), std::string::npos);   // cleared
   }
   EXPECT_TRUE(SameModes(ModesOf(pty.slave()), before));
   const std::string end = pty.Output();
@@ -136,12 +132,17 @@ TEST_F(PosixTerminalTest, RawModeWhileOpenAndTheOriginalModesAfter) {
 TEST_F(PosixTerminalTest, PresentWritesTheChangedCells) {
   Pty pty;
   std::string error;
-  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
   ASSERT_NE(terminal, nullptr) << error;
   CellGrid cells = Blank();
   terminal->Present(cells, Cursor{});
+  // Cleared once, in the colour of the blanks, which then need not be sent.
   const std::string first = pty.Output();
-  EXPECT_NE(first.find("\x1b[25;1H" + std::string(80, ' ')), std::string::npos);
+  const std::string_view clear = "\x1b[0;37;40m\x1b[H\x1b[2J";
+  const auto at = first.find(clear);
+  EXPECT_NE(at, std::string::npos) << first;
+  EXPECT_EQ(first.find("\x1b[2J", at + clear.size()), std::string::npos);
+  EXPECT_EQ(first.find("  "), std::string::npos);
 
   cells[80 * 22] = Cell{0xFE, 0x70};
   terminal->Present(cells, Cursor{.row = 23, .column = 1});
@@ -156,7 +157,7 @@ TEST_F(PosixTerminalTest, PresentWritesTheChangedCells) {
 TEST_F(PosixTerminalTest, KeysFromTheTerminal) {
   Pty pty;
   std::string error;
-  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
   ASSERT_NE(terminal, nullptr) << error;
   EXPECT_EQ(terminal->NextKey(0), std::nullopt);
   EXPECT_EQ(terminal->NextKey(10), std::nullopt);
@@ -183,7 +184,7 @@ TEST_F(PosixTerminalTest, LocksFromTheKeyboardProtocolWhereTheTerminalHasIt) {
   Pty pty;
   std::string error;
   {
-    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
     ASSERT_NE(terminal, nullptr) << error;
     EXPECT_NE(pty.Output().find("\x1b[?u\x1b[c"), std::string::npos);
     EXPECT_EQ(terminal->Locks().caps_lock, LockState::kUnknown);
@@ -205,7 +206,7 @@ TEST_F(PosixTerminalTest, NoKeyboardProtocolWhereTheTerminalLacksIt) {
   Pty pty;
   std::string error;
   {
-    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
     ASSERT_NE(terminal, nullptr) << error;
     pty.Output();
     pty.Type("\x1b[?1;2c\x1b[1;5A");
@@ -222,7 +223,7 @@ TEST_F(PosixTerminalTest, NoKeyboardProtocolWhereTheTerminalLacksIt) {
 TEST_F(PosixTerminalTest, AnswerStillUnreadAtTheEndIsTakenOff) {
   Pty pty;
   std::string error;
-  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
   ASSERT_NE(terminal, nullptr) << error;
   pty.Type("\x1b[?62;22c");
   terminal.reset();
@@ -233,11 +234,12 @@ TEST_F(PosixTerminalTest, AnswerStillUnreadAtTheEndIsTakenOff) {
 TEST_F(PosixTerminalTest, HoldsScreenAndKeysWhileTheWindowIsTooSmall) {
   Pty pty(70, 20);
   std::string error;
-  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
   ASSERT_NE(terminal, nullptr) << error;
   const std::string notice = pty.Output();
   EXPECT_NE(notice.find("Tabvert needs a terminal of 80 x 25;"), std::string::npos);
   EXPECT_NE(notice.find("this one is 70 x 20."), std::string::npos);
+  EXPECT_NE(notice.find("Press Q to quit."), std::string::npos);
 
   CellGrid cells = Blank();
   cells[0].character = 'K';
@@ -263,15 +265,33 @@ TEST_F(PosixTerminalTest, HoldsScreenAndKeysWhileTheWindowIsTooSmall) {
   EXPECT_NE(repaint.find("K"), std::string::npos);
 }
 
-TEST_F(PosixTerminalTest, WindowChangeRedrawsEverything) {
+TEST_F(PosixTerminalTest, QOrControlCLeavesAtTheSizeNotice) {
+  for (const std::string_view key : {"q", "Q", "\x03"}) {
+    Pty pty(70, 20);
+    std::string error;
+    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
+    ASSERT_NE(terminal, nullptr) << error;
+    pty.Type("n");  // other keys stay ignored
+    EXPECT_EQ(terminal->NextKey(50), std::nullopt);
+    pty.Type(key);
+    EXPECT_THROW(terminal->NextKey(-1), SizeNoticeQuit) << int{key[0]};
+  }
+}
+
+TEST_F(PosixTerminalTest, WindowChangeOfSizeRedrawsEverything) {
   Pty pty;
   std::string error;
-  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
   ASSERT_NE(terminal, nullptr) << error;
   CellGrid cells = Blank();
   cells[81].character = 'W';
   terminal->Present(cells, Cursor{});
   pty.Output();
+  // A window change that leaves the size as it was changes nothing on the screen.
+  ::raise(SIGWINCH);
+  terminal->Present(cells, Cursor{});
+  EXPECT_EQ(pty.Output(), "");
+  pty.Resize(100, 30);
   ::raise(SIGWINCH);
   terminal->Present(cells, Cursor{});
   const std::string repaint = pty.Output();
@@ -286,7 +306,7 @@ TEST_F(PosixTerminalTest, InputAtItsEndReadsAsEscape) {
     SCOPED_TRACE(columns);
     Pty pty(columns, 25);
     std::string error;
-    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
     ASSERT_NE(terminal, nullptr) << error;
     // Reading the slave now gives an error for ever: NextKey must neither wait for ever nor
     // spin without end, and Esc leads the program out.
@@ -306,7 +326,7 @@ TEST_F(PosixTerminalTest, StopAndContinue) {
   if (child == 0) {
     ::setpgid(0, 0);  // a process group of its own in this session, so it can be stopped
     std::string error;
-    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
     if (!terminal) ::_exit(2);
     CellGrid cells = Blank();
     cells[0].character = 'S';
@@ -358,7 +378,7 @@ TEST_F(PosixTerminalTest, KeyboardFlagsStayBalancedOverStopsAndContinues) {
   if (child == 0) {
     ::setpgid(0, 0);
     std::string error;
-    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
     if (!terminal) ::_exit(2);
     CellGrid cells = Blank();
     cells[0].character = 'S';

@@ -68,31 +68,36 @@ TEST(ScreenRenderer, SendsOnlyTheCellsThatChanged) {
 }
 
 TEST(ScreenRenderer, AttributesAsExplicitColoursInAnsiOrder) {
+  // Without colours, dark on light is reverse video and a bright foreground is bold.
   struct Case {
     std::uint8_t attribute;
     std::string sixteen_colours;
     std::string eight_colours;
+    std::string no_colours;
   };
   const Case cases[] = {
-      {0x07, "0;37;40", "0;37;40"},   {0x0F, "0;97;40", "0;1;37;40"},
-      {0x0E, "0;93;40", "0;1;33;40"}, {0x70, "0;30;47", "0;30;47"},
-      {0x01, "0;34;40", "0;34;40"},   {0x04, "0;31;40", "0;31;40"},
-      {0x03, "0;36;40", "0;36;40"},   {0x06, "0;33;40", "0;33;40"},
-      {0x1F, "0;97;44", "0;1;37;44"}, {0x4C, "0;91;41", "0;1;31;41"},
-      {0x36, "0;33;46", "0;33;46"},   {0x62, "0;32;43", "0;32;43"},
-      {0x08, "0;90;40", "0;1;30;40"}, {0x9E, "0;93;44", "0;1;33;44"},  // blink not shown
-      {0xF1, "0;34;47", "0;34;47"},
+      {0x07, "0;37;40", "0;37;40", "0"},     {0x0F, "0;97;40", "0;1;37;40", "0;1"},
+      {0x0E, "0;93;40", "0;1;33;40", "0;1"}, {0x70, "0;30;47", "0;30;47", "0;7"},
+      {0x01, "0;34;40", "0;34;40", "0"},     {0x04, "0;31;40", "0;31;40", "0"},
+      {0x03, "0;36;40", "0;36;40", "0"},     {0x06, "0;33;40", "0;33;40", "0"},
+      {0x1F, "0;97;44", "0;1;37;44", "0;1"}, {0x4C, "0;91;41", "0;1;31;41", "0;1"},
+      {0x36, "0;33;46", "0;33;46", "0"},     {0x62, "0;32;43", "0;32;43", "0;7"},
+      {0x08, "0;90;40", "0;1;30;40", "0;1"}, {0x9E, "0;93;44", "0;1;33;44", "0;1"},  // no blink
+      {0xF1, "0;34;47", "0;34;47", "0;7"},
   };
   for (const Case& c : cases) {
-    for (const bool bold : {false, true}) {
+    for (const ColourDepth depth :
+         {ColourDepth::kSixteen, ColourDepth::kEight, ColourDepth::kMonochrome}) {
+      const std::string& sgr = depth == ColourDepth::kSixteen ? c.sixteen_colours
+                               : depth == ColourDepth::kEight ? c.eight_colours
+                                                              : c.no_colours;
       const CellGrid blank = Blank(c.attribute == 0x07 ? 0x70 : 0x07);
-      ScreenRenderer renderer = Started({.utf8 = true, .bold_for_bright = bold}, blank, Cursor{});
+      ScreenRenderer renderer = Started({.utf8 = true, .colours = depth}, blank, Cursor{});
       CellGrid cells = blank;
       At(cells, 2, 2) = Cell{'x', c.attribute};
-      const std::string expected =
-          "\x1b[?25l\x1b[2;2H\x1b[" + (bold ? c.eight_colours : c.sixteen_colours) + "mx";
+      const std::string expected = "\x1b[?25l\x1b[2;2H\x1b[" + sgr + "mx";
       EXPECT_EQ(renderer.Render(cells, Cursor{}).rfind(expected, 0), 0u)
-          << "attribute " << int{c.attribute} << (bold ? " with bold" : "");
+          << "attribute " << int{c.attribute} << ", depth " << static_cast<int>(depth);
     }
   }
 }
@@ -156,28 +161,48 @@ TEST(ScreenRenderer, CursorPositionAndVisibilityAlone) {
   EXPECT_EQ(renderer.Render(blank, Cursor{.row = 40, .column = 0}), "\x1b[25;1H");
 }
 
-TEST(ScreenRenderer, CursorShapesPerTerminal) {
+TEST(ScreenRenderer, CursorShapesPerDialect) {
   struct Case {
-    const char* term;
+    CursorShapeDialect dialect;
     std::string underline;
     std::string lower_half;
     std::string standard;
   };
   const Case cases[] = {
-      {"xterm-256color", "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
-      {"tmux-256color", "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
-      {"linux", "\x1b[?2c", "\x1b[?4c", "\x1b[?0c"},
+      {CursorShapeDialect::kDecscusr, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
+      {CursorShapeDialect::kLinuxConsole, "\x1b[?2c", "\x1b[?4c", "\x1b[?0c"},
+      {CursorShapeDialect::kNone, "", "", ""},
   };
   for (const Case& c : cases) {
     const CellGrid blank = Blank();
-    ScreenRenderer renderer = Started(OptionsForTerminal(c.term, true), blank, Cursor{});
+    ScreenRenderer renderer = Started({.cursor_dialect = c.dialect}, blank, Cursor{});
+    const auto dialect = static_cast<int>(c.dialect);
     EXPECT_EQ(renderer.Render(blank, Cursor{.shape = CursorShape::kUnderline}), c.underline)
-        << c.term;
+        << dialect;
     EXPECT_EQ(renderer.Render(blank, Cursor{.shape = CursorShape::kLowerHalf}), c.lower_half)
-        << c.term;
-    EXPECT_EQ(renderer.Render(blank, Cursor{.shape = CursorShape::kLowerHalf}), "") << c.term;
-    EXPECT_EQ(renderer.Render(blank, Cursor{}), c.standard) << c.term;
+        << dialect;
+    EXPECT_EQ(renderer.Render(blank, Cursor{.shape = CursorShape::kLowerHalf}), "") << dialect;
+    EXPECT_EQ(renderer.Render(blank, Cursor{}), c.standard) << dialect;
   }
+}
+
+TEST(ScreenRenderer, NoCursorHidingWhereTheTerminalCannot) {
+  const CellGrid blank = Blank();
+  ScreenRenderer renderer = Started({.hide_cursor = false}, blank, Cursor{});
+  CellGrid cells = blank;
+  At(cells, 3, 3).character = 'h';
+  EXPECT_EQ(renderer.Render(cells, Cursor{.visible = false}), "\x1b[3;3H\x1b[0;37;40mh\x1b[1;1H");
+  EXPECT_EQ(renderer.Render(cells, Cursor{}), "");
+}
+
+TEST(ScreenRenderer, ClearingInTheBlanksColourSendsNoBlanks) {
+  ScreenRenderer renderer({.erase_with_colour = true});
+  CellGrid cells = Blank();
+  At(cells, 25, 80) = Cell{'Z', 0x70};
+  At(cells, 1, 2) = Cell{' ', 0x70};
+  EXPECT_EQ(renderer.Render(cells, Cursor{}),
+            "\x1b[?25l\x1b[0;37;40m\x1b[H\x1b[2J\x1b[1;2H\x1b[0;30;47m \x1b[25;80HZ"
+            "\x1b[1;1H\x1b[?25h");
 }
 
 TEST(ScreenRenderer, InvalidateSendsEverythingAgain) {
@@ -193,18 +218,6 @@ TEST(ScreenRenderer, InvalidateSendsEverythingAgain) {
   // Shape and visibility are sent again too: the terminal may have lost them.
   const std::string_view cursor_part = "\x1b[4 q\x1b[24;7H";
   EXPECT_EQ(again.substr(again.size() - cursor_part.size()), cursor_part);
-}
-
-TEST(ScreenRenderer, OptionsFromTerm) {
-  EXPECT_TRUE(OptionsForTerminal("linux", true).bold_for_bright);
-  EXPECT_EQ(OptionsForTerminal("linux", true).cursor_dialect, CursorShapeDialect::kLinuxConsole);
-  EXPECT_TRUE(OptionsForTerminal("vt220", false).bold_for_bright);
-  EXPECT_EQ(OptionsForTerminal("vt220", false).cursor_dialect, CursorShapeDialect::kDecscusr);
-  EXPECT_FALSE(OptionsForTerminal("vt220", false).utf8);
-  EXPECT_FALSE(OptionsForTerminal("xterm-256color", true).bold_for_bright);
-  EXPECT_FALSE(OptionsForTerminal("vte-256color", true).bold_for_bright);
-  EXPECT_FALSE(OptionsForTerminal("", true).bold_for_bright);
-  EXPECT_EQ(OptionsForTerminal("screen", true).cursor_dialect, CursorShapeDialect::kDecscusr);
 }
 
 }  // namespace
