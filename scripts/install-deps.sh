@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcups2-dev cups-daemon cups-client
   libvterm-dev
+  libncurses-dev ncurses-base
   clang-format
 )
 

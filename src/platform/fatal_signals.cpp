@@ -23,6 +23,11 @@ constexpr int kRoomWaitMs = 500;
 constexpr std::array kTerminationSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
+// Where the crash handlers run, so that a stack overflow, which leaves no room on the
+// program's own stack, still gives the terminal back.
+constexpr std::size_t kAlternateStackSize = 64 * 1024;
+alignas(16) char alternate_stack[kAlternateStackSize];
+
 // Everything a handler may touch. Each part is guarded by a flag that is cleared while the
 // part is being changed, so a handler that interrupts the change skips it instead of using
 // half-written data.
@@ -132,7 +137,11 @@ void InstallFatalSignalHandlers() {
     if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
     Catch(number, OnFatalSignal, nullptr, 0);
   }
-  for (const int number : kCrashSignals) Catch(number, OnFatalSignal, nullptr, 0);
+  stack_t stack{};
+  stack.ss_sp = alternate_stack;
+  stack.ss_size = kAlternateStackSize;
+  const int on_stack = ::sigaltstack(&stack, nullptr) == 0 ? SA_ONSTACK : 0;
+  for (const int number : kCrashSignals) Catch(number, OnFatalSignal, nullptr, on_stack);
 }
 
 void SetTerminalRestore(int fd, std::string_view bytes) {

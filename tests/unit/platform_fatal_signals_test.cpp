@@ -110,6 +110,40 @@ INSTANTIATE_TEST_SUITE_P(Signals, FatalSignalsTest,
                            return std::string(sigabbrev_np(param_info.param));
                          });
 
+// Deep enough to overflow any stack; the volatiles keep the frames from being folded away.
+volatile int overflow_limit = 1 << 30;
+
+int Overflow(int depth) {
+  volatile char frame[4096];
+  frame[0] = static_cast<char>(depth);
+  if (depth == overflow_limit) return 0;
+  return Overflow(depth + 1) + frame[0];
+}
+
+TEST(FatalSignals, StackOverflowStillGivesTheTerminalBack) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    const rlimit small_stack{1 << 20, 1 << 20};
+    ::setrlimit(RLIMIT_STACK, &small_stack);
+    InstallFatalSignalHandlers();
+    SetTerminalRestore(pipe_fds[1], "\x1b[0m\x1b[?25h");
+    ::_exit(Overflow(0) == 0 ? 4 : 5);  // not reached
+  }
+  ::close(pipe_fds[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  EXPECT_EQ(ReadAll(pipe_fds[0]), "\x1b[0m\x1b[?25h");
+  ::close(pipe_fds[0]);
+}
+
 // A terminal left non-blocking by another program, with its buffer full when the signal
 // comes: the handler waits for room instead of dropping the bytes that give the terminal back.
 TEST(FatalSignals, RestoreBytesWaitForRoomOnANonBlockingTerminal) {
