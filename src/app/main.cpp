@@ -2,18 +2,43 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "app/main_flow.h"
+#include "cli/arguments.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_printer.h"
 #include "platform/process.h"
 #include "terminal/posix_terminal.h"
 #include "terminal/terminal_settings.h"
 
-int main() {
-  using namespace tabvert;
+namespace {
+
+using namespace tabvert;
+
+// Help, the version or a usage error: answered without the screen, the terminal untouched.
+int AnswerWithoutScreen(const cli::ParsedArguments& parsed) {
+  if (const auto* usage = std::get_if<cli::UsageError>(&parsed)) {
+    std::fprintf(stderr, "tabvert: %s\n%s", usage->message.c_str(), cli::UsageText().c_str());
+    return 2;
+  }
+  const bool help = std::get<cli::Invocation>(parsed).action == cli::Action::kHelp;
+  std::fputs((help ? cli::UsageText() : cli::VersionText()).c_str(), stdout);
+  // A full disk or a closed pipe is a failure, not a silent success.
+  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+}
+
+int RunScreens(const std::string& directory) {
   platform::PrepareProcess();
   const platform::TerminalSettings settings = platform::ReadTerminalSettings();
+  if (!directory.empty()) {
+    const std::string reason = platform::EnterDirectory(directory);
+    if (!reason.empty()) {
+      std::fprintf(stderr, "tabvert: cannot enter %s: %s\n", directory.c_str(), reason.c_str());
+      return 1;
+    }
+  }
   std::string error;
   auto terminal = platform::OpenPosixTerminal(0, 1, settings, error);
   if (!terminal) {
@@ -30,4 +55,16 @@ int main() {
     std::fprintf(stderr, "tabvert: %s\n", failure.what());
     return 1;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const cli::ParsedArguments parsed = cli::ParseArguments(arguments);
+  const auto* invocation = std::get_if<cli::Invocation>(&parsed);
+  if (invocation == nullptr || invocation->action != cli::Action::kRun) {
+    return AnswerWithoutScreen(parsed);
+  }
+  return RunScreens(invocation->directory);
 }

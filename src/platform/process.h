@@ -1,10 +1,16 @@
 // Process-wide settings the program makes once, before anything else runs.
 #pragma once
 
+#include <string>
+
 namespace tabvert::platform {
 
 // Ignores SIGXFSZ and SIGPIPE: a file-size limit or a closed connection then makes the write
 // fail with an error the program reports, instead of killing it with a file half written.
 void PrepareProcess();
+
+// Makes the directory the working directory, so that the program starts as if started there.
+// Returns an empty text on success, else the system's reason.
+std::string EnterDirectory(const std::string& directory);
 
 }  // namespace tabvert::platform

@@ -321,7 +321,9 @@ class PosixTerminal final : public Terminal {
 std::unique_ptr<Terminal> OpenPosixTerminal(int input_fd, int output_fd,
                                             const TerminalSettings& settings, std::string& error) {
   if (::isatty(input_fd) == 0 || ::isatty(output_fd) == 0) {
-    error = "standard input and output must be a terminal";
+    error =
+        "standard input and output must be a terminal: start tabvert in a terminal window "
+        "(tabvert --help tells more)";
     return nullptr;
   }
   const TerminalCapabilities capabilities = ReadCapabilities(settings.term, output_fd);

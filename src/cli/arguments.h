@@ -1,0 +1,41 @@
+// The command line of the full-screen program: what it was asked to do, or why the arguments
+// make no sense. Parsing is a plain function over the arguments, so that every case is a row of
+// a test table; main() only acts on the result.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace tabvert::cli {
+
+enum class Action {
+  kRun,      // the full-screen program
+  kHelp,     // usage on standard output
+  kVersion,  // the version line on standard output
+};
+
+struct Invocation {
+  Action action = Action::kRun;
+  std::string directory;  // empty: start where the program was started
+};
+
+// The arguments cannot be understood: one line naming the offending one, without the
+// program's name or a newline.
+struct UsageError {
+  std::string message;
+};
+
+using ParsedArguments = std::variant<Invocation, UsageError>;
+
+// The arguments after the program's name.
+ParsedArguments ParseArguments(std::span<const std::string> arguments);
+
+// "tabvert 1.01" and a newline.
+std::string VersionText();
+
+// The synopsis and options, for --help and after a usage error.
+std::string UsageText();
+
+}  // namespace tabvert::cli

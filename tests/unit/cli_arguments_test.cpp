@@ -1,0 +1,98 @@
+// The command line: every way of asking for help, the version or a directory, and the usage
+// errors with the argument they name.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/arguments.h"
+
+namespace tabvert::cli {
+namespace {
+
+struct Case {
+  const char* name;
+  std::vector<std::string> arguments;
+  Action action;
+  std::string directory;
+};
+
+class ParseArgumentsTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ParseArgumentsTest, GivesTheInvocation) {
+  const Case& given = GetParam();
+  const ParsedArguments parsed = ParseArguments(given.arguments);
+  ASSERT_TRUE(std::holds_alternative<Invocation>(parsed)) << std::get<UsageError>(parsed).message;
+  EXPECT_EQ(std::get<Invocation>(parsed).action, given.action);
+  EXPECT_EQ(std::get<Invocation>(parsed).directory, given.directory);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseArgumentsTest,
+    ::testing::Values(Case{"Nothing", {}, Action::kRun, ""},
+                      Case{"Help", {"--help"}, Action::kHelp, ""},
+                      Case{"ShortHelp", {"-h"}, Action::kHelp, ""},
+                      Case{"AbbreviatedHelp", {"--he"}, Action::kHelp, ""},
+                      Case{"Version", {"--version"}, Action::kVersion, ""},
+                      Case{"ShortVersion", {"-V"}, Action::kVersion, ""},
+                      Case{"HelpAfterADirectory", {"data", "--help"}, Action::kHelp, ""},
+                      Case{"HelpWinsOverSurplusArguments", {"a", "b", "-h"}, Action::kHelp, ""},
+                      Case{"FirstOfHelpAndVersion", {"-V", "-h"}, Action::kVersion, ""},
+                      Case{"Directory", {"old/data"}, Action::kRun, "old/data"},
+                      Case{"DirectoryLongerThanThePathField",
+                           {"/a/directory/name/far/longer/than/twenty-eight/cells"},
+                           Action::kRun,
+                           "/a/directory/name/far/longer/than/twenty-eight/cells"},
+                      Case{"DashDashEndsOptions", {"--", "--help"}, Action::kRun, "--help"},
+                      Case{"DashDashBeforeADirectory", {"--", "data"}, Action::kRun, "data"},
+                      Case{"LoneDashIsADirectory", {"-"}, Action::kRun, "-"}),
+    [](const auto& test_info) { return std::string(test_info.param.name); });
+
+struct ErrorCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string message;
+};
+
+class UsageErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(UsageErrorTest, NamesTheArgument) {
+  const ErrorCase& given = GetParam();
+  const ParsedArguments parsed = ParseArguments(given.arguments);
+  ASSERT_TRUE(std::holds_alternative<UsageError>(parsed));
+  EXPECT_EQ(std::get<UsageError>(parsed).message, given.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageErrorTest,
+    ::testing::Values(
+        ErrorCase{"UnknownLong", {"--colour"}, "unknown option '--colour'"},
+        ErrorCase{"UnknownLongWithValue", {"--colour=red"}, "unknown option '--colour'"},
+        ErrorCase{"UnknownShort", {"-x"}, "unknown option '-x'"},
+        ErrorCase{"UnknownInACluster", {"-xh"}, "unknown option '-x'"},
+        ErrorCase{"UnknownAfterADirectory", {"data", "-q"}, "unknown option '-q'"},
+        ErrorCase{"ValueForAnOptionWithout", {"--help=yes"}, "option '--help' takes no value"},
+        ErrorCase{"SurplusArgument", {"one", "two"}, "unexpected argument 'two'"},
+        ErrorCase{"SurplusAfterDashDash", {"one", "--", "-two"}, "unexpected argument '-two'"}),
+    [](const auto& test_info) { return std::string(test_info.param.name); });
+
+// getopt keeps its state between calls: a second parse must not start where the first ended.
+TEST(ParseArgumentsStateTest, EachCallStartsAfresh) {
+  ASSERT_TRUE(std::holds_alternative<UsageError>(ParseArguments(std::vector<std::string>{"-x"})));
+  const ParsedArguments parsed = ParseArguments(std::vector<std::string>{"data"});
+  ASSERT_TRUE(std::holds_alternative<Invocation>(parsed));
+  EXPECT_EQ(std::get<Invocation>(parsed).directory, "data");
+}
+
+TEST(UsageTextTest, ShowsTheSynopsisAndEveryOption) {
+  const std::string usage = UsageText();
+  EXPECT_EQ(usage.rfind("Usage: tabvert [DIRECTORY]\n", 0), 0u) << usage;
+  for (const char* option : {"-h, --help", "-V, --version"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(usage.back(), '\n');
+}
+
+}  // namespace
+}  // namespace tabvert::cli
