@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -248,56 +247,6 @@ TEST(TerminalSizeTest, LargerTerminalKeepsTheScreenAtTheTopLeft) {
 
 // ---- No terminal ----
 
-struct Ended {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    pollfd entry{fd, POLLIN, 0};
-    if (poll(&entry, 1, 5000) <= 0) break;
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  return text;
-}
-
-// Runs the program with these descriptors as its standard input and output (-1: a pipe that
-// is read), standard error on a pipe.
-Ended RunWithout(int input_fd, int output_fd) {
-  int out_pipe[2];
-  int err_pipe[2];
-  EXPECT_EQ(pipe(out_pipe), 0);
-  EXPECT_EQ(pipe(err_pipe), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, input_fd, 0);
-  posix_spawn_file_actions_adddup2(&actions, output_fd >= 0 ? output_fd : out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  char program[] = TABVERT_BINARY;
-  char* argv[] = {program, nullptr};
-  char term[] = "TERM=xterm-256color";
-  char lang[] = "LANG=C.UTF-8";
-  char* envp[] = {term, lang, nullptr};
-  pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, envp), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  Ended ended;
-  ended.out = ReadAll(out_pipe[0]);
-  ended.err = ReadAll(err_pipe[0]);
-  close(out_pipe[0]);
-  close(err_pipe[0]);
-  waitpid(pid, &ended.status, 0);
-  return ended;
-}
-
 void ExpectOneLineAndStatusOne(const Ended& ended) {
   EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 1)
       << DescribeStatus(ended.status);
@@ -311,7 +260,7 @@ void ExpectOneLineAndStatusOne(const Ended& ended) {
 TEST(NoTerminalTest, InputNotATerminalIsReportedOnStandardError) {
   const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(null_fd, 0);
-  const Ended ended = RunWithout(null_fd, -1);
+  const Ended ended = RunWithoutScreen({}, null_fd, -1);
   close(null_fd);
   ExpectOneLineAndStatusOne(ended);
 }
@@ -322,7 +271,7 @@ TEST(NoTerminalTest, OutputNotATerminalIsReportedAndTheTerminalUntouched) {
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   termios before{};
   tcgetattr(slave, &before);
-  const Ended ended = RunWithout(slave, -1);
+  const Ended ended = RunWithoutScreen({}, slave, -1);
   ExpectOneLineAndStatusOne(ended);
   termios after{};
   tcgetattr(slave, &after);

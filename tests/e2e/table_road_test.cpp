@@ -258,6 +258,30 @@ TEST(TableRoadTest, ATypedPathIsShownInCapitalsListedWithoutRegardToCaseAndOffer
   EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
 }
 
+// Started with a directory, the program behaves as if started there: Enter lists it and a
+// relative path typed is taken from it, however long the directory's own name.
+TEST(TableRoadTest, ADirectoryArgumentIsWhereEnterListsAndTypedPathsStart) {
+  TempDir directory;
+  const std::string start = "a-starting-directory-longer-than-the-path-field";
+  std::filesystem::create_directories(directory.File(start + "/inner"));
+  WriteTable(directory.File(start + "/OUTER.DBF"), DbfBuilder().Field("A", 'C', 3));
+  WriteTable(directory.File(start + "/inner/Deep.dbf"), DbfBuilder().Field("A", 'C', 3));
+  WriteTable(directory.File("ELSEWHERE.DBF"), DbfBuilder().Field("A", 'C', 3));
+  auto session = StartTabvert(directory, Terminal{}, directory.path(), {start});
+  ASSERT_TRUE(RunSteps(*session,
+                       {
+                           {"", PathPromptScreen()},
+                           {"<Enter>", PickListScreen("", {Entry("OUTER.DBF")}, 1)},
+                           {"<Esc>", ClosingQuestionScreen()},
+                           {"y", PathPromptScreen()},
+                           {"inner<Enter>", PickListScreen("INNER", {Entry("Deep.dbf")}, 1)},
+                           {"<Esc>", ClosingQuestionScreen()},
+                           {"n", ExitBannerScreen()},
+                       },
+                       false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+}
+
 // ---- Tables whose header does not match the file, or holds too many contacts ----
 
 TEST(TableRoadTest, RecordsAnnouncedButNotHeldAreNotInventedAndTheTotalsSaySo) {

@@ -1,6 +1,10 @@
 #include "tabvert_run.h"
 
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -38,9 +42,11 @@ std::string TerminalName(const Terminal& terminal) {
 }
 
 std::unique_ptr<PtySession> StartTabvert(const TempDir& directory, const Terminal& terminal,
-                                         const std::string& working_directory) {
+                                         const std::string& working_directory,
+                                         const std::vector<std::string>& arguments) {
   SessionOptions options;
   options.argv = {TABVERT_BINARY};
+  options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
   options.term = terminal.term;
   options.locale = terminal.locale;
   options.columns = terminal.columns;
@@ -50,6 +56,55 @@ std::unique_ptr<PtySession> StartTabvert(const TempDir& directory, const Termina
   options.home = directory.path();
   options.environment = {{"CUPS_SERVER", directory.File("no-scheduler.sock")}};
   return std::make_unique<PtySession>(options);
+}
+
+namespace {
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    pollfd entry{fd, POLLIN, 0};
+    if (poll(&entry, 1, 5000) <= 0) break;
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+}  // namespace
+
+Ended RunWithoutScreen(const std::vector<std::string>& arguments, int input_fd, int output_fd) {
+  int out_pipe[2];
+  int err_pipe[2];
+  EXPECT_EQ(pipe(out_pipe), 0);
+  EXPECT_EQ(pipe(err_pipe), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input_fd, 0);
+  posix_spawn_file_actions_adddup2(&actions, output_fd >= 0 ? output_fd : out_pipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  char program[] = TABVERT_BINARY;
+  std::vector<std::string> copies(arguments);
+  std::vector<char*> argv = {program};
+  for (std::string& copy : copies) argv.push_back(copy.data());
+  argv.push_back(nullptr);
+  char term[] = "TERM=xterm-256color";
+  char lang[] = "LANG=C.UTF-8";
+  char* envp[] = {term, lang, nullptr};
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  Ended ended;
+  ended.out = ReadAll(out_pipe[0]);
+  ended.err = ReadAll(err_pipe[0]);
+  close(out_pipe[0]);
+  close(err_pipe[0]);
+  waitpid(pid, &ended.status, 0);
+  return ended;
 }
 
 ExpectedScreen& LocksUnknown(ExpectedScreen& screen) {

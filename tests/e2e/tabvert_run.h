@@ -29,10 +29,22 @@ std::vector<Terminal> AllTerminals();
 std::vector<Terminal> Utf8Terminals();
 std::string TerminalName(const Terminal& terminal);
 
-// The program in the directory, on a terminal of that kind. Printing goes to a scheduler
-// socket inside the directory where nothing listens.
+// The program in the directory, on a terminal of that kind, with these arguments. Printing
+// goes to a scheduler socket inside the directory where nothing listens.
 std::unique_ptr<PtySession> StartTabvert(const TempDir& directory, const Terminal& terminal,
-                                         const std::string& working_directory = {});
+                                         const std::string& working_directory = {},
+                                         const std::vector<std::string>& arguments = {});
+
+// A run of the program that ends without a screen: its exit status and what it wrote.
+struct Ended {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program with these arguments and descriptors as its standard input and output (-1:
+// a pipe that is read), standard error on a pipe, in a small environment of its own.
+Ended RunWithoutScreen(const std::vector<std::string>& arguments, int input_fd, int output_fd);
 
 inline constexpr std::string_view kTitle = "Tabvert Program v 1.01";
 inline constexpr std::string_view kPathPrompt = "Type PATH (e.g. C:\\DB) or <Enter> for current:";

@@ -1,0 +1,107 @@
+// The command line of the built program: help, the version and every usage error are answered
+// without the screen, and a directory that cannot be entered is reported before it starts.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tabvert_run.h"
+
+namespace tabvert::e2e {
+namespace {
+
+struct Case {
+  const char* name;
+  std::vector<std::string> arguments;
+  int status;
+  std::string out_start;       // what standard output begins with
+  std::string first_err_line;  // the first line on standard error, without its newline
+  bool usage_on_err = false;   // the usage follows that line
+};
+
+std::string Usage() {
+  return "Usage: tabvert [DIRECTORY]\n";
+}
+
+class CommandLineTest : public ::testing::TestWithParam<Case> {};
+
+// Standard input is a terminal, so that an answer that touched it would show; standard output
+// is a pipe when the case writes there, the same terminal when it must not.
+TEST_P(CommandLineTest, AnswersWithoutTouchingTheTerminal) {
+  const Case& given = GetParam();
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  tcgetattr(slave, &before);
+  const bool writes_out = !given.out_start.empty();
+  const Ended ended = RunWithoutScreen(given.arguments, slave, writes_out ? -1 : slave);
+
+  EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == given.status)
+      << DescribeStatus(ended.status) << "\n"
+      << ended.err;
+  EXPECT_EQ(ended.out.rfind(given.out_start, 0), 0u) << ended.out;
+  if (given.first_err_line.empty()) {
+    EXPECT_EQ(ended.err, "");
+  } else {
+    const std::string expected = "tabvert: " + given.first_err_line + "\n";
+    EXPECT_EQ(ended.err.substr(0, ended.err.find('\n') + 1), expected) << ended.err;
+    if (given.usage_on_err) {
+      EXPECT_EQ(ended.err.substr(expected.size(), Usage().size()), Usage()) << ended.err;
+    } else {
+      EXPECT_EQ(ended.err, expected);
+    }
+  }
+  termios after{};
+  tcgetattr(slave, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  pollfd entry{master, POLLIN, 0};
+  EXPECT_EQ(poll(&entry, 1, 0), 0) << "the program wrote to the terminal";
+  close(master);
+  close(slave);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineTest,
+    ::testing::Values(
+        Case{"Help", {"--help"}, 0, Usage(), ""}, Case{"ShortHelp", {"-h"}, 0, Usage(), ""},
+        Case{"Version", {"--version"}, 0, "tabvert " TABVERT_VERSION "\n", ""},
+        Case{"ShortVersion", {"-V"}, 0, "tabvert " TABVERT_VERSION "\n", ""},
+        Case{"UnknownOption", {"--frobnicate"}, 2, "", "unknown option '--frobnicate'", true},
+        Case{"SurplusArgument", {"one", "two"}, 2, "", "unexpected argument 'two'", true},
+        Case{"MissingDirectory",
+             {"no-such-directory"},
+             1,
+             "",
+             "cannot enter no-such-directory: No such file or directory"},
+        Case{"FileForADirectory", {"/dev/null"}, 1, "", "cannot enter /dev/null: Not a directory"}),
+    [](const auto& test_info) { return std::string(test_info.param.name); });
+
+TEST(CommandLineWithoutTerminalTest, HelpThatCannotBeWrittenFails) {
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  const Ended ended = RunWithoutScreen({"--help"}, full, full);
+  close(full);
+  EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 1)
+      << DescribeStatus(ended.status);
+}
+
+TEST(CommandLineWithoutTerminalTest, WithoutATerminalPointsAtHelp) {
+  const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(null_fd, 0);
+  const Ended ended = RunWithoutScreen({}, null_fd, -1);
+  close(null_fd);
+  EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 1)
+      << DescribeStatus(ended.status);
+  EXPECT_NE(ended.err.find("terminal"), std::string::npos) << ended.err;
+  EXPECT_NE(ended.err.find("tabvert --help"), std::string::npos) << ended.err;
+}
+
+}  // namespace
+}  // namespace tabvert::e2e
