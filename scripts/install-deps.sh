@@ -9,6 +9,7 @@ packages=(
   libvterm-dev
   libncurses-dev ncurses-base
   clang-format
+  groff-base dpkg-dev
 )
 
 missing=()

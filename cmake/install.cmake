@@ -1,0 +1,38 @@
+# What a user gets: the program, its manual page and its documents, in the GNU layout under the
+# prefix. Libraries, tests, benchmarks and fuzz targets stay in the build.
+include(GNUInstallDirs)
+
+install(TARGETS tabvert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES doc/tabvert.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md doc/krv-format.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+install(FILES examples/CONTACTS.DBF examples/MEMBERS.DBF
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# The Debian package: cpack -G DEB in the build folder gives tabvert_1.01-1_amd64.deb.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tabvert)
+set(CPACK_PACKAGE_VENDOR "The Tabvert Authors")
+set(CPACK_PACKAGE_CONTACT "The Tabvert Authors <tabvert@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert dBASE III tables into KRV contact files")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Tabvert is a full-screen terminal program that reads dBASE III tables\n"
+    "(.DBF) and writes their live records as contact files of the KRV contact\n"
+    "system (.KRV, fixed 262-byte records). It shows each table's structure,\n"
+    "asks which contact field each dBASE field fills, and can print its\n"
+    "screens.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                                GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Debian wants the manual page and a changelog gzipped in the package, not in a plain install.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_tree.cmake)
+set(CPACK_TABVERT_MANDIR ${CMAKE_INSTALL_MANDIR})
+set(CPACK_TABVERT_DOCDIR ${CMAKE_INSTALL_DOCDIR})
+include(CPack)

@@ -1,0 +1,29 @@
+# cmake --install into a scratch DESTDIR: exactly the program, the manual page and the documents
+# arrive, the program runs, and the manual page renders without a warning.
+include(${CMAKE_CURRENT_LIST_DIR}/installed_files.cmake)
+
+file(REMOVE_RECURSE ${SCRATCH})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${SCRATCH}
+                        ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr
+                RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${status}")
+endif()
+
+expect_exactly(${SCRATCH}/usr
+  bin/tabvert
+  share/man/man1/tabvert.1
+  share/doc/tabvert/README.md
+  share/doc/tabvert/krv-format.md
+  share/doc/tabvert/copyright
+  share/doc/tabvert/examples/CONTACTS.DBF
+  share/doc/tabvert/examples/MEMBERS.DBF)
+expect_version(${SCRATCH}/usr/bin/tabvert ${VERSION})
+
+find_program(GROFF groff REQUIRED)
+execute_process(COMMAND ${GROFF} -ww -man -z ${SCRATCH}/usr/share/man/man1/tabvert.1
+                RESULT_VARIABLE status ERROR_VARIABLE warnings)
+if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
+  message(FATAL_ERROR "the manual page does not render cleanly (${status}):\n${warnings}")
+endif()
+file(REMOVE_RECURSE ${SCRATCH})
