@@ -8,7 +8,7 @@ packages=(
   libcups2-dev cups-daemon cups-client
   libvterm-dev
   libncurses-dev ncurses-base
-  clang-format
+  clang-format clang-tidy
   groff-base dpkg-dev
 )
 
