@@ -97,7 +97,8 @@ TEST_F(PosixTerminalTest, RefusesWhatIsNotATerminal) {
   ASSERT_EQ(::pipe(fds), 0);
   std::string error;
   EXPECT_EQ(OpenPosixTerminal(fds[0], fds[1], settings_, error), nullptr);
-  EXPECT_EQ(error, "standard input and output must be a terminal");
+  EXPECT_EQ(error.rfind("standard input and output must be a terminal: ", 0), 0u) << error;
+  EXPECT_NE(error.find("tabvert --help"), std::string::npos) << error;
   ::close(fds[0]);
   ::close(fds[1]);
 }
