@@ -5,7 +5,7 @@
 // between files held in memory shows the part of the time that is the program's own work.
 //
 //   tabvert_convert_bench [repetitions]
-//   tabvert_convert_bench --table PATH   (only writes the table, for timing tabvert_convert)
+//   tabvert_convert_bench --table PATH   (only writes the table, for timing tabvert convert)
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -22,13 +22,12 @@
 #include <utility>
 #include <vector>
 
-#include "console/console.h"
+#include "cli/commands.h"
 #include "contact/contact_record.h"
 #include "contact/convert_records.h"
 #include "dbf/dbf_table.h"
 #include "dbf/decode_field.h"
 #include "format/text.h"
-#include "headless_terminal.h"
 #include "platform/posix_file_system.h"
 #include "support/dbf_builder.h"
 #include "support/memory_files.h"
@@ -130,10 +129,7 @@ bool Converted(dbf::Table& table, platform::FileSystem& files, const std::string
   // Every field goes somewhere but the logical one, so that each is decoded and stored.
   const contact::FieldMap map{0,  4, 5, 6,  7,  8,  9,  10, 11, 12, 13,
                               15, 3, 2, 16, 17, 19, 21, 19, 14, 0};
-  bench::HeadlessTerminal terminal;
-  console::Console console(terminal);
-  const contact::Conversion conversion =
-      contact::ConvertRecords(console, table, map, files, output_name);
+  const contact::Conversion conversion = cli::ConvertWithoutScreen(table, map, files, output_name);
   return conversion.outcome == contact::Conversion::Outcome::kConverted &&
          conversion.RecordsTransferred == expected;
 }

@@ -7,6 +7,8 @@
 
 #include "app/main_flow.h"
 #include "cli/arguments.h"
+#include "cli/commands.h"
+#include "platform/fatal_signals.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_printer.h"
 #include "platform/process.h"
@@ -57,10 +59,20 @@ int RunScreens(const std::string& directory) {
   }
 }
 
+// A command for scripts: no screen, the terminal untouched.
+int RunScriptCommand(const std::vector<std::string>& arguments) {
+  platform::PrepareProcess();
+  // A command killed half-way leaves no temporary contact file either.
+  platform::InstallFatalSignalHandlers();
+  auto files = platform::MakePosixFileSystem();
+  return cli::RunCommand(arguments, *files, stdout, stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (!arguments.empty() && cli::IsCommand(arguments.front())) return RunScriptCommand(arguments);
   const cli::ParsedArguments parsed = cli::ParseArguments(arguments);
   const auto* invocation = std::get_if<cli::Invocation>(&parsed);
   if (invocation == nullptr || invocation->action != cli::Action::kRun) {

@@ -8,6 +8,7 @@
 #include "console/keyboard.h"
 #include "console/keys.h"
 #include "console/text_screen.h"
+#include "contact/conversion_report.h"
 #include "contact/convert_records.h"
 #include "contact/map_fields.h"
 #include "dbf/structure_screen.h"
@@ -54,20 +55,10 @@ void ShowRejection(Program& program, const std::string& table_name) {
   ContinuePrompt(program);
 }
 
-// A count in the program's grouped form, without the mask's leading blanks, for a sentence.
-std::string Grouped(std::int32_t value) {
-  return std::string(
-      format::TrimBlanks(format::FormatNumber(format::NumberToText(value), "#######,")));
-}
-
 void ShowTotals(Program& program, const contact::Conversion& conversion) {
   console::Console& console = program.console;
-  if (conversion.records_held < conversion.records_announced) {
-    console::PrintCentred(console, 20,
-                          "The header announced " + Grouped(conversion.records_announced) +
-                              " records; the file held " + Grouped(conversion.records_held) + ".",
-                          15);
-  }
+  const std::string note = contact::ShortTableNote(conversion);
+  if (!note.empty()) console::PrintCentred(console, 20, note, 15);
   console::PrintAt(console, 22, 1, std::string(80, ' '), 14);
   console::PrintCentred(
       console, 22,
@@ -87,9 +78,10 @@ void ShowConversionProblem(Program& program, const contact::Conversion& conversi
       return;
     case contact::Conversion::Outcome::kTooLarge:
       ShowProblem(program.console,
-                  FitWidth(std::string(format::TrimBlanks(program.selection.TableName)), 40) +
-                      " holds " + Grouped(conversion.live_records) + " live records",
-                  "A contact file holds at most 32,767; nothing was written.");
+                  contact::TooLargeText(
+                      FitWidth(std::string(format::TrimBlanks(program.selection.TableName)), 40),
+                      conversion),
+                  contact::kTooLargeConsequence);
       return;
   }
 }

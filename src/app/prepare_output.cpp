@@ -56,10 +56,8 @@ PrepareOutcome PrepareOutput(console::Console& console, platform::FileSystem& fi
       return PrepareOutcome::kFailed;
     }
   }
-  for (const std::string_view extension : {".LOG", ".NOT"}) {
-    if (!DeleteIfPresent(console, files, selection.BasePath + std::string(extension))) {
-      return PrepareOutcome::kFailed;
-    }
+  for (const std::string& companion : select::CompanionNames(selection.BasePath)) {
+    if (!DeleteIfPresent(console, files, companion)) return PrepareOutcome::kFailed;
   }
   return PrepareOutcome::kGoOn;
 }

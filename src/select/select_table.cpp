@@ -88,6 +88,41 @@ std::string_view BaseName(std::string_view name) {
   return dot == std::string_view::npos ? name : name.substr(0, dot);
 }
 
+void ChooseTable(Selection& selection, std::string data_path, const ListedTable& table) {
+  selection.DataPath = std::move(data_path);
+  selection.TableName = selection.DataPath + table.entry;
+  selection.TableFile = selection.DataPath + table.name;
+  selection.BasePath = selection.DataPath + std::string(BaseName(table.name));
+  selection.OutputName = selection.BasePath + ".KRV";
+  selection.SelectionState = kTableChosen;
+}
+
+Selection SelectionForPath(platform::FileSystem& files, std::string_view path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  const std::size_t name_start = separator == std::string_view::npos ? 0 : separator + 1;
+  std::string data_path(path.substr(0, name_start));
+  std::string name(path.substr(name_start));
+  std::string listed_name;
+  for (const std::string& candidate : ReadMatches(files, SearchPatternFor(data_path))) {
+    if (candidate == name) {
+      listed_name = candidate;
+      break;
+    }
+    // Of the names that differ only in case, the first in byte order, as names are resolved.
+    if (CompareNames(candidate, name) == 0 && (listed_name.empty() || candidate < listed_name)) {
+      listed_name = candidate;
+    }
+  }
+  if (!listed_name.empty()) name = std::move(listed_name);
+  Selection selection;
+  ChooseTable(selection, std::move(data_path), MakeNameList({name}).front());
+  return selection;
+}
+
+std::array<std::string, 2> CompanionNames(std::string_view base_path) {
+  return {std::string(base_path) + ".LOG", std::string(base_path) + ".NOT"};
+}
+
 SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files,
                           Selection& selection) {
   console::PrintCentred(console, 2, kProgramTitle, 15);
@@ -129,12 +164,7 @@ SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files
   if (exit_code == console::kKeyEnter) {
     const auto chosen = static_cast<std::size_t>(
         std::clamp<std::int16_t>(count, 1, static_cast<std::int16_t>(list.size())) - 1);
-    const ListedTable& table = list[chosen];
-    selection.TableName = selection.DataPath + table.entry;
-    selection.TableFile = selection.DataPath + table.name;
-    selection.BasePath = selection.DataPath + std::string(BaseName(table.name));
-    selection.OutputName = selection.BasePath + ".KRV";
-    selection.SelectionState = kTableChosen;
+    ChooseTable(selection, selection.DataPath, list[chosen]);
   }
 
   console::PrintAt(console, 1, 1, std::string(platform::kScreenCells, ' '), 0);

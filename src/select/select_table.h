@@ -2,6 +2,7 @@
 // the names the rest of the cycle works with.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -72,5 +73,18 @@ std::vector<ListedTable> MakeNameList(const std::vector<std::string>& names);
 // The name without its last extension ("a.b.dbf" gives "a.b"), so that tables whose names
 // differ only after the first dot get contact files of their own.
 std::string_view BaseName(std::string_view name);
+
+// Makes the table the chosen one: every name of the selection formed from the directory and
+// the table as listed, and SelectionState 0.
+void ChooseTable(Selection& selection, std::string data_path, const ListedTable& table);
+
+// The selection for a table named by its path, as choosing it from its directory's list would
+// make it: the directory part as given, the name as the directory lists it (an exact match
+// first, else one that differs only in letter case), or as given when no listed name matches.
+Selection SelectionForPath(platform::FileSystem& files, std::string_view path);
+
+// The files of a contact file's base path besides the contact file itself, which go before
+// every conversion.
+std::array<std::string, 2> CompanionNames(std::string_view base_path);
 
 }  // namespace tabvert::select

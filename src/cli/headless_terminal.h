@@ -1,11 +1,12 @@
-// A terminal that shows nothing and has no keys, for running conversions without a screen.
+// A terminal that shows nothing and has no keys: the commands run the screens' own code on
+// it, so that a conversion or a structure is worked out once for both.
 #pragma once
 
 #include <optional>
 
 #include "terminal/terminal.h"
 
-namespace tabvert::bench {
+namespace tabvert::cli {
 
 class HeadlessTerminal : public platform::Terminal {
  public:
@@ -17,4 +18,4 @@ class HeadlessTerminal : public platform::Terminal {
   int presents = 0;
 };
 
-}  // namespace tabvert::bench
+}  // namespace tabvert::cli

@@ -1,0 +1,107 @@
+#include "cli/command_support.h"
+
+#include "terminal/cp437.h"
+
+namespace tabvert::cli {
+
+OptionParser::OptionParser(const std::vector<std::string>& arguments, const char* short_options,
+                           const option* long_options)
+    : copies_(arguments), short_options_(short_options), long_options_(long_options) {
+  for (std::string& copy : copies_) argv_.push_back(copy.data());
+  argv_.push_back(nullptr);
+  // A fresh scan: getopt keeps its place in globals.
+  optind = 0;
+  opterr = 0;
+}
+
+int OptionParser::Next() {
+  last_ = getopt_long(static_cast<int>(copies_.size()), argv_.data(), short_options_, long_options_,
+                      nullptr);
+  return last_;
+}
+
+std::string OptionParser::Problem() const {
+  // A long option is shown as typed, without what followed its "=".
+  const std::string_view typed = optind > 0 ? argv_[optind - 1] : "";
+  const std::string shown = typed.starts_with("--") || optopt == 0
+                                ? std::string(typed.substr(0, typed.find('=')))
+                                : std::string("-") + static_cast<char>(optopt);
+  if (last_ == ':') return "option " + shown + " needs an argument";
+  return "unknown option " + shown;
+}
+
+std::vector<std::string> OptionParser::Operands() const {
+  return {copies_.begin() + optind, copies_.end()};
+}
+
+int UsageError(std::FILE* err, std::string_view message, std::string_view synopsis) {
+  std::fprintf(err, "tabvert: %.*s\nusage: %.*s\n", static_cast<int>(message.size()),
+               message.data(), static_cast<int>(synopsis.size()), synopsis.data());
+  return 2;
+}
+
+int PrintUsage(std::FILE* out, std::FILE* err, std::string_view synopsis) {
+  std::fprintf(out, "usage: %.*s\n", static_cast<int>(synopsis.size()), synopsis.data());
+  return Flushed(out, err) ? 0 : 1;
+}
+
+std::optional<std::string> TablesProblem(const std::vector<std::string>& tables) {
+  if (tables.empty()) return "no table named";
+  for (const std::string& table : tables) {
+    if (table == "-") return "tables are not read from standard input (\"-\")";
+  }
+  return std::nullopt;
+}
+
+bool OpenTable(platform::FileSystem& files, const std::string& argument,
+               select::Selection& selection, dbf::Table& table, std::FILE* err) {
+  selection = select::SelectionForPath(files, argument);
+  std::string error;
+  table.file = files.OpenForReading(selection.TableFile, error);
+  if (!table.file) {
+    Complain(err, "cannot open " + argument + ": " + error);
+    return false;
+  }
+  switch (dbf::ReadHeader(table)) {
+    case dbf::HeaderCheck::kAccepted:
+      return true;
+    case dbf::HeaderCheck::kRefused:
+      Complain(err, argument + " isn't a data base file that Tabvert recognizes");
+      return false;
+    case dbf::HeaderCheck::kUnreadable:
+      Complain(err, "cannot read " + argument + ": " + table.file->Error());
+      return false;
+  }
+  return false;
+}
+
+void Complain(std::FILE* err, std::string_view message) {
+  std::fprintf(err, "tabvert: %.*s\n", static_cast<int>(message.size()), message.data());
+}
+
+bool Flushed(std::FILE* out, std::FILE* err) {
+  if (std::fflush(out) == 0 && std::ferror(out) == 0) return true;
+  Complain(err, "cannot write to standard output");
+  return false;
+}
+
+std::string Cp437AsUtf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (const char byte : bytes) {
+    const char32_t c = platform::Cp437ToUnicode(static_cast<std::uint8_t>(byte));
+    if (c < 0x80) {
+      text.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      text.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      text.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return text;
+}
+
+}  // namespace tabvert::cli

@@ -1,0 +1,71 @@
+// What the commands share: their option parsing over getopt_long, their messages, and text
+// from the screen's character set made fit for standard output.
+#pragma once
+
+#include <getopt.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbf/dbf_table.h"
+#include "platform/file_system.h"
+#include "select/select_table.h"
+
+namespace tabvert::cli {
+
+inline constexpr std::string_view kConvertSynopsis =
+    "tabvert convert [--force] [--output FILE.KRV] --map MAP TABLE.DBF...";
+inline constexpr std::string_view kShowSynopsis = "tabvert show TABLE.DBF...";
+inline constexpr std::string_view kDumpSynopsis = "tabvert dump [--csv] FILE.KRV";
+
+// The arguments of one command, as getopt_long wants them: the command's name first.
+class OptionParser {
+ public:
+  OptionParser(const std::vector<std::string>& arguments, const char* short_options,
+               const option* long_options);
+
+  // The next option as getopt_long gives it; '?' for an unknown option and ':' for a missing
+  // argument, with Problem() saying which. -1 at the first operand after the options, or
+  // after "--".
+  int Next();
+  const char* Argument() const { return optarg; }
+  std::string Problem() const;
+
+  // The operands after the options.
+  std::vector<std::string> Operands() const;
+
+ private:
+  std::vector<std::string> copies_;
+  std::vector<char*> argv_;
+  const char* short_options_;
+  const option* long_options_;
+  int last_ = 0;
+};
+
+// "tabvert: " and the message on err, then the command's synopsis; returns 2.
+int UsageError(std::FILE* err, std::string_view message, std::string_view synopsis);
+
+// The synopsis on out, for --help; returns the exit status.
+int PrintUsage(std::FILE* out, std::FILE* err, std::string_view synopsis);
+
+// The operands as table names: a usage error for none, or for "-" (tables are files).
+std::optional<std::string> TablesProblem(const std::vector<std::string>& tables);
+
+// Names the table as choosing it from its directory would, opens it and reads its header;
+// false, after saying why on err, when it is not a table that can be used.
+bool OpenTable(platform::FileSystem& files, const std::string& argument,
+               select::Selection& selection, dbf::Table& table, std::FILE* err);
+
+// "tabvert: " and the message on err.
+void Complain(std::FILE* err, std::string_view message);
+
+// Standard output took everything (a full disk or a closed pipe is a failure).
+bool Flushed(std::FILE* out, std::FILE* err);
+
+// Code page 437 bytes as the characters the screen shows for them, in UTF-8.
+std::string Cp437AsUtf8(std::string_view bytes);
+
+}  // namespace tabvert::cli

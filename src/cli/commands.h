@@ -1,0 +1,35 @@
+// The commands for scripts: convert, show and dump, on the same code as the screens. Each
+// parses its own options; the exit status is 0 when everything was done, 1 when something
+// failed, 2 for arguments that make no sense.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "contact/convert_records.h"
+#include "contact/field_map.h"
+#include "dbf/dbf_table.h"
+#include "platform/file_system.h"
+
+namespace tabvert::cli {
+
+// True when the first argument names one of the commands.
+bool IsCommand(std::string_view first_argument);
+
+// Runs the command that arguments[0] names with the arguments after it, writing results to
+// out and every message to err.
+int RunCommand(const std::vector<std::string>& arguments, platform::FileSystem& files,
+               std::FILE* out, std::FILE* err);
+
+// The synopsis of the commands, one line each, for the usage text.
+std::string CommandsSynopsis();
+
+// The conversion run the convert command makes of an accepted table: the screens' own, on a
+// terminal that shows nothing.
+contact::Conversion ConvertWithoutScreen(dbf::Table& table, const contact::FieldMap& map,
+                                         platform::FileSystem& files,
+                                         const std::string& OutputName);
+
+}  // namespace tabvert::cli

@@ -1,0 +1,133 @@
+#include "cli/map_argument.h"
+
+#include <charconv>
+#include <optional>
+#include <string>
+
+#include "format/text.h"
+
+namespace tabvert::cli {
+namespace {
+
+// The highest number the mapping dialog accepts; 0 leaves a field unmapped.
+constexpr int kHighestTarget = 21;
+
+std::string_view TrimmedSpace(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// A contact-field number: decimal digits only, 0 to 21.
+std::variant<std::int16_t, MapError> ReadTarget(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return MapError{"\"" + std::string(text) + "\" is not a number"};
+  }
+  int number = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (result.ec != std::errc{} || number > kHighestTarget) {
+    return MapError{std::string(text) + " is not a contact field number (0 to 21)"};
+  }
+  return static_cast<std::int16_t>(number);
+}
+
+char Folded(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Folded(a[i]) != Folded(b[i])) return false;
+  }
+  return true;
+}
+
+// Adds one NAME=NUMBER pair; where says where it came from, for the message.
+std::optional<MapError> AddPair(MapRequest& request, std::string_view pair,
+                                const std::string& where) {
+  const std::size_t equals = pair.find('=');
+  const std::string_view name =
+      TrimmedSpace(pair.substr(0, equals == std::string_view::npos ? pair.size() : equals));
+  if (equals == std::string_view::npos || name.empty()) {
+    return MapError{where + "\"" + std::string(pair) + "\" is not a NAME=NUMBER pair"};
+  }
+  auto target = ReadTarget(TrimmedSpace(pair.substr(equals + 1)));
+  if (auto* error = std::get_if<MapError>(&target)) return MapError{where + error->message};
+  for (const NamedTarget& earlier : request.named) {
+    if (SameName(earlier.name, name)) {
+      return MapError{where + "the field " + std::string(name) + " is named twice"};
+    }
+  }
+  request.named.push_back({std::string(name), std::get<std::int16_t>(target)});
+  return std::nullopt;
+}
+
+}  // namespace
+
+ParsedMap ParseMapText(std::string_view text) {
+  MapRequest request;
+  if (TrimmedSpace(text).empty()) return MapError{"the map is empty"};
+  request.by_position = text.find('=') == std::string_view::npos;
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    const std::string_view item = TrimmedSpace(text.substr(0, comma));
+    if (request.by_position) {
+      auto target = ReadTarget(item);
+      if (auto* error = std::get_if<MapError>(&target)) return *error;
+      request.targets.push_back(std::get<std::int16_t>(target));
+    } else if (auto error = AddPair(request, item, "")) {
+      return *error;
+    }
+    if (comma == std::string_view::npos) return request;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+ParsedMap ParseMapLines(std::string_view contents, std::string_view file_name) {
+  MapRequest request;
+  request.by_position = false;
+  int line_number = 0;
+  while (!contents.empty()) {
+    const std::size_t end = contents.find('\n');
+    const std::string_view line = TrimmedSpace(contents.substr(0, end));
+    contents.remove_prefix(end == std::string_view::npos ? contents.size() : end + 1);
+    ++line_number;
+    if (line.empty() || line.front() == '#') continue;
+    const std::string where =
+        std::string(file_name) + ", line " + std::to_string(line_number) + ": ";
+    if (auto error = AddPair(request, line, where)) return *error;
+  }
+  return request;
+}
+
+std::variant<contact::FieldMap, MapError> FitMap(const MapRequest& request,
+                                                 const dbf::Table& table) {
+  const int field_count = table.FieldCount > 0 ? table.FieldCount : 0;
+  contact::FieldMap map(static_cast<std::size_t>(field_count) + 1, 0);
+  if (request.by_position) {
+    if (request.targets.size() != static_cast<std::size_t>(field_count)) {
+      return MapError{"the map lists " + std::to_string(request.targets.size()) +
+                      " numbers for a table of " + std::to_string(field_count) + " fields"};
+    }
+    for (int i = 1; i <= field_count; ++i) {
+      map[static_cast<std::size_t>(i)] = request.targets[static_cast<std::size_t>(i - 1)];
+    }
+    return map;
+  }
+  for (const NamedTarget& named : request.named) {
+    bool found = false;
+    for (int i = 1; i <= field_count; ++i) {
+      const auto& bytes = table.FieldDescriptors[static_cast<std::size_t>(i)].name;
+      const std::string_view name(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      if (SameName(format::TrimBlanks(name), named.name)) {
+        map[static_cast<std::size_t>(i)] = named.target;
+        found = true;
+      }
+    }
+    if (!found) return MapError{"the table has no field " + named.name};
+  }
+  return map;
+}
+
+}  // namespace tabvert::cli

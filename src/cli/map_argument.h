@@ -1,0 +1,51 @@
+// The --map argument of the convert command: a list of contact-field numbers, one per table
+// field, or NAME=NUMBER pairs, given on the command line or as the lines of a file. Parsing
+// and fitting it to a table are plain functions, so that every form and mistake is a row of
+// a test table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "contact/field_map.h"
+#include "dbf/dbf_table.h"
+
+namespace tabvert::cli {
+
+struct NamedTarget {
+  std::string name;
+  std::int16_t target = 0;
+};
+
+// What the user asked for, before it meets a table: either numbers for the fields in their
+// order, or targets for the fields named (the others get 0).
+struct MapRequest {
+  bool by_position = true;
+  std::vector<std::int16_t> targets;  // by position
+  std::vector<NamedTarget> named;     // by name
+};
+
+// A mistake in the argument, in words that name it; no newline.
+struct MapError {
+  std::string message;
+};
+
+using ParsedMap = std::variant<MapRequest, MapError>;
+
+// A comma list: "3,4,0,5" or "ACCOUNT=3,COMPANY=4". An "@FILE" argument is read by the caller
+// and given to ParseMapLines.
+ParsedMap ParseMapText(std::string_view text);
+
+// The lines of a map file: NAME=NUMBER each, blank lines and lines starting with "#" skipped.
+// The file's name goes into the messages.
+ParsedMap ParseMapLines(std::string_view contents, std::string_view file_name);
+
+// The field map for this table (table.FieldCount + 1 entries, element 0 unused), or what does
+// not fit: a list of another length, or a name the table does not have.
+std::variant<contact::FieldMap, MapError> FitMap(const MapRequest& request,
+                                                 const dbf::Table& table);
+
+}  // namespace tabvert::cli
