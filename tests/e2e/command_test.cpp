@@ -1,0 +1,532 @@
+// The commands for scripts, run as processes: convert with every form of its map and every
+// usage error, existing contact files, several tables at once; dump's CSV read back; show
+// against the structure screen; and convert against the full-screen program on one table.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cp437.h"
+#include "support/dbf_builder.h"
+#include "table_screens.h"
+#include "tabvert_run.h"
+
+namespace tabvert::e2e {
+namespace {
+
+using testing::DbfBuilder;
+
+struct Finished {
+  int status = -1;  // the exit status, or -1 when the program did not exit
+  std::string out;
+  std::string err;
+};
+
+// Runs the built program in the directory with these arguments, standard input empty.
+Finished RunInDirectory(const std::string& directory, const std::vector<std::string>& arguments) {
+  TempDir streams;
+  const std::string out_path = streams.File("out");
+  const std::string err_path = streams.File("err");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT, 0600);
+  std::vector<std::string> copies = {TABVERT_BINARY};
+  copies.insert(copies.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& copy : copies) argv.push_back(copy.data());
+  argv.push_back(nullptr);
+  char lang[] = "LANG=C.UTF-8";
+  char* envp[] = {lang, nullptr};
+  pid_t pid = -1;
+  Finished finished;
+  EXPECT_EQ(posix_spawn(&pid, TABVERT_BINARY, &actions, nullptr, argv.data(), envp), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    finished.status = WEXITSTATUS(status);
+  }
+  finished.out = ReadFile(out_path).value_or("");
+  finished.err = ReadFile(err_path).value_or("");
+  return finished;
+}
+
+std::string Describe(const Finished& finished) {
+  return "status " + std::to_string(finished.status) + "\nstdout:\n" + finished.out + "stderr:\n" +
+         finished.err;
+}
+
+void WriteTable(const std::string& path, const DbfBuilder& table) {
+  const std::vector<std::uint8_t> bytes = table.Bytes();
+  WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// A deleted record between live ones, a company with a comma, quotes and a letter beyond
+// ASCII (0x81 is u with diaeresis), and a category out of range.
+DbfBuilder Clients() {
+  DbfBuilder table;
+  table.Date(93, 3, 3)
+      .Field("NAME", 'C', 20)
+      .Field("COMPANY", 'C', 25)
+      .Field("CITY", 'C', 15)
+      .Field("CATEGORY", 'N', 3)
+      .Record({"Ann Smith", "Smith, \"Best\" M\x81nz", "Springfield", "5"})
+      .Record({"Gone Away", "OLD CO", "Nowhere", "1"}, true)
+      .Record({"Bob Jones", "TOOLS", "Shelbyville", "120"});
+  return table;
+}
+
+// NAME to Last Name, COMPANY to Company Name, CITY to City, CATEGORY to Category.
+std::vector<Contact> ClientContacts() {
+  Contact ann;
+  ann.number = 1;
+  ann.category = 5;
+  ann.company = "Smith, \"Best\" M\x81nz";
+  ann.last_name = "Ann Smith";
+  ann.city = "Springfield";
+  Contact bob;
+  bob.number = 2;
+  bob.company = "TOOLS";
+  bob.last_name = "Bob Jones";
+  bob.city = "Shelbyville";
+  return {ann, bob};
+}
+
+std::string BytesOf(const std::vector<Contact>& contacts) {
+  std::string bytes;
+  for (const Contact& contact : contacts) bytes += ContactBytes(contact);
+  return bytes;
+}
+
+// ---- The forms of the map ----
+
+struct MapCase {
+  const char* name;
+  std::vector<std::string> map;  // the arguments after --map's own
+  std::string map_file;          // written as map.txt beside the table when not empty
+  bool company_only;             // only COMPANY is mapped
+};
+
+class ConvertMapTest : public ::testing::TestWithParam<MapCase> {};
+
+TEST_P(ConvertMapTest, EveryFormGivesTheRecordsItNames) {
+  const MapCase& test_case = GetParam();
+  TempDir directory;
+  WriteTable(directory.File("CLIENTS.DBF"), Clients());
+  if (!test_case.map_file.empty()) WriteFile(directory.File("map.txt"), test_case.map_file);
+  std::vector<std::string> arguments = {"convert"};
+  arguments.insert(arguments.end(), test_case.map.begin(), test_case.map.end());
+  arguments.push_back("CLIENTS.DBF");
+  const Finished finished = RunInDirectory(directory.path(), arguments);
+  ASSERT_EQ(finished.status, 0) << Describe(finished);
+  EXPECT_EQ(finished.out, "CLIENTS.DBF -> CLIENTS.KRV: 2 records transferred\n");
+  EXPECT_EQ(finished.err, "");
+  std::vector<Contact> expected = ClientContacts();
+  if (test_case.company_only) {
+    for (Contact& contact : expected) {
+      Contact company_only;
+      company_only.number = contact.number;
+      company_only.company = contact.company;
+      contact = company_only;
+    }
+  }
+  EXPECT_TRUE(ReadFile(directory.File("CLIENTS.KRV")) == BytesOf(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ConvertMapTest,
+    ::testing::Values(
+        MapCase{"List", {"--map", "6,4,10,2"}, "", false},
+        MapCase{"ListJoinedToTheOption", {"--map=6,4,10,2"}, "", false},
+        MapCase{"PairsInAnyCase", {"-m", "name=6,Company=4,CITY=10,category=2"}, "", false},
+        MapCase{"UnnamedFieldsGetNothing", {"--map", "COMPANY=4"}, "", true},
+        MapCase{"File",
+                {"--map", "@map.txt"},
+                "# clients\n\nNAME=6\r\n  company = 4\nCITY=10\nCATEGORY=2\n",
+                false}),
+    [](const auto& test_info) { return std::string(test_info.param.name); });
+
+// ---- Usage errors: exit 2, a message that names the problem, nothing written ----
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string message;  // part of the first line on standard error
+};
+
+class UsageErrorTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrorTest, NamesTheProblemAndWritesNothing) {
+  const UsageCase& test_case = GetParam();
+  TempDir directory;
+  WriteTable(directory.File("CLIENTS.DBF"), Clients());
+  WriteTable(directory.File("WIDE.DBF"), DbfBuilder().CharacterFields(5, 3).Record({"a"}));
+  WriteFile(directory.File("bad.map"), "NAME=6\nCOMPANY\n");
+  const std::vector<std::string> before = ListDirectory(directory.path());
+  const Finished finished = RunInDirectory(directory.path(), test_case.arguments);
+  EXPECT_EQ(finished.status, 2) << Describe(finished);
+  EXPECT_EQ(finished.out, "");
+  EXPECT_EQ(finished.err.rfind("tabvert: ", 0), 0u) << finished.err;
+  EXPECT_NE(finished.err.find(test_case.message), std::string::npos) << finished.err;
+  EXPECT_NE(finished.err.find("\nusage: tabvert "), std::string::npos) << finished.err;
+  EXPECT_EQ(ListDirectory(directory.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, UsageErrorTest,
+    ::testing::Values(
+        UsageCase{"NoMap", {"convert", "CLIENTS.DBF"}, "--map is required"},
+        UsageCase{"NoTable", {"convert", "--map", "1"}, "no table named"},
+        UsageCase{"Dash", {"convert", "--map", "1", "-"}, "standard input"},
+        UsageCase{"TooShort", {"convert", "--map", "6,4", "CLIENTS.DBF"}, "2 numbers"},
+        UsageCase{"TooLong", {"convert", "--map", "6,4,0,0,0", "CLIENTS.DBF"}, "5 numbers"},
+        UsageCase{"OutOfRange", {"convert", "--map", "6,4,22,0", "CLIENTS.DBF"}, "22 is not"},
+        UsageCase{"Negative", {"convert", "--map", "6,4,-1,0", "CLIENTS.DBF"}, "\"-1\""},
+        UsageCase{"NotANumber", {"convert", "--map", "6,x,0,0", "CLIENTS.DBF"}, "\"x\""},
+        UsageCase{"EmptyItem", {"convert", "--map", "6,,0,0", "CLIENTS.DBF"}, "\"\""},
+        UsageCase{"NoSuchName", {"convert", "--map", "NAME=6,PHONE=13", "CLIENTS.DBF"}, "PHONE"},
+        UsageCase{"PairWithoutName", {"convert", "--map", "NAME=6,=4", "CLIENTS.DBF"}, "\"=4\""},
+        UsageCase{"PairWithoutNumber", {"convert", "--map", "NAME=", "CLIENTS.DBF"}, "\"\""},
+        UsageCase{"ItemWithoutPair", {"convert", "--map", "NAME=6,CITY", "CLIENTS.DBF"}, "CITY"},
+        UsageCase{"NamedTwice", {"convert", "--map", "NAME=6,name=5", "CLIENTS.DBF"}, "twice"},
+        UsageCase{"BadMapFileLine", {"convert", "--map", "@bad.map", "CLIENTS.DBF"}, "line 2"},
+        UsageCase{"MissingMapFile", {"convert", "--map", "@none.map", "CLIENTS.DBF"}, "none.map"},
+        // The second table does not fit the list, so the first is not converted either.
+        UsageCase{"ListMustFitEveryTable",
+                  {"convert", "--map", "6,4,10,2", "CLIENTS.DBF", "WIDE.DBF"},
+                  "WIDE.DBF"},
+        UsageCase{"OutputWithTwoTables",
+                  {"convert", "--output", "X.KRV", "--map", "1", "CLIENTS.DBF", "WIDE.DBF"},
+                  "one table"},
+        UsageCase{"UnknownOption", {"convert", "--fast", "--map", "1", "CLIENTS.DBF"}, "--fast"},
+        UsageCase{"MissingArgument", {"convert", "CLIENTS.DBF", "--map"}, "--map needs"},
+        UsageCase{"ShowWithoutTable", {"show"}, "no table named"},
+        UsageCase{"ShowOption", {"show", "-x", "CLIENTS.DBF"}, "-x"},
+        UsageCase{"DumpTwoFiles", {"dump", "A.KRV", "B.KRV"}, "one contact file"},
+        UsageCase{"DumpDash", {"dump", "-"}, "standard input"}),
+    [](const auto& test_info) { return std::string(test_info.param.name); });
+
+TEST(ConvertCommandTest, AfterDoubleDashADashedNameIsATable) {
+  TempDir directory;
+  WriteTable(directory.File("-X.DBF"), Clients());
+  const Finished finished =
+      RunInDirectory(directory.path(), {"convert", "--map", "6,4,10,2", "--", "-X.DBF"});
+  ASSERT_EQ(finished.status, 0) << Describe(finished);
+  EXPECT_TRUE(ReadFile(directory.File("-X.KRV")) == BytesOf(ClientContacts()));
+}
+
+// ---- An existing contact file or companion ----
+
+TEST(ConvertCommandTest, ExistingFilesAreRefusedByNameAndReplacedOnlyWithForce) {
+  for (const char* existing : {"CLIENTS.KRV", "CLIENTS.LOG", "CLIENTS.NOT"}) {
+    SCOPED_TRACE(existing);
+    TempDir directory;
+    WriteTable(directory.File("CLIENTS.DBF"), Clients());
+    WriteFile(directory.File(existing), "old");
+    WriteFile(directory.File("CLIENTS.TXT"), "old");
+    const std::vector<std::string> before = ListDirectory(directory.path());
+
+    const Finished refused =
+        RunInDirectory(directory.path(), {"convert", "--map", "6,4,10,2", "CLIENTS.DBF"});
+    EXPECT_EQ(refused.status, 1) << Describe(refused);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "tabvert: " + std::string(existing) + " exists; --force replaces it\n");
+    EXPECT_EQ(ListDirectory(directory.path()), before);
+    EXPECT_EQ(ReadFile(directory.File(existing)), "old");
+
+    const Finished forced = RunInDirectory(
+        directory.path(), {"convert", "--force", "--map", "6,4,10,2", "CLIENTS.DBF"});
+    EXPECT_EQ(forced.status, 0) << Describe(forced);
+    EXPECT_TRUE(ReadFile(directory.File("CLIENTS.KRV")) == BytesOf(ClientContacts()));
+    EXPECT_EQ(ListDirectory(directory.path()),
+              (std::vector<std::string>{"CLIENTS.DBF", "CLIENTS.KRV", "CLIENTS.TXT"}));
+  }
+}
+
+// ---- Several tables, one of them damaged ----
+
+TEST(ConvertCommandTest, ADamagedTableFailsAloneAndTheOthersAreConverted) {
+  TempDir directory;
+  WriteTable(directory.File("CLIENTS.DBF"), Clients());
+  WriteTable(directory.File("BROKEN.DBF"), Clients().TruncateTo(40));  // cut in a descriptor
+  WriteTable(directory.File("OLD.DBF"), Clients().Version(0x83));
+  // Two records announced and one held: the same note as the totals screen.
+  WriteTable(directory.File("short.dbf"), DbfBuilder()
+                                              .Field("A", 'C', 3)
+                                              .Field("B", 'C', 3)
+                                              .Field("C", 'C', 3)
+                                              .Field("D", 'N', 3)
+                                              .Record({"abc", "def", "ghi", "7"})
+                                              .RecordCount(2));
+  const Finished finished = RunInDirectory(
+      directory.path(),
+      {"convert", "--map", "6,4,10,2", "CLIENTS.DBF", "BROKEN.DBF", "short.dbf", "OLD.DBF"});
+  EXPECT_EQ(finished.status, 1) << Describe(finished);
+  EXPECT_EQ(finished.out,
+            "CLIENTS.DBF -> CLIENTS.KRV: 2 records transferred\n"
+            "short.dbf -> short.KRV: 1 records transferred. The header announced 2 records; "
+            "the file held 1.\n");
+  EXPECT_EQ(finished.err,
+            "tabvert: BROKEN.DBF isn't a data base file that Tabvert recognizes\n"
+            "tabvert: OLD.DBF isn't a data base file that Tabvert recognizes\n");
+  EXPECT_TRUE(ReadFile(directory.File("CLIENTS.KRV")) == BytesOf(ClientContacts()));
+  Contact only;
+  only.number = 1;
+  only.category = 7;
+  only.last_name = "abc";
+  only.company = "def";
+  only.city = "ghi";
+  EXPECT_TRUE(ReadFile(directory.File("short.KRV")) == ContactBytes(only));
+  EXPECT_EQ(ListDirectory(directory.path()),
+            (std::vector<std::string>{"BROKEN.DBF", "CLIENTS.DBF", "CLIENTS.KRV", "OLD.DBF",
+                                      "short.KRV", "short.dbf"}));
+}
+
+TEST(ConvertCommandTest, OutputNamesTheFileAndANameDiffersFromTheFileOnlyInCase) {
+  TempDir directory;
+  std::filesystem::create_directory(directory.File("data"));
+  WriteTable(directory.File("data/Clients.dbf"), Clients());
+  // Named in capitals, the table is found and its contact file named as the listing names it.
+  const Finished beside =
+      RunInDirectory(directory.path(), {"convert", "--map", "6,4,10,2", "DATA/CLIENTS.DBF"});
+  EXPECT_EQ(beside.status, 0) << Describe(beside);
+  EXPECT_EQ(beside.out, "DATA/CLIENTS.DBF -> DATA/Clients.KRV: 2 records transferred\n");
+  EXPECT_TRUE(ReadFile(directory.File("data/Clients.KRV")) == BytesOf(ClientContacts()));
+
+  const Finished elsewhere = RunInDirectory(
+      directory.path(), {"convert", "-o", "out.krv", "--map", "6,4,10,2", "data/Clients.dbf"});
+  EXPECT_EQ(elsewhere.status, 0) << Describe(elsewhere);
+  EXPECT_EQ(elsewhere.out, "data/Clients.dbf -> out.krv: 2 records transferred\n");
+  EXPECT_TRUE(ReadFile(directory.File("out.krv")) == BytesOf(ClientContacts()));
+}
+
+// ---- dump ----
+
+// The records of an RFC 4180 text, each a list of its fields.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  std::string field;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field.push_back('"');
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field.push_back(c);
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      row.push_back(std::move(field));
+      field.clear();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      row.push_back(std::move(field));
+      field.clear();
+      rows.push_back(std::move(row));
+      row.clear();
+      ++i;
+    } else {
+      field.push_back(c);
+    }
+  }
+  EXPECT_TRUE(field.empty() && row.empty()) << "the last line has no CRLF";
+  return rows;
+}
+
+std::vector<std::string> CsvValues(const Contact& c) {
+  auto text = [](const std::string& bytes) { return Cp437ToUtf8(bytes); };
+  auto number = [](long value) { return std::to_string(value); };
+  return {number(c.number),
+          number(c.category),
+          text(c.id),
+          text(c.company),
+          text(c.first_name),
+          text(c.last_name),
+          text(c.title),
+          text(c.street1),
+          text(c.street2),
+          text(c.city),
+          text(c.state),
+          text(c.zip),
+          text(c.phone1),
+          text(c.phone2),
+          text(c.fax),
+          number(c.user1),
+          number(c.user2),
+          "0",
+          text(c.link_id),
+          number(c.user3),
+          number(c.user4),
+          "0",
+          "0"};
+}
+
+TEST(DumpCommandTest, CsvOfAConvertedTableGivesBackTheValuesStored) {
+  TempDir directory;
+  WriteTable(directory.File("CLIENTS.DBF"), Clients());
+  ASSERT_EQ(
+      RunInDirectory(directory.path(), {"convert", "--map", "6,4,10,2", "CLIENTS.DBF"}).status, 0);
+  const Finished finished = RunInDirectory(directory.path(), {"dump", "--csv", "CLIENTS.KRV"});
+  ASSERT_EQ(finished.status, 0) << Describe(finished);
+  const auto rows = ParseCsv(finished.out);
+  ASSERT_EQ(rows.size(), 3u) << finished.out;
+  EXPECT_EQ(rows[0].size(), 23u);
+  EXPECT_EQ(rows[0][3], "Company Name");
+  EXPECT_EQ(rows[0][12], "Phone1 (\?\?\?-\?\?\?-\?\?\?\?)");
+  const std::vector<Contact> contacts = ClientContacts();
+  EXPECT_EQ(rows[1], CsvValues(contacts[0]));
+  EXPECT_EQ(rows[2], CsvValues(contacts[1]));
+  EXPECT_EQ(rows[1][3], "Smith, \"Best\" M\u00FCnz");
+}
+
+TEST(DumpCommandTest, AlignedTextAndALeftOverPieceThatIsReportedAfterTheWholeRecords) {
+  TempDir directory;
+  Contact first;
+  first.number = 1;
+  first.company = "ACME";
+  first.user4 = -5;
+  Contact second;
+  second.number = 2;
+  second.city = "Springfield";
+  WriteFile(directory.File("A.KRV"), ContactBytes(first) + ContactBytes(second) + "abc");
+  const Finished finished = RunInDirectory(directory.path(), {"dump", "A.KRV"});
+  EXPECT_EQ(finished.status, 1) << Describe(finished);
+  EXPECT_EQ(finished.err,
+            "tabvert: A.KRV is not a whole number of 262-byte records: 2 whole records, 3 bytes "
+            "left over\n");
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < finished.out.size();) {
+    const std::size_t end = finished.out.find('\n', start);
+    lines.push_back(finished.out.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 3u) << finished.out;
+  // Each value starts under its label (text) or ends under it (numbers wider than the label).
+  const std::size_t company = lines[0].find("Company Name");
+  const std::size_t city = lines[0].find("City");
+  ASSERT_NE(company, std::string::npos);
+  EXPECT_EQ(lines[1].find("ACME"), company);
+  EXPECT_EQ(lines[2].find("Springfield"), city);
+  EXPECT_EQ(lines[1].substr(0, 12), "         1  ");
+  EXPECT_EQ(lines[2].substr(0, 12), "         2  ");
+  EXPECT_NE(lines[1].find("           -5"), std::string::npos) << lines[1];
+}
+
+// ---- show against the structure screen, and convert against the full-screen program ----
+
+// Every row of the structure screen the program shows for the only table of the directory:
+// the headings once, then the fields of every page; the mapping is then left with Esc.
+std::vector<std::string> ScreenStructure(const TempDir& directory, int field_count) {
+  auto session = StartTabvert(directory, Terminal{});
+  EXPECT_TRUE(session->WaitForText(6, "Type PATH")) << session->Dump();
+  session->Type("<Enter>");
+  EXPECT_TRUE(session->WaitForText(23, "Use Cursor Keys")) << session->Dump();
+  session->Type("<Enter>");
+  std::vector<std::string> rows;
+  for (int first = 1; first <= field_count; first += 19) {
+    const std::string number = RightAligned(first, 5);
+    EXPECT_TRUE(session->WaitFor([&] {
+      return session->RowCp437(5).rfind(number, 0) == 0 &&
+             session->RowCp437(24).find(" Print screen (Y)?") != std::string::npos;
+    })) << session->Dump();
+    if (first == 1) {
+      for (int row = 1; row <= 4; ++row) rows.push_back(session->Row(row));
+    }
+    for (int row = 5; row <= 23; ++row) {
+      if (!session->Row(row).empty()) rows.push_back(session->Row(row));
+    }
+    session->Type("n");
+  }
+  EXPECT_TRUE(session->WaitForText(24, "    Enter NUMBER")) << session->Dump();
+  EXPECT_TRUE(
+      RunSteps(*session, {{"<Esc>", ClosingQuestionScreen()}, {"n", ExitBannerScreen()}}, false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+  return rows;
+}
+
+TEST(ShowCommandTest, ACorpusTableShowsWhatItsStructureScreenShows) {
+  const std::string corpus = TABVERT_CORPUS_DIR;
+  if (!std::filesystem::is_directory(corpus)) {
+    GTEST_SKIP() << "the real tables are not beside the project (" << corpus << ")";
+  }
+  const std::string name = "socios.dbf";  // 133 fields on 7 pages
+  const auto table = ReadFile(corpus + "/" + name);
+  ASSERT_TRUE(table.has_value()) << name;
+  TempDir directory;
+  WriteFile(directory.File(name), *table);
+  const int field_count =
+      (static_cast<unsigned char>((*table)[8]) | static_cast<unsigned char>((*table)[9]) << 8) /
+          32 -
+      1;
+
+  const Finished shown = RunInDirectory(directory.path(), {"show", name});
+  ASSERT_EQ(shown.status, 0) << Describe(shown);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < shown.out.size();) {
+    const std::size_t end = shown.out.find('\n', start);
+    lines.push_back(shown.out.substr(start, end - start));
+    start = end + 1;
+  }
+  EXPECT_EQ(lines.size(), 4u + static_cast<std::size_t>(field_count));
+  EXPECT_EQ(lines, ScreenStructure(directory, field_count));
+}
+
+TEST(ShowCommandTest, ARefusedTableIsNamedAndTheOthersShown) {
+  TempDir directory;
+  WriteTable(directory.File("OLD.DBF"), Clients().Version(0x83));
+  WriteTable(directory.File("CLIENTS.DBF"), Clients());
+  const Finished finished = RunInDirectory(directory.path(), {"show", "OLD.DBF", "CLIENTS.DBF"});
+  EXPECT_EQ(finished.status, 1);
+  EXPECT_EQ(finished.err, "tabvert: OLD.DBF isn't a data base file that Tabvert recognizes\n");
+  EXPECT_EQ(finished.out.rfind("\nData Base Name   : CLIENTS.DBF\n"
+                               "Last modification: Wednesday, Mar 3, 1993\n",
+                               0),
+            0u)
+      << finished.out;
+}
+
+TEST(ConvertCommandTest, WritesTheSameBytesAsTheFullScreenProgram) {
+  TempDir screen_directory;
+  TempDir command_directory;
+  WriteTable(screen_directory.File("CLIENTS.DBF"), Clients());
+  WriteTable(command_directory.File("CLIENTS.DBF"), Clients());
+
+  auto session = StartTabvert(screen_directory, Terminal{});
+  ASSERT_TRUE(session->WaitForText(6, "Type PATH")) << session->Dump();
+  session->Type("<Enter>");
+  ASSERT_TRUE(session->WaitForText(23, "Use Cursor Keys")) << session->Dump();
+  session->Type("<Enter>");
+  ASSERT_TRUE(session->WaitForText(24, " Print screen (Y)?")) << session->Dump();
+  session->Type("n");
+  for (const char* answer : {"6<Enter>", "4<Enter>", "10", "2<Enter>"}) {
+    ASSERT_TRUE(session->WaitForText(24, "    Enter NUMBER")) << session->Dump();
+    session->Type(answer);
+  }
+  ASSERT_TRUE(session->WaitForText(24, "Press <Enter> to Continue")) << session->Dump();
+  ASSERT_TRUE(
+      RunSteps(*session, {{"<Enter>", ClosingQuestionScreen()}, {"n", ExitBannerScreen()}}, false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+
+  const Finished finished =
+      RunInDirectory(command_directory.path(), {"convert", "--map", "6,4,10,2", "CLIENTS.DBF"});
+  ASSERT_EQ(finished.status, 0) << Describe(finished);
+  const auto from_screen = ReadFile(screen_directory.File("CLIENTS.KRV"));
+  const auto from_command = ReadFile(command_directory.File("CLIENTS.KRV"));
+  ASSERT_TRUE(from_screen.has_value());
+  EXPECT_EQ(from_screen->size(), 2u * 262u);
+  EXPECT_TRUE(from_screen == from_command) << "the two contact files differ";
+}
+
+}  // namespace
+}  // namespace tabvert::e2e
