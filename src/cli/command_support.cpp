@@ -1,5 +1,8 @@
 #include "cli/command_support.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "terminal/cp437.h"
 
 namespace tabvert::cli {
@@ -81,7 +84,9 @@ void Complain(std::FILE* err, std::string_view message) {
 
 bool Flushed(std::FILE* out, std::FILE* err) {
   if (std::fflush(out) == 0 && std::ferror(out) == 0) return true;
-  Complain(err, "cannot write to standard output");
+  // A reader that stopped early (dump | head) needs no message.
+  if (errno != EPIPE)
+    Complain(err, std::string("cannot write to standard output: ") + std::strerror(errno));
   return false;
 }
 
