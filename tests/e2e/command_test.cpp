@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -435,9 +436,14 @@ std::vector<std::string> ScreenStructure(const TempDir& directory, int field_cou
   session->Type("<Enter>");
   std::vector<std::string> rows;
   for (int first = 1; first <= field_count; first += 19) {
-    const std::string number = RightAligned(first, 5);
+    // The page is complete when its last field is drawn and the rows under it are blank.
+    const int count = std::min(19, field_count - first + 1);
+    const std::string last = RightAligned(first + count - 1, 5);
     EXPECT_TRUE(session->WaitFor([&] {
-      return session->RowCp437(5).rfind(number, 0) == 0 &&
+      for (int row = 5 + count; row <= 23; ++row) {
+        if (!session->Row(row).empty()) return false;
+      }
+      return session->RowCp437(4 + count).rfind(last, 0) == 0 &&
              session->RowCp437(24).find(" Print screen (Y)?") != std::string::npos;
     })) << session->Dump();
     if (first == 1) {
