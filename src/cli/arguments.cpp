@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "cli/commands.h"
+
 namespace tabvert::cli {
 namespace {
 
@@ -102,6 +104,12 @@ std::string UsageText() {
     text += '\n';
     lead = "       ";
   }
+  const std::string commands = CommandsSynopsis();
+  for (std::size_t start = 0; start < commands.size();) {
+    const std::size_t end = commands.find('\n', start);
+    text += lead + commands.substr(start, end - start + 1);
+    start = end + 1;
+  }
   text +=
       "\n"
       "Converts dBASE III tables (.DBF) into KRV contact files, on a full-screen terminal of at\n"
@@ -114,7 +122,14 @@ std::string UsageText() {
     names.resize(18, ' ');
     text += "  " + names + entry.meaning + "\n";
   }
-  text += "\nSee tabvert(1) for the screens, the keys and printing.\n";
+  text +=
+      "\n"
+      "Commands for scripts (exit 0 done, 1 failed, 2 usage):\n"
+      "  tabvert convert --map 3,4,0,5 CONTACTS.DBF   convert with one KRV field number per\n"
+      "                                               dBASE field (or NAME=NUMBER,... or @FILE)\n"
+      "  tabvert show CONTACTS.DBF                    the structure as text\n"
+      "  tabvert dump --csv CONTACTS.KRV              the contact records as CSV\n"
+      "\nSee tabvert(1) for the screens, the keys, printing and the commands.\n";
   return text;
 }
 
