@@ -1,6 +1,8 @@
 // tabvert convert [--force] [--output FILE.KRV] --map MAP TABLE.DBF...
+#include <cctype>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "cli/map_argument.h"
 #include "console/console.h"
 #include "contact/conversion_report.h"
+#include "format/text.h"
 #include "select/select_table.h"
 
 namespace tabvert::cli {
@@ -46,6 +49,14 @@ ParsedMap ReadMapArgument(std::string_view argument, platform::FileSystem& files
   if (file) contents = ReadWhole(*file, error);
   if (!error.empty()) return MapError{"cannot read the map file " + name + ": " + error};
   return ParseMapLines(contents, name);
+}
+
+bool EndsWithTableExtension(std::string_view name) {
+  const std::string trimmed(format::TrimBlanks(name));
+  if (trimmed.size() < 4) return false;
+  std::string extension = trimmed.substr(trimmed.size() - 4);
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return extension == ".DBF";
 }
 
 // Clears the way for the contact file as the screens do after Y: the contact file and its
@@ -144,6 +155,11 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
     return UsageError(err, "--output takes one table only", kConvertSynopsis);
   }
   if (output && output->empty()) return UsageError(err, "--output names no file", kConvertSynopsis);
+  // The contact file replaces its name when the run ends: over a table, that table is lost.
+  if (output && EndsWithTableExtension(*output)) {
+    return UsageError(err, "--output " + *output + " names a table, not a contact file",
+                      kConvertSynopsis);
+  }
   const ParsedMap parsed = ReadMapArgument(*map_argument, files);
   if (const auto* error = std::get_if<MapError>(&parsed)) {
     return UsageError(err, "--map: " + error->message, kConvertSynopsis);

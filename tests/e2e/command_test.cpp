@@ -205,6 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OutputWithTwoTables",
                   {"convert", "--output", "X.KRV", "--map", "1", "CLIENTS.DBF", "WIDE.DBF"},
                   "one table"},
+        // The table would be deleted and replaced by its own contact file.
+        UsageCase{"OutputOverATable",
+                  {"convert", "--force", "--output", "clients.dbf ", "--map", "1", "WIDE.DBF"},
+                  "names a table"},
         UsageCase{"UnknownOption", {"convert", "--fast", "--map", "1", "CLIENTS.DBF"}, "--fast"},
         UsageCase{"MissingArgument", {"convert", "CLIENTS.DBF", "--map"}, "--map needs"},
         UsageCase{"ShowWithoutTable", {"show"}, "no table named"},
