@@ -1,8 +1,8 @@
 // Times the conversion of a generated table of 32,767 records (20 fields of types C, N, D and
 // L, about 3 % deleted) with the real conversion run and file system, behind a screen that
-// shows nothing, and beside it the floor: reading the same table and writing, syncing and
-// renaming a file of the contact file's size with plain system calls. The same conversion
-// between files held in memory shows the part of the time that is the program's own work.
+// shows nothing, and beside it the floor: the system calls the conversion makes, with nothing
+// between them. The same conversion between files held in memory shows the part of the time
+// that is the program's own work.
 //
 //   tabvert_convert_bench [repetitions]
 //   tabvert_convert_bench --table PATH   (only writes the table, for timing tabvert convert)
@@ -143,18 +143,24 @@ bool Convert(platform::FileSystem& files, const std::string& table_name,
   return Converted(table, files, output_name, expected);
 }
 
-// The same conversion from a table held in memory into a contact file in memory.
-bool ConvertInMemory(std::unique_ptr<platform::InputFile> table_file, int expected) {
+// The same conversion from a table held in memory into a contact file in memory; the contact
+// file's bytes go to contact_bytes.
+bool ConvertInMemory(std::unique_ptr<platform::InputFile> table_file, int expected,
+                     std::vector<std::uint8_t>& contact_bytes) {
   testing::MemoryContactFiles files;
   files.file.bytes.reserve(kRecords * contact::kContactRecordSize);
   dbf::Table table;
   table.file = std::move(table_file);
-  return Converted(table, files, "BENCH.KRV", expected);
+  const bool converted = Converted(table, files, "BENCH.KRV", expected);
+  contact_bytes = std::move(files.file.bytes);
+  return converted;
 }
 
-// The same bytes moved with plain calls: the whole table read, then the contact file's size
-// written in large pieces, synced and renamed into place, as the contact file is.
-bool Floor(const std::string& table_path, const std::string& directory, std::size_t out_size) {
+// The conversion's system calls and nothing else: the table read whole, the contact file's
+// bytes written in pieces of the conversion's buffer size to a new file, which is synced and
+// renamed into place, and the directory synced.
+bool Floor(const std::string& table_path, const std::string& directory,
+           const std::vector<std::uint8_t>& contact_bytes) {
   std::vector<char> buffer(kChunk);
   const int in = open(table_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
@@ -164,15 +170,22 @@ bool Floor(const std::string& table_path, const std::string& directory, std::siz
   const std::string temporary = directory + "/.FLOOR.KRV-tmp";
   const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (out < 0) return false;
-  std::fill(buffer.begin(), buffer.end(), ' ');
-  for (std::size_t left = out_size; left > 0;) {
-    const std::size_t count = std::min(left, buffer.size());
-    if (write(out, buffer.data(), count) != static_cast<ssize_t>(count)) return false;
-    left -= count;
+  for (std::size_t done = 0; done < contact_bytes.size();) {
+    const std::size_t count = std::min(contact_bytes.size() - done, kChunk);
+    if (write(out, contact_bytes.data() + done, count) != static_cast<ssize_t>(count)) {
+      close(out);
+      return false;
+    }
+    done += count;
   }
   const bool synced = fsync(out) == 0;
-  close(out);
-  return synced && rename(temporary.c_str(), (directory + "/FLOOR.KRV").c_str()) == 0;
+  if (close(out) != 0 || !synced) return false;
+  if (rename(temporary.c_str(), (directory + "/FLOOR.KRV").c_str()) != 0) return false;
+  const int folder = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return false;
+  const bool folder_synced = fsync(folder) == 0;
+  close(folder);
+  return folder_synced;
 }
 
 // Decodes and trims every field of every live record of the table bytes, as the conversion
@@ -230,25 +243,33 @@ int main(int argc, char** argv) {
   }
   const std::size_t out_size = static_cast<std::size_t>(live) * contact::kContactRecordSize;
 
+  // The contact file's bytes, which the floor writes, come from a conversion in memory.
+  std::vector<std::uint8_t> contact_bytes;
+  if (!ConvertInMemory(std::make_unique<testing::MemoryInputFile>(bytes), live, contact_bytes) ||
+      contact_bytes.size() != out_size) {
+    std::fprintf(stderr, "tabvert_convert_bench: the conversion in memory failed\n");
+    return 1;
+  }
+
   auto files = platform::MakePosixFileSystem();
   std::vector<double> convert_times;
   std::vector<double> floor_times;
   std::vector<double> memory_times;
   std::vector<double> decode_times;
-  bool ok = true;
+  std::vector<std::uint8_t> scratch;
   // Once each first, so that both start with the table in the page cache.
-  ok = ok && Convert(*files, table_path, output_path, live) &&
-       Floor(table_path, directory, out_size);
+  bool ok =
+      Convert(*files, table_path, output_path, live) && Floor(table_path, directory, contact_bytes);
   for (int i = 0; ok && i < repetitions; ++i) {
     const auto start = Clock::now();
     ok = Convert(*files, table_path, output_path, live);
     convert_times.push_back(Seconds(Clock::now() - start));
     const auto floor_start = Clock::now();
-    ok = ok && Floor(table_path, directory, out_size);
+    ok = ok && Floor(table_path, directory, contact_bytes);
     floor_times.push_back(Seconds(Clock::now() - floor_start));
     auto table_in_memory = std::make_unique<testing::MemoryInputFile>(bytes);
     const auto memory_start = Clock::now();
-    ok = ok && ConvertInMemory(std::move(table_in_memory), live);
+    ok = ok && ConvertInMemory(std::move(table_in_memory), live, scratch);
     memory_times.push_back(Seconds(Clock::now() - memory_start));
     const auto decode_start = Clock::now();
     ok = ok && DecodeAlone(bytes) > 0;
@@ -266,16 +287,20 @@ int main(int argc, char** argv) {
   std::printf("table: %d records (%d live), 20 fields, %zu bytes; contact file %zu bytes\n",
               kRecords, live, bytes.size(), out_size);
   std::printf("median of %d runs\n", repetitions);
+  std::printf("on disk\n");
   std::printf("  convert  %8.2f ms  (%.0f ns per record)\n", convert * 1e3,
               convert * 1e9 / kRecords);
-  std::printf("  floor    %8.2f ms  (read table, write + sync + rename contact-sized file)\n",
-              floor * 1e3);
+  std::printf(
+      "  floor    %8.2f ms  (read the table; write the same bytes, fsync, rename, "
+      "fsync the directory)\n",
+      floor * 1e3);
   std::printf("  ratio    %8.2f  (target: at most 2)\n", convert / floor);
-  std::printf("  of the conversion, in memory  %8.2f ms  (the same run between files in memory)\n",
+  std::printf("in memory\n");
+  std::printf("  convert  %8.2f ms  (the same run between files in memory)\n",
               Median(memory_times) * 1e3);
   std::printf(
-      "  of the conversion, decoding alone  %8.2f ms  (every field of every live record "
-      "through DecodeField and TrimBlanks, in memory)\n",
+      "  decode   %8.2f ms  (every field of every live record through DecodeField and "
+      "TrimBlanks)\n",
       Median(decode_times) * 1e3);
   return 0;
 }

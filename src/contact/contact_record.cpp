@@ -1,7 +1,6 @@
 #include "contact/contact_record.h"
 
 #include <algorithm>
-#include <cstring>
 #include <span>
 
 #include "format/text.h"
@@ -37,7 +36,7 @@ constexpr std::array<ContactField, 23> kContactFields{{
     {23, 260, 2, kInteger16, ""},
 }};
 
-// The cleared record, worked out once: copying it is all that clearing costs.
+// The cleared record, worked out once.
 constexpr std::array<std::uint8_t, kContactRecordSize> BlankRecord() {
   std::array<std::uint8_t, kContactRecordSize> bytes{};
   for (const ContactField& field : kContactFields) {
@@ -74,17 +73,11 @@ std::span<std::uint8_t> TextOf(ContactRecord& record, const ContactField& field)
   return std::span<std::uint8_t>(record.bytes).subspan(field.offset, field.width);
 }
 
-// The first width bytes of text over the first cells, the others as they are.
-void CopyText(std::span<std::uint8_t> cells, std::string_view text) {
-  const std::size_t count = std::min(cells.size(), text.size());
-  if (count > 0) std::memcpy(cells.data(), text.data(), count);
-}
-
-// The first width bytes of text, padded with blanks to width. The whole field is blanked
-// first: its width is the same for every record, so only the copy depends on the value.
+// The first width bytes of text, padded with blanks to width.
 void PutText(std::span<std::uint8_t> cells, std::string_view text) {
-  std::memset(cells.data(), ' ', cells.size());
-  CopyText(cells, text);
+  const std::size_t count = std::min(cells.size(), text.size());
+  std::copy_n(text.begin(), count, cells.begin());
+  std::fill(cells.begin() + static_cast<std::ptrdiff_t>(count), cells.end(), std::uint8_t{' '});
 }
 
 // The length of the content without its trailing blanks and NULs; its leading blanks stay.
@@ -113,24 +106,7 @@ std::int32_t InRange(std::int32_t value, std::int32_t highest) {
   return value >= 1 && value <= highest ? value : 0;
 }
 
-}  // namespace
-
-const std::array<ContactField, 23>& ContactFields() {
-  return kContactFields;
-}
-
-void ClearContactRecord(ContactRecord& record) {
-  constexpr std::size_t kHalf = kContactRecordSize / 2;
-  std::memcpy(record.bytes.data(), kBlankRecord.data(), kHalf);
-  std::memcpy(record.bytes.data() + kHalf, kBlankRecord.data() + kHalf, kContactRecordSize - kHalf);
-}
-
-void SetRecordNumber(ContactRecord& record, std::int16_t number) {
-  PutInteger(record, FieldNumbered(1), static_cast<std::uint16_t>(number));
-}
-
-void StoreValue(ContactRecord& record, std::string_view value, const ContactField& field,
-                bool first_into_field) {
+void StoreValue(ContactRecord& record, std::string_view value, const ContactField& field) {
   switch (field.kind) {
     case kInteger16: {
       const auto low_bits = static_cast<std::int16_t>(format::ReadWholeNumber(value));
@@ -145,9 +121,7 @@ void StoreValue(ContactRecord& record, std::string_view value, const ContactFiel
     case kAppendingText:
     case kReplacingText: {
       const std::span<std::uint8_t> cells = TextOf(record, field);
-      if (first_into_field) {
-        CopyText(cells, value);  // the rest is still blank from the clearing
-      } else if (field.kind == kAppendingText) {
+      if (field.kind == kAppendingText) {
         Append(cells, value);
       } else {
         PutText(cells, value);
@@ -164,11 +138,28 @@ StoreResult CompleteRecord(ContactRecord& record, platform::OutputFile& contact_
   return written ? StoreResult::kWritten : StoreResult::kWriteFailed;
 }
 
+}  // namespace
+
+const std::array<ContactField, 23>& ContactFields() {
+  return kContactFields;
+}
+
+void ClearContactRecord(ContactRecord& record) {
+  record.bytes = kBlankRecord;
+}
+
+bool IsStorable(std::int16_t target) {
+  // Fields 1 and 18 (and 22, 23, which cannot be chosen) belong to the program, not the table.
+  return target >= 2 && target <= kUserNumber4 && target != 18;
+}
+
+void SetRecordNumber(ContactRecord& record, std::int16_t number) {
+  PutInteger(record, FieldNumbered(1), static_cast<std::uint16_t>(number));
+}
+
 StoreResult StoreField(ContactRecord& record, std::string_view value, std::int16_t target,
                        bool last_field, platform::OutputFile& contact_file) {
-  // Fields 1 and 18 (and 22, 23, which cannot be chosen) belong to the program, not the table.
-  const bool storable = target >= 2 && target <= kUserNumber4 && target != 18;
-  if (storable) StoreValue(record, value, FieldNumbered(target), false);
+  if (IsStorable(target)) StoreValue(record, value, FieldNumbered(target));
   if (!last_field) return StoreResult::kStored;
   return CompleteRecord(record, contact_file);
 }

@@ -42,18 +42,12 @@ enum class StoreResult {
   kWriteFailed,  // the last field, and writing failed: the file's Error() says why
 };
 
+// True for the fields a table's value can go to: the offered ones, which have a label.
+bool IsStorable(std::int16_t target);
+
 // Stores a trimmed value into the field numbered target (0 and unknown numbers store nothing).
 // After the table's last field the record is completed and appended to the contact file.
 StoreResult StoreField(ContactRecord& record, std::string_view value, std::int16_t target,
                        bool last_field, platform::OutputFile& contact_file);
-
-// StoreField's two steps, for the conversion run, which looks every target up once: storing a
-// value into a field that has a label (a field values can go to), and, after the table's last
-// field, completing the record and appending it to the contact file. first_into_field says
-// that nothing went into the field since the record was cleared: its text is then known to
-// be blank, and only the value's bytes need writing.
-void StoreValue(ContactRecord& record, std::string_view value, const ContactField& field,
-                bool first_into_field);
-StoreResult CompleteRecord(ContactRecord& record, platform::OutputFile& contact_file);
 
 }  // namespace tabvert::contact

@@ -24,22 +24,18 @@ constexpr std::int32_t kProgressBatch = 25;
 constexpr std::uint8_t kEndOfFileMarker = 0x1A;
 constexpr std::uint8_t kDeleted = '*';
 
-// Where a field whose value is stored lies in the record text, and where its value goes,
-// worked out once for the whole run. A field that runs past the end of the record text is cut
-// short there; one that starts beyond it is empty. Fields mapped to nothing are not decoded.
+// Where each field lies in the record text and where its value goes, worked out once for the
+// whole run. A field that runs past the end of the record text is cut short there; one that
+// starts beyond it is empty. Fields whose value goes nowhere have target 0 and are not decoded.
 struct FieldSlice {
   std::size_t offset = 0;
   std::size_t length = 0;
   std::uint8_t type = 0;
-  const ContactField* target = nullptr;
-  // No earlier field goes to the same target, so the buffer, clear when a record starts, still
-  // holds blanks there.
-  bool first_into_target = false;
+  std::int16_t target = 0;
 };
 
-std::vector<FieldSlice> SliceStoredFields(const dbf::Table& table, const FieldMap& map,
-                                          std::size_t record_length) {
-  const auto& fields = ContactFields();
+std::vector<FieldSlice> SliceFields(const dbf::Table& table, const FieldMap& map,
+                                    std::size_t record_length) {
   std::vector<FieldSlice> slices;
   std::size_t position = 1;  // after the deletion flag
   for (int f = 1; f <= table.FieldCount; ++f) {
@@ -47,19 +43,12 @@ std::vector<FieldSlice> SliceStoredFields(const dbf::Table& table, const FieldMa
     const std::int16_t target = static_cast<std::size_t>(f) < map.size()
                                     ? map[static_cast<std::size_t>(f)]
                                     : std::int16_t{0};
-    // The fields a value can be stored in are the offered ones, which have a label.
-    if (target >= 1 && static_cast<std::size_t>(target) <= fields.size() &&
-        !fields[static_cast<std::size_t>(target - 1)].label.empty()) {
-      FieldSlice slice;
-      slice.offset = std::min(position, record_length);
-      slice.length = std::min<std::size_t>(descriptor.length, record_length - slice.offset);
-      slice.type = descriptor.type;
-      slice.target = &fields[static_cast<std::size_t>(target - 1)];
-      slice.first_into_target = std::none_of(
-          slices.begin(), slices.end(),
-          [&slice](const FieldSlice& earlier) { return earlier.target == slice.target; });
-      slices.push_back(slice);
-    }
+    FieldSlice slice;
+    slice.offset = std::min(position, record_length);
+    slice.length = std::min<std::size_t>(descriptor.length, record_length - slice.offset);
+    slice.type = descriptor.type;
+    slice.target = IsStorable(target) ? target : std::int16_t{0};
+    slices.push_back(slice);
     position += descriptor.length;
   }
   return slices;
@@ -148,7 +137,7 @@ Conversion ConvertRecords(console::Console& console, dbf::Table& table, const Fi
       std::max<std::int64_t>(0, std::min<std::int64_t>(held, header.record_count)));
 
   std::vector<std::uint8_t> text(record_length);
-  const std::vector<FieldSlice> slices = SliceStoredFields(table, map, record_length);
+  const std::vector<FieldSlice> slices = SliceFields(table, map, record_length);
   // Without fields nothing is written, so only a table with fields can hold too many contacts.
   const bool has_fields = table.FieldCount > 0;
   if (records > kMostContacts && has_fields) {
@@ -190,14 +179,18 @@ Conversion ConvertRecords(console::Console& console, dbf::Table& table, const Fi
     } else if (has_fields) {
       ++transferred;
       SetRecordNumber(record, static_cast<std::int16_t>(transferred));
-      for (const FieldSlice& slice : slices) {
-        const std::string_view field(record_text.data() + slice.offset, slice.length);
-        StoreValue(record, format::TrimBlanks(dbf::DecodeField(field, slice.type, decoded)),
-                   *slice.target, slice.first_into_target);
-      }
       // The table's last field completes the record, whether its value went anywhere or not.
-      if (CompleteRecord(record, *contact_file) == StoreResult::kWriteFailed) {
-        return Failed(conversion, "Cannot write " + OutputName + ": " + contact_file->Error());
+      for (std::size_t f = 0; f < slices.size(); ++f) {
+        const FieldSlice& slice = slices[f];
+        const std::string_view value =
+            slice.target == 0
+                ? std::string_view()
+                : format::TrimBlanks(dbf::DecodeField(
+                      record_text.substr(slice.offset, slice.length), slice.type, decoded));
+        if (StoreField(record, value, slice.target, f + 1 == slices.size(), *contact_file) ==
+            StoreResult::kWriteFailed) {
+          return Failed(conversion, "Cannot write " + OutputName + ": " + contact_file->Error());
+        }
       }
     }
     ++read;

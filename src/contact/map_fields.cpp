@@ -66,9 +66,8 @@ MapOutcome MapFields(console::Console& console, const dbf::Table& table, FieldMa
 
     console::EditFieldArguments entry;
     entry.text = "  ";
-    entry.exit_code = 0;
-    entry.numbers_only = 1;
-    entry.capitals = 0;
+    entry.numbers_only = true;
+    entry.capitals = false;
     entry.done_colour = 112;
     entry.editing_colour = 112;
     entry.row = kPromptRow;
@@ -79,7 +78,7 @@ MapOutcome MapFields(console::Console& console, const dbf::Table& table, FieldMa
     console.print.row = kPromptRow;
     console::BlankRow(console);
     console::PrintAt(console, kPromptRow, kPromptColumn, "Working...", 7);
-    if (entry.exit_code == console::kKeyEscape) return MapOutcome::kQuit;
+    if (entry.exit_key == console::kKeyEscape) return MapOutcome::kQuit;
   }
 
   console.print.row = 4;

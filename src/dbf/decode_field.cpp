@@ -23,12 +23,9 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The decoders other than the pass-through of a character field, the most common one, are kept
-// out of line, so that DecodeField saves no registers for it.
-
 // Characters 5-6, 7-8 and 3-4 of a YYYYMMDD text as "MM/DD/YY"; a short text gives short
 // pieces and the slashes stay.
-[[gnu::noinline]] std::string_view DecodeDate(std::string_view field, std::string& buffer) {
+std::string_view DecodeDate(std::string_view field, std::string& buffer) {
   if (field.size() >= 8) {  // the usual whole date, written in place
     buffer.resize(8);
     buffer[0] = field[4];
@@ -184,7 +181,7 @@ bool ReadPlainDecimal(std::string_view field, PlainDecimal& decimal) {
   return true;
 }
 
-[[gnu::noinline]] std::string_view DecodeNumber(std::string_view field, std::string& buffer) {
+std::string_view DecodeNumber(std::string_view field, std::string& buffer) {
   PlainDecimal decimal;
   if (ReadPlainDecimal(field, decimal)) {
     format::FormatDecimal(decimal.negative, decimal.whole, decimal.fraction, kNumericMask, buffer);
@@ -195,7 +192,7 @@ bool ReadPlainDecimal(std::string_view field, PlainDecimal& decimal) {
 }
 
 // -1 and 0, as their number texts "-1" and " 0" are read.
-[[gnu::noinline]] std::string_view DecodeLogical(std::string_view field, std::string& buffer) {
+std::string_view DecodeLogical(std::string_view field, std::string& buffer) {
   const bool yes = !field.empty() && (field[0] == 'T' || field[0] == 'Y');
   format::FormatDecimal(yes, yes ? "1" : "0", {}, kLogicalMask, buffer);
   return buffer;

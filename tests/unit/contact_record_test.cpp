@@ -159,32 +159,6 @@ TEST(StoreFieldTest, AppendsToTheAppendingTextsAndReplacesTheOthers) {
   }
 }
 
-TEST(StoreFieldTest, AFirstValueStoredByFieldStoresAsStoreFieldDoes) {
-  // StoreValue for a field nothing went into since the clearing writes only the value's bytes.
-  const std::string values[] = {"",
-                                "A",
-                                "12.9",
-                                "-3",
-                                "65537",
-                                "999999999",
-                                "Michigan",
-                                std::string("A\0B", 3),
-                                std::string(40, 'x')};
-  MemoryOutputFile file;
-  for (const ContactField& field : ContactFields()) {
-    if (field.label.empty()) continue;
-    for (const std::string& value : values) {
-      SCOPED_TRACE(std::to_string(field.number) + " \"" + value + "\"");
-      ContactRecord by_value = ClearedRecord();
-      StoreValue(by_value, value, field, true);
-      EXPECT_EQ(by_value.bytes, Stored({{field.number, value}}).bytes);
-      // A second value goes in as StoreField puts it, after the first.
-      StoreValue(by_value, "Second", field, false);
-      EXPECT_EQ(by_value.bytes, Stored({{field.number, value}, {field.number, "Second"}}).bytes);
-    }
-  }
-}
-
 TEST(StoreFieldTest, StoresNumbersInTheirRangesAfterTheCutTo16Bits) {
   struct Case {
     std::int16_t target;

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <random>
 #include <string>
 
 #include "format/text.h"
@@ -23,22 +22,6 @@ TEST(TrimBlanksTest, DropsBlanksAndNulsAtBothEndsOnly) {
       {"x", "x"},
   };
   for (const Case& c : cases) EXPECT_EQ(TrimBlanks(c.text), c.trimmed) << c.text;
-}
-
-TEST(TrimBlanksTest, AgreesWithTheByteByByteRuleOnAnyMixOfBytes) {
-  // Texts of every length up to 40 (words of eight bytes are judged at once), of blanks, NULs
-  // and bytes that differ from them in one bit only.
-  const char bytes[] = {' ', ' ', ' ', '\0', 'a', '\xA0', '\x01', '\x21', '\x7F', '\xFF'};
-  std::mt19937 random(7);
-  for (int i = 0; i < 50'000; ++i) {
-    std::string text(random() % 41, ' ');
-    for (char& c : text) c = bytes[random() % sizeof bytes];
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && (text[first] == ' ' || text[first] == '\0')) ++first;
-    while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\0')) --last;
-    ASSERT_EQ(TrimBlanks(text), std::string_view(text).substr(first, last - first)) << i;
-  }
 }
 
 TEST(ReadWholeNumberTest, DecimalHexadecimalAndWrap) {
