@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Tabvert twice (warnings as errors; then with AddressSanitizer
-# and UndefinedBehaviorSanitizer) and runs every test in both builds.
+# Installs what is missing, checks formatting and the includes between subsystems, builds
+# Tabvert twice (warnings as errors, in build-ci/; then with AddressSanitizer and
+# UndefinedBehaviorSanitizer), runs clang-tidy over src/ and every test in both builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,10 +16,16 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   fi
 fi
 
+scripts/check-includes.sh || status=1
+
 for preset in ci sanitize; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset" || status=1
+  if [ "$preset" = ci ]; then
+    echo "== clang-tidy"
+    scripts/clang-tidy.sh build-ci || status=1
+  fi
 done
 exit $status

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 #include <numeric>
 
 #include "platform/dos_names.h"
@@ -142,6 +144,35 @@ class PosixFileSystemTest : public ::testing::Test {
     return file ? ReadAll(*file) : "<error: " + error + ">";
   }
 
+  // Hands out directory entries in the reverse of their byte order, whatever order the file
+  // system keeps, so that a result that rests on sorting cannot come out right by luck.
+  void ListInReverseByteOrder() {
+    struct Pending {
+      std::map<DIR*, std::vector<struct dirent>> entries;
+      struct dirent current {};
+    };
+    calls_->read_directory =
+        [ this, pending = std::make_shared<Pending>() ](DIR * listing) -> struct dirent* {
+      auto [place, first] = pending->entries.try_emplace(listing);
+      std::vector<struct dirent>& left = place->second;
+      if (first) {
+        while (const struct dirent* entry = calls_->SystemCalls::ReadDirectory(listing)) {
+          left.push_back(*entry);
+        }
+        std::sort(left.begin(), left.end(), [](const struct dirent& a, const struct dirent& b) {
+          return std::string_view(a.d_name) < std::string_view(b.d_name);
+        });
+      }
+      if (left.empty()) {
+        pending->entries.erase(place);  // the same DIR* may come back for the next listing
+        return nullptr;
+      }
+      pending->current = left.back();
+      left.pop_back();
+      return &pending->current;
+    };
+  }
+
   // The names in the directory whose names start with a dot: temporary files.
   std::vector<std::string> Hidden(std::string_view relative = "") const {
     std::vector<std::string> hidden;
@@ -186,6 +217,7 @@ TEST_F(PosixFileSystemTest, RelativeNamesResolveAgainstTheCurrentDirectory) {
 }
 
 TEST_F(PosixFileSystemTest, AnExactMatchWinsThenTheFirstInByteOrderOfTheRightKind) {
+  ListInReverseByteOrder();
   directory_.WriteFile("data.dbf", "lower");
   directory_.WriteFile("Data.dbf", "mixed");
   directory_.WriteFile("DATA.DBF", "upper");
