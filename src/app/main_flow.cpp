@@ -7,6 +7,7 @@
 #include "app/prepare_output.h"
 #include "console/keyboard.h"
 #include "console/keys.h"
+#include "console/program_title.h"
 #include "console/text_screen.h"
 #include "contact/conversion_report.h"
 #include "contact/convert_records.h"
@@ -17,8 +18,6 @@
 
 namespace tabvert::app {
 namespace {
-
-constexpr std::string_view kProgramTitle = "Tabvert Program v 1.01";
 
 void ClearFrom(console::Console& console, int row) {
   console.print.row = static_cast<std::int16_t>(row);
@@ -45,10 +44,7 @@ void ShowRejection(Program& program, const std::string& table_name) {
       format::TrimBlanks(table_name).empty() ? std::string("there") : table_name;
   constexpr std::string_view kBefore = "Sorry, ";
   constexpr std::string_view kAfter = " isn't a data base file that Tabvert recognizes";
-  console.print.text = std::string(kBefore) + name + std::string(kAfter);
-  console.print.row = 0;
-  console::PrintCentred(console);
-  const int column = console.print.column;
+  const int column = console::CentredColumn(std::string(kBefore) + name + std::string(kAfter));
   console::PrintAt(console, 5, column, kBefore, 15);
   console::PrintAt(console, 5, column + static_cast<int>(kBefore.size()), name, 14);
   console::PrintAt(console, 5, column + static_cast<int>(kBefore.size() + name.size()), kAfter, 15);
@@ -153,7 +149,7 @@ bool CloseDown(Program& program) {
 
 void ShowExitBanner(Program& program) {
   console::Console& console = program.console;
-  console::PrintCentred(console, 5, kProgramTitle, 14);
+  console::PrintCentred(console, 5, console::kProgramTitle, 14);
   console::PrintCentred(console, 7, program.settings.NoticeLine, 14);
   for (int i = 0; i < 3; ++i) {
     console::PrintCentred(console, 13 + i, program.settings.MakerLines[static_cast<std::size_t>(i)],

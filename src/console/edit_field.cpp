@@ -102,12 +102,12 @@ bool SetUpField(Console& console, const EditFieldArguments& field) {
       .width = static_cast<std::int16_t>(width),
       .cursor_column = field.column,
       .insert = found == platform::CursorShape::kLowerHalf && cursor.visible,
-      .capitals = field.capitals == 1,
+      .capitals = field.capitals,
       .editing_colour = Attribute(field.editing_colour),
       .found_shape = found,
   };
   FieldCells cells(console.screen.cells, field.row, field.column, width);
-  cells.Fill(field.text, field.capitals == 1, Attribute(field.editing_colour));
+  cells.Fill(field.text, field.capitals, Attribute(field.editing_colour));
   return true;
 }
 
@@ -115,9 +115,8 @@ bool SetUpField(Console& console, const EditFieldArguments& field) {
 
 void EditField(Console& console, EditFieldArguments& field) {
   LineEditorMemory& memory = console.editor;
-  const int start_mode = field.exit_code & 0xFF;
   // Resuming needs a field set up earlier in this run; without one the call starts a new field.
-  const bool resume = (start_mode == 1 || start_mode == 2) && memory.set_up;
+  const bool resume = field.start != EditStart::kNew && memory.set_up;
   if (!resume && !SetUpField(console, field)) return;
 
   FieldCells cells(console.screen.cells, memory.row, memory.column, memory.width);
@@ -126,16 +125,17 @@ void EditField(Console& console, EditFieldArguments& field) {
   if (resume) {
     memory.editing_colour = Attribute(field.editing_colour);
     cells.Paint(memory.editing_colour);
-    if (start_mode == 2) at = std::clamp(field.column - memory.column, 0, last);
+    if (field.start == EditStart::kResumeAtColumn)
+      at = std::clamp(field.column - memory.column, 0, last);
   }
-  const bool numbers_only = field.numbers_only == 1;
+  const bool numbers_only = field.numbers_only;
   bool insert = memory.insert;
   bool shape_due = true;
 
-  const auto finish = [&](int exit_code) {
+  const auto finish = [&](int exit_key) {
     memory.cursor_column = static_cast<std::int16_t>(memory.column + at);
     memory.insert = insert;
-    field.exit_code = static_cast<std::int16_t>(exit_code);
+    field.exit_key = static_cast<std::int16_t>(exit_key);
     field.length = static_cast<std::int16_t>(cells.LastNonBlank());
     // Characters of the text beyond the field (when it was cut at the row's end) stay as given.
     std::string text = cells.Text();

@@ -17,12 +17,6 @@ bool IsAnswerKey(std::int16_t key) {
 
 }  // namespace
 
-std::int16_t PollKey(Console& console) {
-  Present(console);
-  const auto key = console.terminal.NextKey(0);
-  return key ? KeyCode(*key) : 0;
-}
-
 platform::KeyPair ReadKey(Console& console) {
   Present(console);
   for (;;) {

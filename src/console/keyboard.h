@@ -7,9 +7,6 @@
 
 namespace tabvert::console {
 
-// A key code without waiting: 0 when no key is there.
-std::int16_t PollKey(Console& console);
-
 // Waits for one key and returns its pair; the lock indicators are not refreshed meanwhile.
 platform::KeyPair ReadKey(Console& console);
 

@@ -6,8 +6,6 @@
 #include "console/keyboard.h"
 
 namespace tabvert::console {
-namespace {
-
 void WriteCells(Console& console, int row, int column, std::string_view text,
                 std::uint8_t attribute) {
   const long start = static_cast<long>(row - 1) * platform::kScreenColumns + (column - 1);
@@ -19,8 +17,6 @@ void WriteCells(Console& console, int row, int column, std::string_view text,
                                                              attribute};
   }
 }
-
-}  // namespace
 
 void Present(Console& console) {
   console.terminal.Present(console.screen.cells, console.screen.cursor);
@@ -49,13 +45,17 @@ void PrintCentred(Console& console, int row, std::string_view text, int colour) 
 
 void PrintCentred(Console& console) {
   PrintState& print = console.print;
-  print.column = static_cast<std::int16_t>(40 - static_cast<long>(print.text.size() / 2));
+  print.column = static_cast<std::int16_t>(CentredColumn(print.text));
   if (print.colour < 2) print.colour = 7;
   if (print.row > 0) {
     PrintAt(console);
   } else {
     print.row = 0;
   }
+}
+
+int CentredColumn(std::string_view text) {
+  return static_cast<int>(40 - static_cast<long>(text.size() / 2));
 }
 
 void PrintCentredOnRow23(Console& console) {

@@ -8,6 +8,11 @@
 
 namespace tabvert::console {
 
+// Writes text from (row, column) in this attribute, running on into the next row; cells outside
+// the screen are not written. Neither the cursor nor the print variables change.
+void WriteCells(Console& console, int row, int column, std::string_view text,
+                std::uint8_t attribute);
+
 // Writes print.text from (print.row, print.column) in the low byte of print.colour, running on
 // into the next row; cells outside the screen are not written. Changes no print variable.
 void PrintAt(Console& console);
@@ -15,7 +20,10 @@ void PrintAt(Console& console);
 // The usual way a page writes one text: set the print variables, then PrintAt.
 void PrintAt(Console& console, int row, int column, std::string_view text, int colour);
 
-// Sets print.column to 40 - length / 2, turns a colour below 2 into 7, and prints when
+// The column a text starts in when it is centred: 40 - length / 2.
+int CentredColumn(std::string_view text);
+
+// Sets print.column to CentredColumn(print.text), turns a colour below 2 into 7, and prints when
 // print.row > 0; otherwise sets print.row to 0 and prints nothing.
 void PrintCentred(Console& console);
 // Sets the print variables, then PrintCentred.

@@ -169,10 +169,6 @@ void ForgetTerminalRestore() {
   registry.modes_ready = 0;
 }
 
-void RestoreTerminalNow() {
-  RestoreTerminalSafely();
-}
-
 int RegisterTemporaryFile(std::string_view path) {
   if (path.empty() || path.size() >= kPathCapacity) return -1;
   for (int slot = 0; slot < kTemporarySlots; ++slot) {

@@ -26,9 +26,6 @@ void SetTerminalRestoreModes(int fd, const termios& modes);
 // Forgets the restore bytes and modes, once the terminal has been given back.
 void ForgetTerminalRestore();
 
-// Writes the restore bytes and sets the restore modes now, as a handler would.
-void RestoreTerminalNow();
-
 // A file that the handlers remove. Returns a slot for ForgetTemporaryFile, or -1 when all
 // slots are taken. The path is copied.
 int RegisterTemporaryFile(std::string_view path);

@@ -18,12 +18,6 @@ namespace tabvert::platform {
 inline constexpr std::uint8_t kPrinterReadyStatus = 0x90;     // not busy, selected
 inline constexpr std::uint8_t kPrinterNotReadyStatus = 0x08;  // I/O error, not selected
 
-// Whether a printer with this status takes a byte: selected, no time-out, no I/O error, paper
-// in; busy and acknowledge do not matter.
-constexpr bool TakesBytes(std::uint8_t status) {
-  return ((status | 0x80) & ~0x40) == 0x90;
-}
-
 // Hands one whole job to a printer; returns "" when it was delivered, else the reason.
 using DeliverJob = std::function<std::string(std::span<const std::uint8_t> job)>;
 

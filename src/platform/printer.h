@@ -7,6 +7,12 @@
 
 namespace tabvert::platform {
 
+// Whether a printer with this status takes a byte: selected, no time-out, no I/O error, paper
+// in; busy and acknowledge do not matter.
+constexpr bool TakesBytes(std::uint8_t status) {
+  return ((status | 0x80) & ~0x40) == 0x90;
+}
+
 class Printer {
  public:
   virtual ~Printer() = default;

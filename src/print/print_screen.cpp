@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "console/keyboard.h"
+#include "console/program_title.h"
 #include "console/text_screen.h"
 
 namespace tabvert::print {
 namespace {
 
-constexpr std::string_view kProgramTitle = "Tabvert Program v 1.01";
 constexpr std::string_view kPrinterOff = " Turn Printer ON! \xFE Press <Enter> ";
 constexpr std::string_view kFailedBefore = " Printing failed: ";
 constexpr std::string_view kFailedAfter = " \xFE Press <Enter> ";
@@ -33,11 +33,6 @@ void PromptOnRow24(console::Console& console, std::string text) {
 void BlankRow24(console::Console& console) {
   console.print.row = 24;
   console::BlankRow(console);
-}
-
-// Busy and acknowledge say nothing about whether the printer can take the page.
-bool StatusSaysReady(std::uint8_t status) {
-  return ((status | 0x80) & ~0x40) == 0x90;
 }
 
 // Up to three tests, with the request to switch the printer on after each failed one.
@@ -70,7 +65,7 @@ void SendPage(console::Console& console, PrintContext& print) {
   }
   PrinterCentredLine(print, " ");
   PrinterCentredLine(print, " ");
-  PrinterCentredLine(print, std::string(kProgramTitle) + " - " + print.NoticeLine);
+  PrinterCentredLine(print, std::string(console::kProgramTitle) + " - " + print.NoticeLine);
   PrinterCentredLine(print, " ");
   for (const std::string& line : print.MakerLines) {
     PrinterCentredLine(print, line);
@@ -131,11 +126,11 @@ int PrinterReady(PrintContext& print, int printer_number) {
   if (printer_number != 1) {
     return 0;
   }
-  if (!StatusSaysReady(print.printer.SendByte(' '))) {
+  if (!platform::TakesBytes(print.printer.SendByte(' '))) {
     return 0;
   }
   // The backspace takes the blank back, so a ready printer prints nothing of the test.
-  return StatusSaysReady(print.printer.SendByte(8)) ? -1 : 0;
+  return platform::TakesBytes(print.printer.SendByte(8)) ? -1 : 0;
 }
 
 void PrinterCentredLine(PrintContext& print, std::string_view text) {

@@ -7,6 +7,7 @@
 
 #include "console/keyboard.h"
 #include "console/keys.h"
+#include "console/text_screen.h"
 
 namespace tabvert::select {
 namespace {
@@ -25,18 +26,9 @@ constexpr char kBottomRight = '\xD9';
 constexpr char kHorizontal = '\xC4';
 constexpr char kVertical = '\xB3';
 
-// Writes straight into the cells, so that neither the cursor nor the print variables of the
-// caller's page change.
-void Put(console::Console& console, int row, int column, std::string_view text,
-         std::uint8_t attribute) {
-  const int start = (row - 1) * platform::kScreenColumns + (column - 1);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int index = start + static_cast<int>(i);
-    if (index < 0 || index >= platform::kScreenCells) continue;
-    console.screen.cells[static_cast<std::size_t>(index)] = {static_cast<std::uint8_t>(text[i]),
-                                                             attribute};
-  }
-}
+// Straight into the cells, so that neither the cursor nor the print variables of the caller's
+// page change.
+constexpr auto& Put = console::WriteCells;
 
 // The first 12 characters of an entry, blanks after a shorter one.
 std::string Shown(const std::string& entry) {

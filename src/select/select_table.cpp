@@ -5,6 +5,7 @@
 
 #include "console/edit_field.h"
 #include "console/keys.h"
+#include "console/program_title.h"
 #include "console/text_screen.h"
 #include "format/text.h"
 #include "select/pick_list.h"
@@ -12,7 +13,6 @@
 namespace tabvert::select {
 namespace {
 
-constexpr std::string_view kProgramTitle = "Tabvert Program v 1.01";
 constexpr std::string_view kPathPrompt = "Type PATH (e.g. C:\\DB) or <Enter> for current:";
 constexpr std::string_view kListHelp =
     "Use Cursor Keys to select FILENAME, press <Enter> \xFE <Esc> to Quit";
@@ -125,21 +125,20 @@ std::array<std::string, 2> CompanionNames(std::string_view base_path) {
 
 SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files,
                           Selection& selection) {
-  console::PrintCentred(console, 2, kProgramTitle, 15);
+  console::PrintCentred(console, 2, console::kProgramTitle, 15);
   console::PrintAt(console, kFieldRow, 1, kPathPrompt, 15);
   console::ShowCursor(console);
 
   console::EditFieldArguments field;
   field.text = InitialFieldText(selection.DataPath);
-  field.exit_code = 0;
-  field.numbers_only = 0;
-  field.capitals = 1;
+  field.numbers_only = false;
+  field.capitals = true;
   field.done_colour = 112;
   field.editing_colour = 112;
   field.row = kFieldRow;
   field.column = kFieldColumn;
   console::EditField(console, field);
-  if (field.exit_code == console::kKeyEscape) return SelectOutcome::kQuit;
+  if (field.exit_key == console::kKeyEscape) return SelectOutcome::kQuit;
 
   console::HideCursor(console);
   selection.DataPath = NormaliseDataPath(field.text);

@@ -13,27 +13,6 @@ namespace {
 
 constexpr unsigned char kEscape = 0x1B;
 
-constexpr std::uint8_t kScanEscape = 1;
-constexpr std::uint8_t kScanBackspace = 14;
-constexpr std::uint8_t kScanTab = 15;
-constexpr std::uint8_t kScanEnter = 28;
-constexpr std::uint8_t kScanSpace = 57;
-constexpr std::uint8_t kScanF1 = 59;
-constexpr std::uint8_t kScanHome = 71;
-constexpr std::uint8_t kScanUp = 72;
-constexpr std::uint8_t kScanPageUp = 73;
-constexpr std::uint8_t kScanLeft = 75;
-constexpr std::uint8_t kScanCentre = 76;  // the keypad's 5 without Num Lock
-constexpr std::uint8_t kScanRight = 77;
-constexpr std::uint8_t kScanEnd = 79;
-constexpr std::uint8_t kScanDown = 80;
-constexpr std::uint8_t kScanPageDown = 81;
-constexpr std::uint8_t kScanInsert = 82;
-constexpr std::uint8_t kScanDelete = 83;
-constexpr std::uint8_t kScanF11 = 133;
-constexpr std::uint8_t kScanF12 = 134;
-constexpr std::uint8_t kScanAltTab = 165;
-
 // The longest sequence taken seriously; anything longer is noise and dropped.
 constexpr std::size_t kLongestSequence = 64;
 

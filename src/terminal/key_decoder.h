@@ -73,8 +73,6 @@ class KeyDecoder {
   // How many more milliseconds of silence settle the bytes still waiting; -1 when none wait.
   int MillisecondsToDecide(int idle_ms) const;
 
-  void Clear() { pending_.clear(); }
-
   // Whether the lock bits of key sequences are to be believed: only once the terminal has
   // been asked for the kitty keyboard protocol's reports.
   void BelieveLockBits(bool believe) { believe_lock_bits_ = believe; }

@@ -51,6 +51,30 @@ struct KeyPair {
   friend bool operator==(const KeyPair&, const KeyPair&) = default;
 };
 
+// The PC scan codes of the keys the decoder reports and the program answers to.
+inline constexpr std::uint8_t kScanEscape = 1;
+inline constexpr std::uint8_t kScanBackspace = 14;
+inline constexpr std::uint8_t kScanTab = 15;
+inline constexpr std::uint8_t kScanAltR = 19;
+inline constexpr std::uint8_t kScanEnter = 28;
+inline constexpr std::uint8_t kScanAltC = 46;
+inline constexpr std::uint8_t kScanSpace = 57;
+inline constexpr std::uint8_t kScanF1 = 59;
+inline constexpr std::uint8_t kScanHome = 71;
+inline constexpr std::uint8_t kScanUp = 72;
+inline constexpr std::uint8_t kScanPageUp = 73;
+inline constexpr std::uint8_t kScanLeft = 75;
+inline constexpr std::uint8_t kScanCentre = 76;  // the keypad's 5 without Num Lock
+inline constexpr std::uint8_t kScanRight = 77;
+inline constexpr std::uint8_t kScanEnd = 79;
+inline constexpr std::uint8_t kScanDown = 80;
+inline constexpr std::uint8_t kScanPageDown = 81;
+inline constexpr std::uint8_t kScanInsert = 82;
+inline constexpr std::uint8_t kScanDelete = 83;
+inline constexpr std::uint8_t kScanF11 = 133;
+inline constexpr std::uint8_t kScanF12 = 134;
+inline constexpr std::uint8_t kScanAltTab = 165;
+
 class Terminal {
  public:
   virtual ~Terminal() = default;

@@ -42,12 +42,11 @@ constexpr std::int16_t kColumn = 48;
 
 class EditFieldTest : public ::testing::Test {
  protected:
-  EditFieldArguments Field(std::string text, int numbers_only = 0, int capitals = 0) {
+  EditFieldArguments Field(std::string text, bool numbers_only = false, bool capitals = false) {
     EditFieldArguments field;
     field.text = std::move(text);
-    field.exit_code = 0;
-    field.numbers_only = static_cast<std::int16_t>(numbers_only);
-    field.capitals = static_cast<std::int16_t>(capitals);
+    field.numbers_only = numbers_only;
+    field.capitals = capitals;
     field.done_colour = 15;
     field.editing_colour = 112;
     field.row = kRow;
@@ -71,12 +70,12 @@ TEST_F(EditFieldTest, KeysEditTheFieldAndEndIt) {
   struct Case {
     const char* name;
     std::string text;
-    int numbers_only;
-    int capitals;
+    bool numbers_only;
+    bool capitals;
     Keys keys;
     std::string expected_text;
     int length;
-    int exit_code;
+    int exit_key;
     int cursor_cell;
   };
   const Case cases[] = {
@@ -127,7 +126,7 @@ TEST_F(EditFieldTest, KeysEditTheFieldAndEndIt) {
     Run(field, c.keys);
     EXPECT_EQ(field.text, c.expected_text);
     EXPECT_EQ(field.length, c.length);
-    EXPECT_EQ(field.exit_code, c.exit_code);
+    EXPECT_EQ(field.exit_key, c.exit_key);
     EXPECT_EQ(CursorCell(), c.cursor_cell);
     EXPECT_EQ(console_.screen.cursor.row, kRow);
     // The text comes back from the cells, which keep it in the done colour.
@@ -144,7 +143,7 @@ TEST_F(EditFieldTest, KeysWithoutACharacterEndWithMinusTheirScanCode) {
     SCOPED_TRACE(scan);
     EditFieldArguments field = Field("12");
     Run(field, Scan(kScanRight).Scan(static_cast<std::uint8_t>(scan)));
-    EXPECT_EQ(field.exit_code, -scan);
+    EXPECT_EQ(field.exit_key, -scan);
     EXPECT_EQ(field.text, "12");
     EXPECT_EQ(CursorCell(), 2);
   }
@@ -155,7 +154,7 @@ TEST_F(EditFieldTest, TheLastOfTwentyEightCellsEndsThePathPrompt) {
   const std::string typed = "c:\\a\\bcdefghijklmnopqrstuvwx";
   ASSERT_EQ(typed.size(), 28u);
   Run(field, Type(typed));
-  EXPECT_EQ(field.exit_code, 'X');
+  EXPECT_EQ(field.exit_key, 'X');
   EXPECT_EQ(field.text, "C:\\A\\BCDEFGHIJKLMNOPQRSTUVWX");
   EXPECT_EQ(field.length, 28);
   EXPECT_EQ(console_.screen.cursor.column, kColumn + 27);
@@ -163,7 +162,7 @@ TEST_F(EditFieldTest, TheLastOfTwentyEightCellsEndsThePathPrompt) {
 
 TEST_F(EditFieldTest, TheCellsAreTheTextWhileEditing) {
   console_.screen.cells.fill({'.', 7});
-  EditFieldArguments field = Field("ab  ", 0, 1);
+  EditFieldArguments field = Field("ab  ", false, true);
   field.editing_colour = 112;
   Run(field, Type("x").Scan(kScanAltC).Type("\r"));
 
@@ -225,10 +224,9 @@ TEST_F(EditFieldTest, AnEmptyTextChangesNothing) {
   console_.screen.cursor = {3, 4, CursorShape::kLowerHalf, false};
   const auto screen_before = console_.screen.cells;
   EditFieldArguments field = Field("");
-  field.exit_code = 0;
   field.length = 7;
   EditField(console_, field);  // the script is empty: a wait would throw
-  EXPECT_EQ(field.exit_code, 0);
+  EXPECT_EQ(field.exit_key, 0);
   EXPECT_EQ(field.length, 7);
   EXPECT_EQ(field.text, "");
   EXPECT_EQ(console_.screen.cells, screen_before);
@@ -247,21 +245,21 @@ TEST_F(EditFieldTest, AFieldRunningPastTheRowIsEditedUpToColumn80) {
   EditFieldArguments field = Field("abcdefghij");
   field.column = 75;
   Run(field, Type("UVWXYZ"));
-  EXPECT_EQ(field.exit_code, 'Z');
+  EXPECT_EQ(field.exit_key, 'Z');
   EXPECT_EQ(field.text, "UVWXYZghij");
   EXPECT_EQ(CellAt(Cells(), kRow + 1, 1), (platform::Cell{}));
 }
 
 TEST_F(EditFieldTest, ResumeGoesOnWithThePreviousField) {
-  EditFieldArguments first = Field("ABCD", 0, 1);
+  EditFieldArguments first = Field("ABCD", false, true);
   Run(first, Scan(kScanRight).Scan(kScanRight).Scan(kScanInsert).Type("\t"));
-  ASSERT_EQ(first.exit_code, 9);
+  ASSERT_EQ(first.exit_key, 9);
 
   // Place, width, mode, capitals and cursor come from the first call; the colours, the
   // numbers-only option and the text to restore from this one.
   console_.screen.cursor.shape = CursorShape::kUnderline;
-  EditFieldArguments again = Field("zz", 1, 0);
-  again.exit_code = 1;
+  EditFieldArguments again = Field("zz", true, false);
+  again.start = EditStart::kResume;
   again.row = 1;
   again.column = 1;
   again.editing_colour = 14;
@@ -269,7 +267,7 @@ TEST_F(EditFieldTest, ResumeGoesOnWithThePreviousField) {
   terminal_.waits.clear();
   Run(again, Type("xe\r"));
   EXPECT_EQ(again.text, "ABEC");  // the x is refused, the e converted and inserted
-  EXPECT_EQ(again.exit_code, 13);
+  EXPECT_EQ(again.exit_key, 13);
   EXPECT_EQ(again.length, 4);
   EXPECT_EQ(CellAt(terminal_.waits[0].cells, kRow, kColumn), (platform::Cell{'A', 14}));
   EXPECT_EQ(terminal_.waits[0].cursor.shape, CursorShape::kLowerHalf);
@@ -291,7 +289,7 @@ TEST_F(EditFieldTest, ResumeAtAColumnClampsItToTheField) {
     EditFieldArguments first = Field("ABCD");
     Run(first, Type("\t"));
     EditFieldArguments again = Field("ABCD");
-    again.exit_code = 0x0102;  // only the low byte counts
+    again.start = EditStart::kResumeAtColumn;
     again.column = static_cast<std::int16_t>(c.column);
     terminal_.waits.clear();
     Run(again, Type("\r"));
@@ -302,15 +300,14 @@ TEST_F(EditFieldTest, ResumeAtAColumnClampsItToTheField) {
 
 TEST_F(EditFieldTest, StartModesOtherThanResumeSetUpANewField) {
   // No field yet: a resume starts one from the arguments.
-  EditFieldArguments field = Field("ab", 0, 1);
-  field.exit_code = 1;
+  EditFieldArguments field = Field("ab", false, true);
+  field.start = EditStart::kResume;
   Run(field, Type("\r"));
   EXPECT_EQ(field.text, "AB");
   EXPECT_EQ(CellAt(Cells(), kRow, kColumn).character, 'A');
 
-  // A high byte alone does not resume.
+  // A new start sets up a new field even when there is one to resume.
   field = Field("cd");
-  field.exit_code = 0x0100;
   field.row = 3;
   Run(field, Type("\r"));
   EXPECT_EQ(CellAt(Cells(), 3, kColumn).character, 'c');
