@@ -71,12 +71,20 @@ int RunScriptCommand(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (!arguments.empty() && cli::IsCommand(arguments.front())) return RunScriptCommand(arguments);
-  const cli::ParsedArguments parsed = cli::ParseArguments(arguments);
-  const auto* invocation = std::get_if<cli::Invocation>(&parsed);
-  if (invocation == nullptr || invocation->action != cli::Action::kRun) {
-    return AnswerWithoutScreen(parsed);
+  // Running out of memory before the screen is up still ends with a message, not an abort.
+  try {
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (!arguments.empty() && cli::IsCommand(arguments.front())) {
+      return RunScriptCommand(arguments);
+    }
+    const cli::ParsedArguments parsed = cli::ParseArguments(arguments);
+    const auto* invocation = std::get_if<cli::Invocation>(&parsed);
+    if (invocation == nullptr || invocation->action != cli::Action::kRun) {
+      return AnswerWithoutScreen(parsed);
+    }
+    return RunScreens(invocation->directory);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "tabvert: %s\n", failure.what());
+    return 1;
   }
-  return RunScreens(invocation->directory);
 }

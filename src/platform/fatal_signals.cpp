@@ -25,7 +25,7 @@ constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // Where the crash handlers run, so that a stack overflow, which leaves no room on the
 // program's own stack, still gives the terminal back.
-constexpr std::size_t kAlternateStackSize = 64 * 1024;
+constexpr std::size_t kAlternateStackSize = std::size_t{64} * 1024;
 alignas(16) char alternate_stack[kAlternateStackSize];
 
 // Everything a handler may touch. Each part is guarded by a flag that is cleared while the

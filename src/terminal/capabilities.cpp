@@ -3,13 +3,15 @@
 #include <curses.h>
 #include <term.h>
 
+#include <cstdint>
+
 namespace tabvert::platform {
 namespace {
 
 // tigetstr answers null when the capability is absent and -1 when the name is no string one.
 bool HasString(const char* name) {
   const char* value = ::tigetstr(name);
-  return value != nullptr && value != reinterpret_cast<char*>(-1);
+  return value != nullptr && reinterpret_cast<std::intptr_t>(value) != -1;
 }
 
 }  // namespace
