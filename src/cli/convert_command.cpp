@@ -75,7 +75,7 @@ bool ClearOutput(platform::FileSystem& files, const std::string& output, bool fo
     }
     const std::string reason = files.Delete(name);
     if (!reason.empty()) {
-      Complain(err, "cannot delete " + name + ": " + reason);
+      Complain(err, std::string("cannot delete ").append(name).append(": ").append(reason));
       return false;
     }
   }
