@@ -48,7 +48,7 @@ int RunScreens(const std::string& directory) {
     return 1;
   }
   try {
-    auto files = platform::MakePosixFileSystem();
+    auto files = platform::MakePosixFileSystem(settings.utf8);
     auto printer = platform::MakeFirstPrinter();
     app::Program program(*terminal, *files, *printer, app::DefaultSettings());
     return app::RunMainFlow(program);

@@ -14,6 +14,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/fatal_signals.h"
+#include "platform/locale_names.h"
 
 namespace tabvert::platform {
 namespace {
@@ -46,6 +47,11 @@ class SignalsHeld {
  private:
   sigset_t previous_;
 };
+
+// The name up to its last dot.
+std::string_view BaseOf(std::string_view name) {
+  return name.substr(0, name.rfind('.'));
+}
 
 // The empty directory is the current one.
 const char* ForOpening(const std::string& directory) {
@@ -221,8 +227,8 @@ class PosixOutputFile final : public OutputFile {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  PosixFileSystem(std::shared_ptr<SystemCalls> calls, std::string home)
-      : calls_(std::move(calls)), home_(std::move(home)) {}
+  PosixFileSystem(std::shared_ptr<SystemCalls> calls, std::string home, bool utf8)
+      : calls_(std::move(calls)), home_(std::move(home)), names_(utf8) {}
 
   std::vector<std::string> ListMatches(std::string_view pattern) override {
     while (!pattern.empty() && pattern.back() == ' ') pattern.remove_suffix(1);
@@ -249,7 +255,7 @@ class PosixFileSystem final : public FileSystem {
       if (!HasDbfExtension(name)) continue;
       if (entry->d_type == DT_REG ||
           (entry->d_type != DT_DIR && IsKind(Join(*directory, name), Kind::kRegularFile))) {
-        names.emplace_back(name);
+        names.push_back(names_.Shown(name));
       }
     }
     calls_->CloseDirectory(listing);
@@ -309,7 +315,7 @@ class PosixFileSystem final : public FileSystem {
       error = Reason(EISDIR);
       return nullptr;
     }
-    const std::string file_name = std::move(parts.components.back());
+    const std::string shown_name = std::move(parts.components.back());
     parts.components.pop_back();
     int reason = 0;
     const std::optional<std::string> directory = Resolve(parts, Kind::kDirectory, reason);
@@ -317,9 +323,15 @@ class PosixFileSystem final : public FileSystem {
       error = Reason(reason);
       return nullptr;
     }
+    std::optional<std::string> file_name = names_.OnDisk(shown_name);
+    if (!file_name) file_name = SpelledAfterTable(*directory, shown_name);
+    if (!file_name) {
+      error = Reason(ENOENT);
+      return nullptr;
+    }
 
     // A hidden name beside the final one, so that the rename stays within one file system.
-    const std::string stem = "." + file_name.substr(0, 200) + "-";
+    const std::string stem = "." + file_name->substr(0, 200) + "-";
     std::unique_ptr<PosixOutputFile> file;
     {
       const SignalsHeld held;
@@ -334,7 +346,7 @@ class PosixFileSystem final : public FileSystem {
         return nullptr;
       }
       file = std::make_unique<PosixOutputFile>(calls_, fd, *directory, temporary,
-                                               Join(*directory, file_name));
+                                               Join(*directory, *file_name));
     }
     // The temporary file is made private; the contact file gets what any new file would.
     if (!file->SetMode(0666 & ~calls_->CreationMask())) {
@@ -362,24 +374,68 @@ class PosixFileSystem final : public FileSystem {
     return ENOENT;
   }
 
-  // The real spelling of one component in the directory: the exact name when it is of the
-  // kind, otherwise the first of the names that differ only in letter case, in byte order.
-  std::optional<std::string> LookUp(const std::string& directory, const std::string& component,
-                                    Kind kind, int& reason) {
-    const std::string exact = Join(directory, component);
-    reason = KindError(exact, kind);
-    if (reason == 0) return exact;
-    if (component == "." || component == "..") return std::nullopt;
-
+  // The names in the directory, in byte order, that pass the test; none when it cannot be read.
+  template <typename Test>
+  std::vector<std::string> SortedNames(const std::string& directory, const Test& test) {
     DIR* listing = calls_->OpenDirectory(ForOpening(directory));
-    if (listing == nullptr) return std::nullopt;
-    std::vector<std::string> candidates;
+    if (listing == nullptr) return {};
+    std::vector<std::string> names;
     while (const struct dirent* entry = calls_->ReadDirectory(listing)) {
       const std::string_view name = entry->d_name;
-      if (name != component && EqualIgnoringCase(name, component)) candidates.emplace_back(name);
+      if (test(name)) names.emplace_back(name);
     }
     calls_->CloseDirectory(listing);
-    std::sort(candidates.begin(), candidates.end());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The name on disk of a shown name that holds a stand-in and shares its base (the name up to
+  // its last dot) with a table in the directory: that table's base, then the rest of the shown
+  // name. The first such table in byte order is the one the listing's name opens, so a
+  // table's contact file and companions take their real base from the table itself.
+  std::optional<std::string> SpelledAfterTable(const std::string& directory,
+                                               std::string_view shown) {
+    const std::string_view base = BaseOf(shown);
+    const std::string_view rest = shown.substr(base.size());
+    const std::optional<std::string> rest_on_disk = names_.OnDisk(rest);
+    if (!rest_on_disk || base.find(LocaleNames::kStandIn) == std::string_view::npos) {
+      return std::nullopt;
+    }
+    const std::vector<std::string> tables = SortedNames(directory, [&](std::string_view name) {
+      if (!HasDbfExtension(name)) return false;
+      return names_.SameIgnoringCase(names_.Shown(BaseOf(name)), base);
+    });
+    for (const std::string& table : tables) {
+      if (IsKind(Join(directory, table), Kind::kRegularFile)) {
+        return std::string(BaseOf(table)) + *rest_on_disk;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The real spelling of one component in the directory: the exact name when it is of the
+  // kind, otherwise the first of the names shown alike but for letter case, in byte order. A
+  // component with a stand-in takes its spelling from a table where one fits.
+  std::optional<std::string> LookUp(const std::string& directory, const std::string& component,
+                                    Kind kind, int& reason) {
+    const std::optional<std::string> converted = names_.OnDisk(component);
+    const std::optional<std::string> on_disk =
+        converted ? converted : SpelledAfterTable(directory, component);
+    reason = ENOENT;
+    if (on_disk) {
+      const std::string exact = Join(directory, *on_disk);
+      reason = KindError(exact, kind);
+      if (reason == 0) return exact;
+      if (component == "." || component == "..") return std::nullopt;
+    }
+
+    // Where a table gave the base, only names with that base are the table's companions.
+    const auto alike = [&](std::string_view name) {
+      if (on_disk && name == *on_disk) return false;
+      if (!names_.SameIgnoringCase(names_.Shown(name), component)) return false;
+      return converted || !on_disk || BaseOf(name) == BaseOf(*on_disk);
+    };
+    const std::vector<std::string> candidates = SortedNames(directory, alike);
     for (const std::string& candidate : candidates) {
       const std::string path = Join(directory, candidate);
       const int error = KindError(path, kind);
@@ -421,18 +477,19 @@ class PosixFileSystem final : public FileSystem {
 
   std::shared_ptr<SystemCalls> calls_;
   std::string home_;
+  LocaleNames names_;
 };
 
 }  // namespace
 
-std::unique_ptr<FileSystem> MakePosixFileSystem() {
+std::unique_ptr<FileSystem> MakePosixFileSystem(bool utf8) {
   const char* home = std::getenv("HOME");
-  return MakePosixFileSystem(std::make_shared<SystemCalls>(), home != nullptr ? home : "");
+  return MakePosixFileSystem(std::make_shared<SystemCalls>(), home != nullptr ? home : "", utf8);
 }
 
 std::unique_ptr<FileSystem> MakePosixFileSystem(std::shared_ptr<SystemCalls> calls,
-                                                std::string home) {
-  return std::make_unique<PosixFileSystem>(std::move(calls), std::move(home));
+                                                std::string home, bool utf8) {
+  return std::make_unique<PosixFileSystem>(std::move(calls), std::move(home), utf8);
 }
 
 }  // namespace tabvert::platform

@@ -9,11 +9,13 @@
 
 namespace tabvert::platform {
 
-// The file system of this machine; "~" stands for $HOME.
-std::unique_ptr<FileSystem> MakePosixFileSystem();
+// The file system of this machine; "~" stands for $HOME. Names on disk are UTF-8 when utf8
+// is set (a UTF-8 locale) and taken byte for byte otherwise; the program sees them in code
+// page 437.
+std::unique_ptr<FileSystem> MakePosixFileSystem(bool utf8 = true);
 
 // The same over the given system calls, with "~" standing for home (no home when empty).
 std::unique_ptr<FileSystem> MakePosixFileSystem(std::shared_ptr<SystemCalls> calls,
-                                                std::string home);
+                                                std::string home, bool utf8 = true);
 
 }  // namespace tabvert::platform

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace tabvert::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "terminal/cp437.h"
+#include "platform/cp437.h"
 
 #include <algorithm>
 #include <array>
@@ -179,6 +179,21 @@ constexpr std::array<std::pair<char32_t, std::uint8_t>, 4> kAlternatives = {{
     {U'\u2208', 0xEE},  // element-of, which 0xEE served as
 }};
 
+// Small letters of the upper half and their capitals; the code page lacks the capitals of
+// the other accented letters (a circumflex, e grave and so on).
+constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 10> kCapitals = {{
+    {0x81, 0x9A},  // u diaeresis
+    {0x82, 0x90},  // e acute
+    {0x84, 0x8E},  // a diaeresis
+    {0x86, 0x8F},  // a ring
+    {0x87, 0x80},  // c cedilla
+    {0x91, 0x92},  // ae
+    {0x94, 0x99},  // o diaeresis
+    {0xA4, 0xA5},  // n tilde
+    {0xE5, 0xE4},  // sigma
+    {0xED, 0xE8},  // phi
+}};
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t byte) {
@@ -206,6 +221,14 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t character) {
     if (alternative == character) return byte;
   }
   return std::nullopt;
+}
+
+std::uint8_t Cp437Capital(std::uint8_t byte) {
+  if (byte >= 'a' && byte <= 'z') return static_cast<std::uint8_t>(byte - 'a' + 'A');
+  for (const auto& [small, capital] : kCapitals) {
+    if (small == byte) return capital;
+  }
+  return byte;
 }
 
 }  // namespace tabvert::platform

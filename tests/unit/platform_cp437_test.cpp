@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
 
 #include <cstdint>
 
-#include "terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace tabvert::platform {
 namespace {
@@ -74,6 +76,27 @@ TEST(Cp437, EveryByteHasAPrintableAsciiStandIn) {
   }
   // The two characters of the progress bar stay apart.
   EXPECT_NE(AsciiStandIn(0xB2), AsciiStandIn(0xDB));
+}
+
+// Two bytes share a capital exactly when the C library's Unicode tables give their characters
+// the same capital: no pair is missing, and no letter is folded onto one it does not match.
+TEST(Cp437, CapitalsAgreeWithTheSystemCaseTables) {
+  locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  if (utf8 == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+  const auto capital_of = [&](int byte) {
+    return towupper_l(static_cast<wint_t>(Cp437ToUnicode(static_cast<std::uint8_t>(byte))), utf8);
+  };
+  ASSERT_EQ(capital_of(0x82), U'\u00C9');  // the tables know accented letters
+  for (int a = 32; a < 256; ++a) {
+    if (a == 127) continue;
+    for (int b = a + 1; b < 256; ++b) {
+      if (b == 127) continue;
+      const bool same =
+          Cp437Capital(static_cast<std::uint8_t>(a)) == Cp437Capital(static_cast<std::uint8_t>(b));
+      EXPECT_EQ(same, capital_of(a) == capital_of(b)) << "bytes " << a << " and " << b;
+    }
+  }
+  freelocale(utf8);
 }
 
 }  // namespace

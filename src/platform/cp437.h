@@ -21,4 +21,8 @@ char AsciiStandIn(std::uint8_t byte);
 // and the control-code glyphs never come back, so typing a glyph cannot act as a control key.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t character);
 
+// The capital of a letter where code page 437 has both of its forms (a and A, \x82 and \x90
+// for e acute, \xE5 and \xE4 for sigma); any other byte is its own capital.
+std::uint8_t Cp437Capital(std::uint8_t byte);
+
 }  // namespace tabvert::platform
