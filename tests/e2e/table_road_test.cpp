@@ -436,5 +436,86 @@ TEST(TableRoadTest, GivingUpOnThePrinterStillConvertsThenEndsWithoutTheClosingQu
   EXPECT_EQ(ReadFile(directory.File("CUSTOMER.KRV")), CustomerContacts());
 }
 
+// ---- Names outside ASCII ----
+
+// Tables whose names hold an accented small letter, an accented capital and letters code page
+// 437 lacks: each is listed, converted, and its contact file takes the table's real base. In
+// the C locale the same names are shown byte for byte and opened unchanged.
+class NonAsciiNamesTest : public ::testing::TestWithParam<Terminal> {};
+
+TEST_P(NonAsciiNamesTest, EachTableConvertsIntoAContactFileOfItsRealBase) {
+  const Terminal& terminal = GetParam();
+  struct Table {
+    std::string on_disk;  // UTF-8
+    std::string shown;    // in code page 437, as a UTF-8 terminal shows it
+    std::string contact;
+    std::string value;
+  };
+  const std::vector<Table> tables = {
+      {"caf\u00E9.dbf", "caf\x82.dbf", "caf\u00E9.KRV", "c"},
+      {"\u00C9COLE.DBF", "\x90\x43OLE.DBF", "\u00C9COLE.KRV", "e"},  // E acute, then COLE
+      {"\u0436\u0443\u043A.dbf", "\xFE\xFE\xFE.dbf", "\u0436\u0443\u043A.KRV", "z"},
+  };
+  TempDir directory;
+  std::vector<std::string> entries;
+  for (const Table& table : tables) {
+    WriteTable(directory.File(table.on_disk),
+               DbfBuilder().Date(93, 3, 3).Field("A", 'C', 3).Record({table.value}));
+    entries.push_back(Entry(terminal.Ascii() ? table.on_disk : table.shown));
+  }
+  const std::vector<ListedField> fields = {{"A", 'C', 3}};
+
+  auto session = StartTabvert(directory, terminal);
+  std::vector<Step> steps = {{"", PathPromptScreen()}};
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    std::string keys = "<Enter>";
+    steps.push_back({keys, PickListScreen("", entries, 1)});
+    keys.clear();
+    for (std::size_t down = 0; down < i; ++down) keys += "<Down>";
+    const std::string& name = entries[i];
+    steps.push_back({keys + "<Enter>", StructureScreen(name, kDate, fields, 1, 0, 1)});
+    steps.push_back({"n", MappingScreen(name, kDate, 1, 1, "A")});
+    steps.push_back({"4<Enter>", TotalsScreen(name, kDate, 1, 1, 1)});
+    steps.push_back({"<Enter>", ClosingQuestionScreen()});
+    steps.push_back(i + 1 < tables.size() ? Step{"y", PathPromptScreen()}
+                                          : Step{"n", ExitBannerScreen()});
+  }
+  ASSERT_TRUE(RunSteps(*session, steps, terminal.Ascii()));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+
+  for (const Table& table : tables) {
+    Contact contact;
+    contact.number = 1;
+    contact.company = table.value;
+    EXPECT_EQ(ReadFile(directory.File(table.contact)), ContactBytes(contact)) << table.contact;
+  }
+  EXPECT_EQ(ListDirectory(directory.path()).size(), 2 * tables.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, NonAsciiNamesTest,
+                         ::testing::Values(Terminal{}, Terminal{.locale = "C"}),
+                         [](const auto& test_info) { return TerminalName(test_info.param); });
+
+// A typed e acute finds the directory of that name, typed small or capital.
+TEST(TableRoadTest, ALetterWithAnAccentTypedInThePathFindsItsDirectory) {
+  TempDir directory;
+  std::filesystem::create_directory(directory.File("\u00E9"));
+  WriteTable(directory.File("\u00E9/t.dbf"), DbfBuilder().Date(93, 3, 3).Field("A", 'C', 3));
+  for (const auto& [typed, shown] : {std::pair{"\u00E9", "\x82"}, std::pair{"\u00C9", "\x90"}}) {
+    auto session = StartTabvert(directory, Terminal{});
+    ASSERT_TRUE(RunSteps(*session,
+                         {
+                             {"", PathPromptScreen()},
+                             {typed, PathPromptScreen(shown)},
+                             {"<Enter>", PickListScreen(shown, {Entry("t.dbf")}, 1)},
+                             {"<Esc>", ClosingQuestionScreen()},
+                             {"n", ExitBannerScreen()},
+                         },
+                         false))
+        << typed;
+    EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+  }
+}
+
 }  // namespace
 }  // namespace tabvert::e2e
