@@ -5,6 +5,7 @@
 #include <regex>
 #include <string>
 
+#include "support/dbf_builder.h"
 #include "support/silent_scheduler.h"
 #include "tabvert_run.h"
 
@@ -51,6 +52,41 @@ TEST(HostTerminalTest, WithoutColoursFieldsAreReverseVideoAndBrightIsBold) {
   EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
   EXPECT_FALSE(HasColourCodes(session->Output()));
   EXPECT_EQ(session->Output().find("\x1b[?25"), std::string::npos);  // no civis/cnorm on vt100
+}
+
+// The pick list and the mapping dialog keep their look: frames, entries and fields on grey
+// (112) in reverse video, the highlight and the bright texts bold.
+TEST(HostTerminalTest, WithoutColoursThePickListAndTheMappingDialogKeepTheirLook) {
+  TempDir directory;
+  const std::vector<std::uint8_t> table = testing::DbfBuilder().Field("A", 'C', 3).Bytes();
+  WriteFile(directory.File("ONE.DBF"), std::string(table.begin(), table.end()));
+  Terminal terminal;
+  terminal.term = "vt100";
+  auto session = StartTabvert(directory, terminal);
+  ASSERT_TRUE(session->WaitForText(6, "Type PATH")) << session->Dump();
+  session->Type("<Enter>");
+  ASSERT_TRUE(session->WaitForText(10, " ONE.DBF")) << session->Dump();
+  for (const auto& [row, column] : {std::pair{9, 6}, {10, 7}, {11, 8}, {16, 76}, {17, 77}}) {
+    EXPECT_TRUE(session->Cell(row, column).reverse) << row << "," << column;
+  }
+  EXPECT_TRUE(session->Cell(10, 8).bold);  // the highlighted entry (15)
+  EXPECT_FALSE(session->Cell(10, 8).reverse);
+  EXPECT_TRUE(session->Cell(23, 10).bold);  // the help line (14)
+
+  session->Type("<Enter>");
+  ASSERT_TRUE(session->WaitForText(24, "Print screen (Y)?")) << session->Dump();
+  session->Type("n");
+  ASSERT_TRUE(session->WaitForText(24, "Enter NUMBER (of Field Name) for A:")) << session->Dump();
+  EXPECT_TRUE(session->Cell(4, 1).reverse);  // "KRV Field Names:" (112)
+  EXPECT_FALSE(session->Cell(5, 8).reverse);
+  EXPECT_TRUE(session->Cell(5, 8).bold);  // the offered names (15)
+  EXPECT_TRUE(session->Cell(24, 5).bold);
+  EXPECT_TRUE(session->Cell(24, 42).reverse);  // the answer field (112)
+  session->Type("<Esc>");
+  ASSERT_TRUE(session->WaitForText(23, "Convert another")) << session->Dump();
+  session->Type("n");
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+  EXPECT_FALSE(HasColourCodes(session->Output()));
 }
 
 TEST(HostTerminalTest, EightColoursBrightenWithBold) {
