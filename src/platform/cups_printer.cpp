@@ -49,24 +49,51 @@ class SchedulerConnection {
 
 std::string LastSchedulerError(std::string_view fallback) {
   const char* reason = cupsLastErrorString();
-  std::string text = reason != nullptr && *reason != '\0' ? reason : std::string(fallback);
+  const ipp_status_t status = cupsLastError();
+  // A request whose wait ran out leaves the status of success ("Success") behind.
+  if (reason == nullptr || *reason == '\0' || status < IPP_STATUS_REDIRECTION_OTHER_SITE) {
+    return std::string(fallback);
+  }
+  std::string text = reason;
   // When the scheduler cannot be reached the reason is only the error of the connection
   // ("No such file or directory"), which says nothing without its subject.
-  const ipp_status_t status = cupsLastError();
   if (status == IPP_STATUS_ERROR_INTERNAL || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
     text = "scheduler: " + text;
   }
   return text;
 }
 
-// One raw job, so that the scheduler hands the bytes to the device untouched.
+// The job, asked for on the connection alone: the library's own call first looks the
+// destination up in further requests, each of which waits a minute more on a silent scheduler.
+// Returns the job's number, or 0.
+int CreateJob(http_t* http, const std::string& destination) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                   "/printers/%s", destination.c_str());
+  ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+               "Tabvert screen print");
+  ipp_t* response = cupsDoRequest(http, request, "/jobs/");  // frees the request
+  ipp_attribute_t* id =
+      response != nullptr ? ippFindAttribute(response, "job-id", IPP_TAG_INTEGER) : nullptr;
+  const int job_id =
+      id != nullptr && cupsLastError() <= IPP_STATUS_OK_CONFLICTING ? ippGetInteger(id, 0) : 0;
+  ippDelete(response);
+  return job_id;
+}
+
+}  // namespace
+
 std::string SubmitRawJob(const std::string& destination, std::span<const std::uint8_t> job) {
   const SchedulerConnection connection;
   http_t* const http = connection.get();
   if (http == nullptr) return std::string("scheduler: ") + std::strerror(errno);
-  const int job_id = cupsCreateJob(http, destination.c_str(), "Tabvert screen print", 0, nullptr);
+  const int job_id = CreateJob(http, destination);
   if (job_id == 0) {
-    return LastSchedulerError("the print scheduler refused the job");
+    return LastSchedulerError("the print scheduler did not take the job");
   }
   if (cupsStartDocument(http, destination.c_str(), job_id, "screen", CUPS_FORMAT_RAW, 1) !=
       HTTP_STATUS_CONTINUE) {
@@ -88,8 +115,6 @@ std::string SubmitRawJob(const std::string& destination, std::span<const std::ui
   }
   return {};
 }
-
-}  // namespace
 
 std::optional<PrinterFound> FindSchedulerDefault() {
   const SchedulerConnection connection;

@@ -2,7 +2,10 @@
 // and raw jobs that carry exactly the bytes of a screen print.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "platform/job_printer.h"
 
@@ -12,5 +15,9 @@ namespace tabvert::platform {
 // lpoptions), asked afresh: ready when it accepts jobs and is not stopped. No value when the
 // scheduler cannot be reached or names no default.
 std::optional<PrinterFound> FindSchedulerDefault();
+
+// Sends the bytes to the destination as one raw job, so that the scheduler hands them to the
+// device untouched. An empty text when the scheduler took the job, else the reason.
+std::string SubmitRawJob(const std::string& destination, std::span<const std::uint8_t> job);
 
 }  // namespace tabvert::platform

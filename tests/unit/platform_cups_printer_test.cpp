@@ -1,5 +1,5 @@
-// The scheduler's default destination when the scheduler takes the connection and never
-// answers: the readiness test gives up and the printer is not ready.
+// A scheduler that takes the connection and never answers: the readiness test gives up and the
+// printer is not ready, and a job gives up with a reason.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +17,17 @@ TEST(CupsPrinter, ASchedulerThatNeverAnswersIsNotReady) {
   cupsSetServer((directory.path() + "/silent.sock").c_str());
   // Without a time-out of its own this would wait for libcups's minute, or for ever.
   EXPECT_FALSE(FindSchedulerDefault().has_value());
+  EXPECT_GE(scheduler.Connections(), 1);
+  cupsSetServer(nullptr);
+}
+
+TEST(CupsPrinter, AJobToASchedulerThatNeverAnswersFailsWithAReason) {
+  testing::TemporaryDirectory directory;
+  testing::SilentScheduler scheduler(directory.path() + "/silent.sock");
+  ASSERT_TRUE(scheduler.Listening());
+  cupsSetServer((directory.path() + "/silent.sock").c_str());
+  const std::uint8_t page[] = {'A', '\r', '\n', '\f'};
+  EXPECT_NE(SubmitRawJob("lp", page), "");
   EXPECT_GE(scheduler.Connections(), 1);
   cupsSetServer(nullptr);
 }
