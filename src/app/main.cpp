@@ -64,7 +64,8 @@ int RunScriptCommand(const std::vector<std::string>& arguments) {
   platform::PrepareProcess();
   // A command killed half-way leaves no temporary contact file either.
   platform::InstallFatalSignalHandlers();
-  auto files = platform::MakePosixFileSystem();
+  // Names on a command line are the locale's own bytes, and go back out as they came.
+  auto files = platform::MakePosixFileSystem(false);
   return cli::RunCommand(arguments, *files, stdout, stderr);
 }
 
