@@ -4,12 +4,13 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev
   libcups2-dev cups-daemon cups-client
   libvterm-dev
   libncurses-dev ncurses-base
   clang-format clang-tidy
   groff-base dpkg-dev
+  python3-dbf gdal-bin
 )
 
 missing=()
