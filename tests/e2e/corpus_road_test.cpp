@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/corpus.h"
 #include "table_screens.h"
 #include "tabvert_run.h"
 
@@ -56,6 +57,7 @@ TableFacts FactsOf(const std::string& table) {
 class CorpusRoadTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CorpusRoadTest, ConvertsEveryLiveRecordWithNothingMapped) {
+  if (const std::string why = testing::MissingCorpus(); !why.empty()) GTEST_SKIP() << why;
   TempDir directory;
   const std::string name = GetParam();
   const auto table = ReadFile(std::string(TABVERT_CORPUS_DIR) + "/" + name);

@@ -28,6 +28,7 @@
 #include "dbf/dbf_table.h"
 #include "platform/fatal_signals.h"
 #include "platform/posix_file_system.h"
+#include "support/corpus.h"
 #include "support/dbf_builder.h"
 #include "support/memory_files.h"
 #include "support/scripted_terminal.h"
@@ -387,6 +388,7 @@ bool PlainDecimal(std::string_view text, double& value) {
 }
 
 TEST(ConvertRecordsCorpusTest, EveryAcceptedTableConvertsWhatItHolds) {
+  if (const std::string why = testing::MissingCorpus(); !why.empty()) GTEST_SKIP() << why;
   // Each table's first field of a type goes to a text field of its own, wide enough to read
   // the value back: C to the company (30), D to Street1 (25), L to Street2 (25), N to the city.
   struct Target {

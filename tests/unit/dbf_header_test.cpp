@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dbf/dbf_table.h"
+#include "support/corpus.h"
 #include "support/dbf_builder.h"
 #include "support/memory_files.h"
 
@@ -169,6 +170,7 @@ TEST(ReadHeaderTest, AReadErrorIsUnreadableNotRefused) {
 
 // The real tables: what each header says, worked out here from the bytes.
 TEST(ReadHeaderTest, ReadsTheCorpusAsItsHeadersDescribeIt) {
+  if (const std::string why = testing::MissingCorpus(); !why.empty()) GTEST_SKIP() << why;
   int accepted = 0;
   int refused = 0;
   for (const auto& entry : std::filesystem::directory_iterator(TABVERT_CORPUS_DIR)) {
@@ -208,6 +210,7 @@ TEST(ReadHeaderTest, ReadsTheCorpusAsItsHeadersDescribeIt) {
 }
 
 TEST(ReadHeaderTest, KnowsSomeCorpusTablesByTheirDocumentedShape) {
+  if (const std::string why = testing::MissingCorpus(); !why.empty()) GTEST_SKIP() << why;
   struct Case {
     const char* file;
     std::int32_t records;
