@@ -109,8 +109,8 @@ PrivateScheduler::PrivateScheduler() {
   }
   const std::string backend = Path("serverbin/backend/capture");
   WriteWhole(backend, kCaptureBackend);
-  // Root-owned and private to root: the scheduler then runs it as root, with access to the
-  // folder.
+  // Private to its owner: a scheduler started by root then runs it as root, with access to the
+  // folder; one started by another user runs every backend as that user, who owns the folder.
   chmod(backend.c_str(), 0700);
 
   // Everything is allowed to everyone: only this test talks to the socket.

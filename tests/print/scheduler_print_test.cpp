@@ -2,7 +2,6 @@
 // the port on its own, and the built program printing its screen on a pseudo-terminal, from
 // the rejection screen and from the structure screen of a table.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -83,7 +82,7 @@ bool LineDeviceExists() {
 class SchedulerPrintTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (geteuid() != 0 || scheduler_ != nullptr) {
+    if (scheduler_ != nullptr) {
       return;
     }
     scheduler_ = std::make_unique<PrivateScheduler>();
@@ -92,10 +91,6 @@ class SchedulerPrintTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (geteuid() != 0) {
-      GTEST_SKIP() << "needs root: the scheduler runs the capture backend only when it is "
-                      "owned by root with mode 0700";
-    }
     ASSERT_EQ(start_failure_, "");
     if (!scheduler_->Running()) {
       const std::string failure = scheduler_->Start();
