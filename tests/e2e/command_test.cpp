@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cp437.h"
+#include "support/corpus.h"
 #include "support/dbf_builder.h"
 #include "table_screens.h"
 #include "tabvert_run.h"
@@ -466,10 +467,8 @@ std::vector<std::string> ScreenStructure(const TempDir& directory, int field_cou
 }
 
 TEST(ShowCommandTest, ACorpusTableShowsWhatItsStructureScreenShows) {
+  if (const std::string why = testing::MissingCorpus(); !why.empty()) GTEST_SKIP() << why;
   const std::string corpus = TABVERT_CORPUS_DIR;
-  if (!std::filesystem::is_directory(corpus)) {
-    GTEST_SKIP() << "the real tables are not beside the project (" << corpus << ")";
-  }
   const std::string name = "socios.dbf";  // 133 fields on 7 pages
   const auto table = ReadFile(corpus + "/" + name);
   ASSERT_TRUE(table.has_value()) << name;
