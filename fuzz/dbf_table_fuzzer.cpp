@@ -101,8 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const dbf::DbfHeader& header = table.header;
-  Require(header.version == 3 && header.header_length >= 32 && header.record_length > 0,
-          "an accepted header has version 3 and lengths that can describe a table");
+  Require(header.version == 3 && header.header_length >= 32 && header.record_length > 0 &&
+              header.record_count >= 0,
+          "an accepted header has version 3, lengths that can describe a table and a count");
   Require(table.FieldCount == header.header_length / 32 - 1 &&
               table.FieldDescriptors.size() == static_cast<std::size_t>(table.FieldCount) + 1,
           "an accepted table has the fields its header length announces");

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Tabvert need, when missing.
+# Installs the Debian packages that building, running and testing Tabvert need, when missing;
+# further packages named on the command line are installed with them.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
   clang-format clang-tidy
   groff-base dpkg-dev
   python3-dbf gdal-bin
+  "$@"
 )
 
 missing=()

@@ -75,8 +75,7 @@ void ShowConversionProblem(Program& program, const contact::Conversion& conversi
     case contact::Conversion::Outcome::kTooLarge:
       ShowProblem(program.console,
                   contact::TooLargeText(
-                      FitWidth(std::string(format::TrimBlanks(program.selection.TableName)), 40),
-                      conversion),
+                      FitWidth(std::string(format::TrimBlanks(program.selection.TableName)), 40)),
                   contact::kTooLargeConsequence);
       return;
   }
@@ -106,6 +105,7 @@ void RunCycle(Program& program) {
   dbf::Table& table = program.table;
   std::string error;
   table.file = program.files.OpenForReading(selection.TableFile, error);
+  table.name = selection.TableFile;
   if (!table.file) {
     ShowProblem(console, "Cannot open " + selection.TableFile, error);
     return;

@@ -61,6 +61,7 @@ bool OpenTable(platform::FileSystem& files, const std::string& argument,
   selection = select::SelectionForPath(files, argument);
   std::string error;
   table.file = files.OpenForReading(selection.TableFile, error);
+  table.name = argument;
   if (!table.file) {
     Complain(err, "cannot open " + argument + ": " + error);
     return false;

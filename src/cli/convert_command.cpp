@@ -100,7 +100,7 @@ bool Convert(Job& job, platform::FileSystem& files, const std::string& output, b
       Complain(err, conversion.failure);
       return false;
     case contact::Conversion::Outcome::kTooLarge:
-      Complain(err, contact::TooLargeText(job.argument, conversion) + "; " +
+      Complain(err, contact::TooLargeText(job.argument) + "; " +
                         std::string(contact::kTooLargeConsequence));
       return false;
   }

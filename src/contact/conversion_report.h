@@ -8,15 +8,13 @@
 
 namespace tabvert::contact {
 
-// A count in the program's grouped form, without the mask's leading blanks, for a sentence.
-std::string GroupedCount(std::int32_t value);
-
 // "The header announced 40 records; the file held 36." for a table that holds fewer records
 // than its header announces; empty otherwise.
 std::string ShortTableNote(const Conversion& conversion);
 
-// "<table> holds 32,768 live records", for a table refused as too large.
-std::string TooLargeText(std::string_view table_name, const Conversion& conversion);
+// "<table> holds more than 32,767 live records", for a table refused as too large: counting
+// stops at the first live record too many.
+std::string TooLargeText(std::string_view table_name);
 
 inline constexpr std::string_view kTooLargeConsequence =
     "A contact file holds at most 32,767; nothing was written.";

@@ -88,12 +88,14 @@ bool ReadRecord(platform::InputFile& file, std::span<std::uint8_t> text) {
   return true;
 }
 
-// The live records among the first records of the table, or -1 when reading failed.
+// The live records among the first records of the table, counted no further than one past
+// what a contact file holds, or -1 when reading failed. Stopping there refuses a huge table
+// as soon as it is known to be too large.
 std::int64_t CountLiveRecords(platform::InputFile& file, std::uint64_t header_length,
                               std::int64_t records, std::span<std::uint8_t> text) {
   file.Seek(header_length);
   std::int64_t live = 0;
-  for (std::int64_t n = 0; n < records; ++n) {
+  for (std::int64_t n = 0; n < records && live <= kMostContacts; ++n) {
     if (!ReadRecord(file, text)) return -1;
     if (text[0] != kDeleted) ++live;
   }
@@ -107,8 +109,9 @@ Conversion Failed(Conversion conversion, std::string failure) {
   return conversion;
 }
 
-std::string ReadFailure(const platform::InputFile& file) {
-  return "Cannot read the table: " + file.Error();
+std::string ReadFailure(const dbf::Table& table) {
+  const std::string name = table.name.empty() ? std::string("the table") : table.name;
+  return "Cannot read " + name + ": " + table.file->Error();
 }
 
 void Progress(console::Console& console, std::int32_t read, std::int32_t total) {
@@ -141,8 +144,18 @@ Conversion ConvertRecords(console::Console& console, dbf::Table& table, const Fi
   // Without fields nothing is written, so only a table with fields can hold too many contacts.
   const bool has_fields = table.FieldCount > 0;
   if (records > kMostContacts && has_fields) {
+    // Counting may read many records: the screen must not look frozen meanwhile.
+    console.print.text.assign(80, ' ');
+    console.print.row = 24;
+    console.print.column = 1;
+    console.print.colour = 7;
+    console::PrintAt(console);
+    console.print.text = "Working...";
+    console.print.column = 5;
+    console::PrintAt(console);
+    console::Present(console);
     const std::int64_t live = CountLiveRecords(input, header_length, records, text);
-    if (live < 0) return Failed(conversion, ReadFailure(input));
+    if (live < 0) return Failed(conversion, ReadFailure(table));
     if (live > kMostContacts) {
       conversion.outcome = Conversion::Outcome::kTooLarge;
       conversion.live_records = static_cast<std::int32_t>(live);
@@ -173,7 +186,7 @@ Conversion ConvertRecords(console::Console& console, dbf::Table& table, const Fi
   const std::string_view record_text(reinterpret_cast<const char*>(text.data()), text.size());
   std::string decoded;
   for (std::int32_t n = 0; n < records; ++n) {
-    if (!ReadRecord(input, text)) return Failed(conversion, ReadFailure(input));
+    if (!ReadRecord(input, text)) return Failed(conversion, ReadFailure(table));
     if (text[0] == kDeleted) {
       ClearContactRecord(record);
     } else if (has_fields) {

@@ -41,8 +41,10 @@ void ShowProgress(console::Console& console, std::int32_t read, std::int32_t tot
     console.print.text.assign(kBarCells, kShade);
     Put(console, kBarRow, kBarColumn, 14);
   }
-  // Single precision throughout, so that the halves that round to even are the same ones.
-  const float percent = static_cast<float>(read) / static_cast<float>(total) * 100.0f;
+  // The quotient in double precision, then held in single precision as the screen keeps it, so
+  // that a figure of exactly one half (1475 of 5000) is one and goes to the even neighbour.
+  const auto percent =
+      static_cast<float>(static_cast<double>(read) / static_cast<double>(total) * 100.0);
   const std::int32_t rounded = RoundHalfEven(percent);
 
   const std::int32_t full = std::clamp(rounded / 4, 0, kBarCells);

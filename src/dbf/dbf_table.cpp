@@ -66,8 +66,10 @@ HeaderCheck ReadHeader(Table& table) {
   if (header.version != kDbaseThree) return Forget(table, HeaderCheck::kRefused);
 
   // A header shorter than itself, or records of no bytes, cannot describe a table; reading on
-  // would count fields from a negative number or step through the records without moving.
-  if (header.header_length < static_cast<std::int16_t>(kBlockSize) || header.record_length == 0) {
+  // would count fields from a negative number or step through the records without moving. A
+  // negative count of records is as damaged: it would convert nothing of what the file holds.
+  if (header.header_length < static_cast<std::int16_t>(kBlockSize) || header.record_length == 0 ||
+      header.record_count < 0) {
     return Forget(table, HeaderCheck::kRefused);
   }
   const auto field_count = static_cast<std::int16_t>(header.header_length / 32 - 1);

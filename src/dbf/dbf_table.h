@@ -31,6 +31,7 @@ struct DbfFieldDescriptor {
 // The table of the current cycle.
 struct Table {
   std::unique_ptr<platform::InputFile> file;
+  std::string name;  // as the user named the file, for messages; ReadHeader keeps it
   DbfHeader header;
   std::int16_t FieldCount = 0;
   // Indexed from 1 to FieldCount; element 0 is unused.
@@ -46,7 +47,7 @@ enum class HeaderCheck {
 // Reads the header and every descriptor it announces from the freshly opened table into the
 // table, which keeps nothing of an earlier table whatever the outcome. Refused: a first byte
 // other than 3, a file cut inside the header or the descriptors, a header length below 32, a
-// record length of 0.
+// record length of 0, a negative record count.
 HeaderCheck ReadHeader(Table& table);
 
 }  // namespace tabvert::dbf

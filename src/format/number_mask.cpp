@@ -374,4 +374,20 @@ std::string FormatNumber(std::string_view number_text, std::string_view mask) {
   return text;
 }
 
+std::string GroupedCount(std::int64_t value) {
+  // Through the unsigned magnitude, so that the most negative value has one too.
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                      : static_cast<std::uint64_t>(value);
+  std::string reversed;
+  int digits = 0;
+  do {
+    if (digits > 0 && digits % 3 == 0) reversed += ',';
+    reversed += static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+    ++digits;
+  } while (magnitude != 0);
+  if (value < 0) reversed += '-';
+  return {reversed.rbegin(), reversed.rend()};
+}
+
 }  // namespace tabvert::format

@@ -101,4 +101,8 @@ void FormatNumber(std::string_view number_text, const NumberMask& mask, std::str
 void FormatDecimal(bool negative, std::string_view whole, std::string_view fraction,
                    const NumberMask& mask, std::string& out);
 
+// A count for a sentence: every digit, grouped by thousands ("2,147,483,647", "-1,234"); a
+// mask would show a count wider than itself in its overflow form.
+std::string GroupedCount(std::int64_t value);
+
 }  // namespace tabvert::format

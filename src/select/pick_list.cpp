@@ -8,6 +8,7 @@
 #include "console/keyboard.h"
 #include "console/keys.h"
 #include "console/text_screen.h"
+#include "format/number_mask.h"
 
 namespace tabvert::select {
 namespace {
@@ -37,8 +38,17 @@ std::string Shown(const std::string& entry) {
   return text;
 }
 
-void DrawStart(console::Console& console, int count, const PickAttributes& attributes) {
-  Put(console, 7, 7, std::to_string(count) + " file(s) found", attributes.text);
+void DrawStart(console::Console& console, int count, int found, const PickAttributes& attributes) {
+  if (found > count) {
+    Put(console, 7, 7, std::to_string(count) + " of " + std::to_string(found) + " file(s) found",
+        attributes.text);
+    const std::string shown =
+        format::GroupedCount(count) + " of " + format::GroupedCount(found) + " tables shown";
+    Put(console, 18, (platform::kScreenColumns - static_cast<int>(shown.size())) / 2 + 1, shown,
+        attributes.highlight);
+  } else {
+    Put(console, 7, 7, std::to_string(count) + " file(s) found", attributes.text);
+  }
   Put(console, 19, 7, "Filename : ", attributes.text);
   Put(console, 24, 5, "Use cursor keys to select file then press <ENTER>", attributes.text);
 
@@ -111,13 +121,13 @@ std::optional<PickPosition> MoveHighlight(PickPosition position, int count,
 }
 
 std::int16_t PickFromList(console::Console& console, std::span<const std::string> entries,
-                          std::int16_t& count, PickAttributes attributes) {
+                          std::int16_t& count, PickAttributes attributes, int found) {
   // Never reads past the entries given, whatever count says.
   const auto available = static_cast<std::size_t>(
       std::clamp(static_cast<int>(count), 0, static_cast<int>(entries.size())));
   const std::span<const std::string> shown = entries.first(available);
 
-  DrawStart(console, static_cast<int>(available), attributes);
+  DrawStart(console, static_cast<int>(available), found, attributes);
   PickPosition position{.top = 1, .current = available > 0 ? 1 : 0};
   DrawPage(console, shown, position, attributes);
 

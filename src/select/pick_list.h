@@ -36,8 +36,9 @@ std::optional<PickPosition> MoveHighlight(PickPosition position, int count, std:
 // entries are texts of 12 characters, entry 1 first; each is shown as its first 12. count is
 // in the number of entries, out the number of the entry highlighted at the end. Returns the exit
 // code: the character code of the key that ended the list, or minus its scan code. Neither
-// moves nor shows the cursor, and leaves the print variables alone.
+// moves nor shows the cursor, and leaves the print variables alone. found, when more than the
+// entries shown, is how many there were: the count line and a line under the frame say so.
 std::int16_t PickFromList(console::Console& console, std::span<const std::string> entries,
-                          std::int16_t& count, PickAttributes attributes);
+                          std::int16_t& count, PickAttributes attributes, int found = 0);
 
 }  // namespace tabvert::select

@@ -25,14 +25,14 @@ unsigned char Folded(char c) {
   return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
 }
 
+// A 16-bit count numbers the entries of the list.
+constexpr auto kMostEntries = static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max());
+
 // The names that match the pattern, in directory order; none for a pattern the listing does
-// not take, and never more than a 16-bit count can number.
+// not take.
 std::vector<std::string> ReadMatches(platform::FileSystem& files, std::string_view pattern) {
   if (pattern.empty() || pattern.size() > kLongestPattern) return {};
-  std::vector<std::string> names = files.ListMatches(pattern);
-  constexpr auto kMostEntries = static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max());
-  if (names.size() > kMostEntries) names.resize(kMostEntries);
-  return names;
+  return files.ListMatches(pattern);
 }
 
 }  // namespace
@@ -144,7 +144,10 @@ SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files
   selection.DataPath = NormaliseDataPath(field.text);
   const std::string pattern = SearchPatternFor(selection.DataPath);
 
-  const std::vector<ListedTable> list = MakeNameList(ReadMatches(files, pattern));
+  // Sorted before the cut, so that the names kept are the first ones, not any in the directory.
+  std::vector<ListedTable> list = MakeNameList(ReadMatches(files, pattern));
+  const int found = static_cast<int>(list.size());
+  if (list.size() > kMostEntries) list.resize(kMostEntries);
   if (list.empty()) {
     selection.SelectionState = kNoTables;
     return SelectOutcome::kFinished;
@@ -157,7 +160,7 @@ SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files
   std::int16_t count = static_cast<std::int16_t>(entries.size());
   const std::int16_t exit_code =
       PickFromList(console, entries, count,
-                   PickAttributes{.text = 0, .entry = 112, .highlight = 15, .frame = 112});
+                   PickAttributes{.text = 0, .entry = 112, .highlight = 15, .frame = 112}, found);
 
   if (exit_code == console::kKeyEscape) return SelectOutcome::kQuit;
   if (exit_code == console::kKeyEnter) {

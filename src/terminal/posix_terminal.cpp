@@ -91,6 +91,8 @@ class PosixTerminal final : public Terminal {
   ~PosixTerminal() override {
     AwaitReply();
     LeaveProgramMode();
+    // Keys typed ahead and never read would otherwise go to the shell as a command line.
+    ::tcflush(input_fd_, TCIFLUSH);
     ForgetTerminalRestore();
     StopWatchingTerminalSignals();
   }

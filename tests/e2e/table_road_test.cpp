@@ -325,7 +325,7 @@ TEST(TableRoadTest, MoreLiveRecordsThanAContactFileCanNumberAreRefusedWithoutWri
   WriteTable(directory.File("BIG.DBF"), big);
   const std::vector<ListedField> fields = {{"A", 'C', 1}};
   ExpectedScreen refusal;
-  refusal.Centred(5, "BIG.DBF holds 32,768 live records", 14)
+  refusal.Centred(5, "BIG.DBF holds more than 32,767 live records", 14)
       .Centred(7, "A contact file holds at most 32,767; nothing was written.", 15)
       .Centred(24, "Press <Enter> to Continue", 15);
   LocksUnknown(refusal);

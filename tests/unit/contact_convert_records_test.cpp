@@ -89,6 +89,7 @@ class ConvertRecordsTest : public ::testing::Test {
   }
   Conversion Convert(std::unique_ptr<platform::InputFile> input, const FieldMap& map) {
     table_.file = std::move(input);
+    table_.name = "C:\\DATA\\T.DBF";
     EXPECT_EQ(dbf::ReadHeader(table_), dbf::HeaderCheck::kAccepted);
     terminal_.record_frames = true;
     return ConvertRecords(console_, table_, map, files_, kOutputName);
@@ -242,18 +243,6 @@ TEST_F(ConvertRecordsTest, ATableCutShortConvertsOnlyTheRecordsItHolds) {
   }
 }
 
-TEST_F(ConvertRecordsTest, ANegativeRecordCountConvertsNothing) {
-  DbfBuilder builder;
-  builder.Field("NAME", 'C', 6).Record({"ONE"}).Record({"TWO"}).RecordCount(-2);
-  const Conversion conversion = Convert(builder.Bytes(), FieldMap{0, 4});
-  EXPECT_EQ(conversion.outcome, Conversion::Outcome::kConverted);
-  EXPECT_EQ(conversion.RecordsTransferred, 0);
-  EXPECT_TRUE(files_.file.committed);
-  EXPECT_TRUE(files_.file.bytes.empty());
-  EXPECT_TRUE(terminal_.frames.empty());
-  EXPECT_EQ(RowTrimmed(console_.screen.cells, 4), "Field Name  Data");
-}
-
 TEST_F(ConvertRecordsTest, ATableWithoutFieldsTransfersNothing) {
   DbfBuilder builder;
   builder.RawRecord(" ").RawRecord(" ").RawRecord("*");
@@ -311,7 +300,7 @@ TEST_F(ConvertRecordsTest, ATableThatCannotBeReadIsAFailure) {
   input->FailReadsFrom(builder.LayoutHeaderLength() + 7 + 3);  // inside the second record
   const Conversion conversion = Convert(std::move(input), FieldMap{0, 4});
   EXPECT_EQ(conversion.outcome, Conversion::Outcome::kFailed);
-  EXPECT_EQ(conversion.failure, "Cannot read the table: Input/output error");
+  EXPECT_EQ(conversion.failure, "Cannot read C:\\DATA\\T.DBF: Input/output error");
   EXPECT_FALSE(files_.file.committed);
   EXPECT_TRUE(files_.released);
 }
@@ -330,6 +319,23 @@ TEST_F(ConvertRecordsTest, MoreLiveRecordsThanAContactFileCanNumberWriteNothing)
   EXPECT_EQ(conversion.live_records, 32'768);
   EXPECT_EQ(conversion.RecordsTransferred, 0);
   EXPECT_EQ(files_.creates, 0);
+  // The count is on the screen while the records are counted.
+  ASSERT_FALSE(terminal_.frames.empty());
+  EXPECT_EQ(RowTrimmed(terminal_.frames.front().cells, 24), "    Working...");
+}
+
+// Counting stops at the first live record too many: nothing after it is read, so a huge table
+// is refused at once, however many records its header announces.
+TEST_F(ConvertRecordsTest, CountingStopsAtTheFirstLiveRecordTooMany) {
+  const int count = 40'000;
+  const Bytes bytes = CountedTable(count, 0);
+  auto input = std::make_unique<MemoryInputFile>(bytes);
+  const std::size_t header_length = bytes.size() - 2 * static_cast<std::size_t>(count) - 1;
+  input->FailReadsFrom(header_length + 2 * 32'768);
+  const Conversion conversion = Convert(std::move(input), FieldMap{0, 4});
+  EXPECT_EQ(conversion.outcome, Conversion::Outcome::kTooLarge);
+  EXPECT_EQ(conversion.live_records, 32'768);
+  EXPECT_EQ(files_.creates, 0);
 }
 
 TEST_F(ConvertRecordsTest, ManyRecordsConvertInFullWhenAtMost32767AreLive) {
@@ -340,9 +346,10 @@ TEST_F(ConvertRecordsTest, ManyRecordsConvertInFullWhenAtMost32767AreLive) {
   const Contact last = ContactAt(files_.file.bytes, 32'766);
   EXPECT_EQ(last.Number(), 32'767);
   EXPECT_EQ(last.Text(16, 30), Padded("x", 30));
-  // One frame first, one per 25 records read, one at the end; the figures count every record.
-  ASSERT_EQ(terminal_.frames.size(), 1u + (32'767 + 3'000) / 25 + 1);
-  const std::string half = RowTrimmed(terminal_.frames[(32'767 + 3'000) / 50].cells, 10);
+  // "Working..." while counting, one frame first, one per 25 records read, one at the end; the
+  // figures count every record.
+  ASSERT_EQ(terminal_.frames.size(), 2u + (32'767 + 3'000) / 25 + 1);
+  const std::string half = RowTrimmed(terminal_.frames[1 + (32'767 + 3'000) / 50].cells, 10);
   EXPECT_EQ(half.substr(28), " 50% records processed");
   EXPECT_EQ(LastFigure(), "100% records processed");
 }

@@ -73,6 +73,14 @@ TEST(ShowProgressTest, FillsAQuarterCellPerPercentAndRoundsHalvesToEven) {
       {199, 200, 25, "100% records processed"},
       // Counts beyond 16 bits keep their figures.
       {40000, 80000, 12, " 50% records processed"},
+      // Exactly 29.5 % at a figure the run shows (every 25th record), for each such total up
+      // to 32,767: the quotient in single precision would fall just short and show 29.
+      {1475, 5000, 7, " 30% records processed"},
+      {2950, 10000, 7, " 30% records processed"},
+      {4425, 15000, 7, " 30% records processed"},
+      {5900, 20000, 7, " 30% records processed"},
+      {7375, 25000, 7, " 30% records processed"},
+      {8850, 30000, 7, " 30% records processed"},
   };
   for (const Case& c : cases) {
     ScriptedTerminal terminal;

@@ -103,10 +103,6 @@ TEST(ReadHeaderTest, AcceptsWhatIsOddButReadable) {
   EXPECT_EQ(Read(table, DbfBuilder().CharacterFields(2).RecordLength(5).Bytes()),
             HeaderCheck::kAccepted);
   EXPECT_EQ(table.header.record_length, 5);
-  // A negative record count is kept as it is.
-  EXPECT_EQ(Read(table, DbfBuilder().CharacterFields(1).RecordCount(-5).Bytes()),
-            HeaderCheck::kAccepted);
-  EXPECT_EQ(table.header.record_count, -5);
   // The terminator is not needed: the file may end right after the last descriptor.
   EXPECT_EQ(Read(table, DbfBuilder().CharacterFields(2).TruncateTo(96).Bytes()),
             HeaderCheck::kAccepted);
@@ -136,6 +132,9 @@ TEST(ReadHeaderTest, RefusesOtherFormatsAndDamagedHeadersLeavingNothingOfTheTabl
       {"header length past the end",
        DbfBuilder().CharacterFields(2).HeaderLength(32767).Record({"x", "y"}).Bytes()},
       {"record length 0", DbfBuilder().CharacterFields(2).RecordLength(0).Bytes()},
+      {"record count 0xFFFFFFFF",
+       DbfBuilder().CharacterFields(1).Record({"a"}).Record({"b"}).RecordCount(-1).Bytes()},
+      {"record count -2^31", DbfBuilder().CharacterFields(1).RecordCount(INT32_MIN).Bytes()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

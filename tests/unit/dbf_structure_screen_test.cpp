@@ -77,10 +77,6 @@ TEST_F(StructureScreenTest, GroupsTheCountsByThousands) {
   builder.CharacterFields(1).RecordCount(999999);
   Show(builder);
   EXPECT_EQ(RowTrimmed(Screen(), 3), "Total Fields:        1       Total records:  999,999");
-  DbfBuilder negative;
-  negative.CharacterFields(1).RecordCount(-1234);
-  Show(negative);
-  EXPECT_EQ(RowTrimmed(Screen(), 3), "Total Fields:        1       Total records:   -1,234");
 }
 
 TEST_F(StructureScreenTest, ShowsEachFieldWithItsTypeWordAndDecimalsOnlyForNumbers) {

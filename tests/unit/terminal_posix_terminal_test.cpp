@@ -232,6 +232,22 @@ TEST_F(PosixTerminalTest, AnswerStillUnreadAtTheEndIsTakenOff) {
   EXPECT_EQ(::poll(&unread, 1, 0), 0);
 }
 
+TEST_F(PosixTerminalTest, KeysTypedAheadAndNeverReadAreDiscardedAtTheEnd) {
+  Pty pty;
+  std::string error;
+  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+  ASSERT_NE(terminal, nullptr) << error;
+  pty.Type("\x1b[?62;22cx");
+  EXPECT_EQ(terminal->NextKey(1000), (KeyPair{'x', 0}));
+  // A paste the program never read, each line a command a shell would run.
+  std::string paste;
+  while (paste.size() < 3000) paste += "echo pasted\r";
+  pty.Type(paste);
+  terminal.reset();
+  pollfd unread{pty.slave(), POLLIN, 0};
+  EXPECT_EQ(::poll(&unread, 1, 0), 0);
+}
+
 TEST_F(PosixTerminalTest, HoldsScreenAndKeysWhileTheWindowIsTooSmall) {
   Pty pty(70, 20);
   std::string error;
