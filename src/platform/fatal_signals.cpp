@@ -43,6 +43,7 @@ struct Registry {
 
   std::array<volatile sig_atomic_t, kTemporarySlots> slot_used{};
   std::array<std::array<char, kPathCapacity>, kTemporarySlots> slot_path{};
+  std::array<int, kTemporarySlots> slot_directory{};
 
   bool fatal_installed = false;
 
@@ -92,7 +93,8 @@ void OnFatalSignal(int number) {
   RestoreTerminalSafely();
   for (int slot = 0; slot < kTemporarySlots; ++slot) {
     if (registry.slot_used[static_cast<std::size_t>(slot)]) {
-      ::unlink(registry.slot_path[static_cast<std::size_t>(slot)].data());
+      const auto index = static_cast<std::size_t>(slot);
+      ::unlinkat(registry.slot_directory[index], registry.slot_path[index].data(), 0);
     }
   }
   struct sigaction default_action {};
@@ -169,7 +171,7 @@ void ForgetTerminalRestore() {
   registry.modes_ready = 0;
 }
 
-int RegisterTemporaryFile(std::string_view path) {
+int RegisterTemporaryFile(std::string_view path, int directory) {
   if (path.empty() || path.size() >= kPathCapacity) return -1;
   for (int slot = 0; slot < kTemporarySlots; ++slot) {
     const auto index = static_cast<std::size_t>(slot);
@@ -177,6 +179,7 @@ int RegisterTemporaryFile(std::string_view path) {
     auto& stored = registry.slot_path[index];
     std::memcpy(stored.data(), path.data(), path.size());
     stored[path.size()] = '\0';
+    registry.slot_directory[index] = directory;
     Fence();
     registry.slot_used[index] = 1;
     return slot;

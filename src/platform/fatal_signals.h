@@ -4,6 +4,7 @@
 // since a handler can reach nothing but this registry.
 #pragma once
 
+#include <fcntl.h>
 #include <termios.h>
 
 #include <string_view>
@@ -26,9 +27,10 @@ void SetTerminalRestoreModes(int fd, const termios& modes);
 // Forgets the restore bytes and modes, once the terminal has been given back.
 void ForgetTerminalRestore();
 
-// A file that the handlers remove. Returns a slot for ForgetTemporaryFile, or -1 when all
-// slots are taken. The path is copied.
-int RegisterTemporaryFile(std::string_view path);
+// A file that the handlers remove, its path relative to the open directory (so that it is
+// found even when the directory has been renamed). Returns a slot for ForgetTemporaryFile, or
+// -1 when all slots are taken. The path is copied; the directory must stay open until then.
+int RegisterTemporaryFile(std::string_view path, int directory = AT_FDCWD);
 void ForgetTemporaryFile(int slot);
 
 struct TerminalSignals {

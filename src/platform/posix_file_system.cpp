@@ -125,23 +125,28 @@ class PosixInputFile final : public InputFile {
   std::uint64_t position_ = 0;
 };
 
+// Every operation on the temporary file and the contact file goes through the descriptor of
+// their directory, so that a directory renamed during the run is still the one written to and
+// cleaned up. The temporary file is locked while its run lives: a run killed outright leaves
+// it unlocked, and the next run for the same contact file removes it.
 class PosixOutputFile final : public OutputFile {
  public:
-  PosixOutputFile(std::shared_ptr<SystemCalls> calls, int fd, std::string directory,
-                  std::string temporary_path, std::string final_path)
+  PosixOutputFile(std::shared_ptr<SystemCalls> calls, int fd, int directory,
+                  std::string temporary_name, std::string final_name)
       : calls_(std::move(calls)),
         fd_(fd),
-        directory_(std::move(directory)),
-        temporary_path_(std::move(temporary_path)),
-        final_path_(std::move(final_path)),
-        slot_(RegisterTemporaryFile(temporary_path_)) {
+        directory_(directory),
+        temporary_name_(std::move(temporary_name)),
+        final_name_(std::move(final_name)),
+        slot_(RegisterTemporaryFile(temporary_name_, directory_)) {
     buffer_.reserve(kBufferSize);
   }
 
   ~PosixOutputFile() override {
+    if (!committed_) calls_->UnlinkAt(directory_, temporary_name_.c_str());
     if (fd_ >= 0) calls_->Close(fd_);
-    if (!committed_) calls_->Unlink(temporary_path_.c_str());
     if (slot_ >= 0) ForgetTemporaryFile(slot_);
+    calls_->Close(directory_);
   }
 
   // Gives up on a file whose mode cannot be set; the destructor then removes it.
@@ -169,19 +174,21 @@ class PosixOutputFile final : public OutputFile {
     while (calls_->Sync(fd_) != 0) {
       if (errno != EINTR) return Fail(errno);
     }
-    const int fd = std::exchange(fd_, -1);
+    // The lock lives on in a second descriptor until the file has its name.
+    const int lock = calls_->Duplicate(fd_);
+    if (lock < 0) return Fail(errno);
+    const int fd = std::exchange(fd_, lock);
     // A failed close can be the first report of a lost write on some file systems.
     if (calls_->Close(fd) != 0 && errno != EINTR) return Fail(errno);
-    if (calls_->Rename(temporary_path_.c_str(), final_path_.c_str()) != 0) return Fail(errno);
+    if (calls_->RenameAt(directory_, temporary_name_.c_str(), directory_, final_name_.c_str()) !=
+        0) {
+      return Fail(errno);
+    }
     committed_ = true;
     // The name is in place; syncing the directory only makes the rename durable sooner, and a
     // failure there does not make the written file any less complete.
-    const int directory =
-        calls_->Open(ForOpening(directory_), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (directory >= 0) {
-      calls_->Sync(directory);
-      calls_->Close(directory);
-    }
+    calls_->Sync(directory_);
+    calls_->Close(std::exchange(fd_, -1));
     if (slot_ >= 0) ForgetTemporaryFile(std::exchange(slot_, -1));
     return true;
   }
@@ -215,9 +222,9 @@ class PosixOutputFile final : public OutputFile {
 
   std::shared_ptr<SystemCalls> calls_;
   int fd_;
-  std::string directory_;
-  std::string temporary_path_;
-  std::string final_path_;
+  int directory_;
+  std::string temporary_name_;
+  std::string final_name_;
   int slot_;
   std::vector<std::uint8_t> buffer_;
   std::string error_;
@@ -330,23 +337,35 @@ class PosixFileSystem final : public FileSystem {
       return nullptr;
     }
 
+    int directory_fd;
+    do {
+      directory_fd = calls_->Open(ForOpening(*directory), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    } while (directory_fd < 0 && errno == EINTR);
+    if (directory_fd < 0) {
+      error = Reason(errno);
+      return nullptr;
+    }
+
     // A hidden name beside the final one, so that the rename stays within one file system.
     const std::string stem = "." + file_name->substr(0, 200) + "-";
+    RemoveStaleTemporaryFiles(directory_fd, stem);
     std::unique_ptr<PosixOutputFile> file;
     {
       const SignalsHeld held;
       std::string temporary;
       int fd;
       do {
-        temporary = Join(*directory, stem + "XXXXXX");
-        fd = calls_->MakeTemporary(temporary.data());
+        temporary = stem + "XXXXXX";
+        fd = calls_->MakeTemporaryAt(directory_fd, temporary.data());
       } while (fd < 0 && errno == EINTR);
       if (fd < 0) {
         error = Reason(errno);
+        calls_->Close(directory_fd);
         return nullptr;
       }
-      file = std::make_unique<PosixOutputFile>(calls_, fd, *directory, temporary,
-                                               Join(*directory, *file_name));
+      file = std::make_unique<PosixOutputFile>(calls_, fd, directory_fd, temporary, *file_name);
+      // Where locks are not to be had, no run takes another's file for stale either.
+      calls_->TryLock(fd);
     }
     // The temporary file is made private; the contact file gets what any new file would.
     if (!file->SetMode(0666 & ~calls_->CreationMask())) {
@@ -358,6 +377,30 @@ class PosixFileSystem final : public FileSystem {
 
  private:
   enum class Kind { kDirectory, kRegularFile };
+
+  // Removes the temporary files an earlier run for the same contact file left when it was
+  // killed outright: those of the stem that no living run holds locked.
+  void RemoveStaleTemporaryFiles(int directory, const std::string& stem) {
+    DIR* listing = calls_->OpenDirectoryAt(directory);
+    if (listing == nullptr) return;
+    std::vector<std::string> candidates;
+    while (const struct dirent* entry = calls_->ReadDirectory(listing)) {
+      const std::string_view name = entry->d_name;
+      if (name.size() == stem.size() + 6 && name.starts_with(stem)) candidates.emplace_back(name);
+    }
+    calls_->CloseDirectory(listing);
+    for (const std::string& name : candidates) {
+      const int fd = calls_->OpenAt(directory, name.c_str(),
+                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+      if (fd < 0) continue;
+      struct stat status {};
+      if (calls_->StatOpen(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+          calls_->TryLock(fd) == 0) {
+        calls_->UnlinkAt(directory, name.c_str());
+      }
+      calls_->Close(fd);
+    }
+  }
 
   bool IsKind(const std::string& path, Kind kind) { return KindError(path, kind) == 0; }
 

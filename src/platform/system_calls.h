@@ -20,14 +20,24 @@ class SystemCalls {
   virtual int Stat(const char* path, struct stat* status);
   virtual int StatOpen(int fd, struct stat* status);
   virtual int Unlink(const char* path);
-  virtual int Rename(const char* from, const char* to);
-  // Creates a unique file from a template ending in "XXXXXX", opened with O_CLOEXEC.
-  virtual int MakeTemporary(char* path_template);
+  // Relative to an open directory, so that a directory renamed meanwhile is still the one.
+  virtual int OpenAt(int directory, const char* name, int flags, mode_t mode);
+  virtual int UnlinkAt(int directory, const char* name);
+  virtual int RenameAt(int from_directory, const char* from, int to_directory, const char* to);
+  // Creates a unique file in the directory from a name ending in "XXXXXX", which is replaced;
+  // opened for writing with O_CLOEXEC, private to the user.
+  virtual int MakeTemporaryAt(int directory, char* name_template);
+  // A second descriptor of the same open file, with O_CLOEXEC.
+  virtual int Duplicate(int fd);
+  // Takes the exclusive lock on the open file without waiting; -1 when another holds it.
+  virtual int TryLock(int fd);
   virtual int ChangeMode(int fd, mode_t mode);
   // The process's file-creation mask, left unchanged.
   virtual mode_t CreationMask();
 
   virtual DIR* OpenDirectory(const char* path);
+  // The listing of an open directory, which stays open.
+  virtual DIR* OpenDirectoryAt(int directory);
   // Null at the end of the directory (errno unchanged) or on an error (errno set).
   virtual struct dirent* ReadDirectory(DIR* directory);
   virtual int CloseDirectory(DIR* directory);

@@ -1,7 +1,12 @@
 // The main flow's frame, run in-process against a scripted terminal.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 #include "app/main_flow.h"
+#include "support/dbf_builder.h"
+#include "support/memory_files.h"
 #include "support/null_ports.h"
 #include "support/scripted_terminal.h"
 
@@ -9,6 +14,8 @@ namespace tabvert::app {
 namespace {
 
 using testing::CellAt;
+using testing::DbfBuilder;
+using testing::MemoryInputFile;
 using testing::RowTrimmed;
 using testing::ScriptedTerminal;
 
@@ -18,18 +25,20 @@ constexpr std::string_view kContinue =
 constexpr std::string_view kAnother = " Convert another dB file to KRV format (Y/N)? ";
 
 class MainFlowTest : public ::testing::Test {
+ public:
+  static std::string Centred(std::string_view text) {
+    std::string row(static_cast<std::size_t>(40 - text.size() / 2 - 1), ' ');
+    row += text;
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+  }
+
  protected:
   int Run() {
     Program program(terminal_, files_, printer_, DefaultSettings());
     const int status = RunMainFlow(program);
     EXPECT_TRUE(terminal_.ScriptDone());
     return status;
-  }
-  static std::string Centred(std::string_view text) {
-    std::string row(static_cast<std::size_t>(40 - text.size() / 2 - 1), ' ');
-    row += text;
-    row.erase(row.find_last_not_of(' ') + 1);
-    return row;
   }
 
   ScriptedTerminal terminal_;
@@ -99,6 +108,98 @@ TEST_F(MainFlowTest, YAtTheClosingQuestionStartsAgainAndOtherKeysEnd) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(terminal_.waits.size(), 6u);
   EXPECT_EQ(RowTrimmed(terminal_.waits[4].cells, 5), Centred(kThere));
+}
+
+// One table, T.DBF, in the current directory, and the contact file held in memory; opening the
+// table fails with open_error when that is set, and its reads from fail_reads_from on.
+class OneTableFiles : public testing::MemoryContactFiles {
+ public:
+  std::vector<std::string> ListMatches(std::string_view) override { return {"T.DBF"}; }
+  bool Exists(std::string_view name) override { return name == "T.DBF"; }
+  std::unique_ptr<platform::InputFile> OpenForReading(std::string_view,
+                                                      std::string& error) override {
+    if (!open_error.empty()) {
+      error = open_error;
+      return nullptr;
+    }
+    auto input = std::make_unique<MemoryInputFile>(table);
+    input->FailReadsFrom(fail_reads_from);
+    return input;
+  }
+
+  std::vector<std::uint8_t> table;
+  std::string open_error;
+  std::uint64_t fail_reads_from = std::numeric_limits<std::uint64_t>::max();
+};
+
+// Every way the main flow's files can fail shows what failed, by name, and why, and counts
+// nothing as transferred.
+TEST(MainFlowFailureTest, EachFailureNamesTheFileAndTheReasonAndTransfersNothing) {
+  DbfBuilder builder;
+  builder.Field("NAME", 'C', 6).Record({"ONE"}).Record({"TWO"}).Record({"THREE"});
+  const std::size_t first_record = builder.LayoutHeaderLength();
+  struct Case {
+    const char* what;
+    std::function<void(OneTableFiles&)> inject;
+    std::string first_row;
+    std::string second_row;
+    bool mapped;  // the failure comes after the structure screen and the mapping
+  };
+  const std::vector<Case> cases = {
+      {"open", [](OneTableFiles& files) { files.open_error = "Permission denied"; },
+       "Cannot open T.DBF", "Permission denied", false},
+      {"header read", [](OneTableFiles& files) { files.fail_reads_from = 0; }, "Cannot read T.DBF",
+       "Input/output error", false},
+      {"create", [](OneTableFiles& files) { files.create_error = "Read-only file system"; },
+       "Cannot create T.KRV: Read-only file system", "No contact file was written.", true},
+      {"write", [](OneTableFiles& files) { files.file.FailWritesPast(262); },
+       "Cannot write T.KRV: No space left on device", "No contact file was written.", true},
+      {"commit", [](OneTableFiles& files) { files.file.FailCommit(); },
+       "Cannot write T.KRV: Input/output error", "No contact file was written.", true},
+      {"read in the middle",
+       [first_record](OneTableFiles& files) { files.fail_reads_from = first_record + 7 + 3; },
+       "Cannot read T.DBF: Input/output error", "No contact file was written.", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OneTableFiles files;
+    files.table = builder.Bytes();
+    c.inject(files);
+    ScriptedTerminal terminal;
+    // Path prompt, pick list, then (structure screen, mapping) the problem, the closing question.
+    terminal.Type(c.mapped ? "\r\r\r4\r\rN" : "\r\r\rN");
+    testing::OffPrinter printer;
+    Program program(terminal, files, printer, DefaultSettings());
+    EXPECT_EQ(RunMainFlow(program), 0);
+    EXPECT_TRUE(terminal.ScriptDone());
+    ASSERT_GE(terminal.waits.size(), 2u);
+    const auto& problem = terminal.waits[terminal.waits.size() - 2].cells;
+    EXPECT_EQ(RowTrimmed(problem, 5), MainFlowTest::Centred(c.first_row));
+    EXPECT_EQ(RowTrimmed(problem, 7), MainFlowTest::Centred(c.second_row));
+    EXPECT_EQ(RowTrimmed(problem, 24), MainFlowTest::Centred("Press <Enter> to Continue"));
+    for (const auto& wait : terminal.waits) {
+      EXPECT_EQ(RowTrimmed(wait.cells, 22).find("Total records"), std::string::npos);
+    }
+    EXPECT_FALSE(files.file.committed);
+  }
+}
+
+// Counts in the program's sentences are whole and grouped, however wide.
+TEST(MainFlowFailureTest, CountsInSentencesAreWholeAndGrouped) {
+  OneTableFiles files;
+  DbfBuilder builder;
+  builder.Field("NAME", 'C', 6).Record({"ONE"}).Record({"TWO"}).RecordCount(2'147'483'647);
+  files.table = builder.Bytes();
+  ScriptedTerminal terminal;
+  terminal.Type("\r\r\r4\r\rN");
+  testing::OffPrinter printer;
+  Program program(terminal, files, printer, DefaultSettings());
+  EXPECT_EQ(RunMainFlow(program), 0);
+  ASSERT_GE(terminal.waits.size(), 2u);
+  const auto& totals = terminal.waits[terminal.waits.size() - 2].cells;
+  EXPECT_EQ(RowTrimmed(totals, 20),
+            MainFlowTest::Centred("The header announced 2,147,483,647 records; the file held 2."));
+  EXPECT_TRUE(files.file.committed);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and the contact file that appears only when committed; faults injected through the seam.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -76,9 +78,9 @@ class ScriptedCalls : public SystemCalls {
   std::function<ssize_t(int, const void*, size_t)> write;
   std::function<ssize_t(int, void*, size_t, off_t)> read_at;
   std::function<int(int)> sync;
-  std::function<int(char*)> make_temporary;
+  std::function<int(int, char*)> make_temporary_at;
   std::function<int(const char*)> unlink;
-  std::function<int(const char*, const char*)> rename;
+  std::function<int(int, const char*, int, const char*)> rename_at;
   std::function<DIR*(const char*)> open_directory;
   std::function<struct dirent*(DIR*)> read_directory;
 
@@ -90,15 +92,16 @@ class ScriptedCalls : public SystemCalls {
                    : SystemCalls::ReadAt(fd, bytes, count, offset);
   }
   int Sync(int fd) override { return sync ? sync(fd) : SystemCalls::Sync(fd); }
-  int MakeTemporary(char* path_template) override {
-    return make_temporary ? make_temporary(path_template)
-                          : SystemCalls::MakeTemporary(path_template);
+  int MakeTemporaryAt(int directory, char* name_template) override {
+    return make_temporary_at ? make_temporary_at(directory, name_template)
+                             : SystemCalls::MakeTemporaryAt(directory, name_template);
   }
   int Unlink(const char* path) override {
     return unlink ? unlink(path) : SystemCalls::Unlink(path);
   }
-  int Rename(const char* from, const char* to) override {
-    return rename ? rename(from, to) : SystemCalls::Rename(from, to);
+  int RenameAt(int from_directory, const char* from, int to_directory, const char* to) override {
+    return rename_at ? rename_at(from_directory, from, to_directory, to)
+                     : SystemCalls::RenameAt(from_directory, from, to_directory, to);
   }
   DIR* OpenDirectory(const char* path) override {
     return open_directory ? open_directory(path) : SystemCalls::OpenDirectory(path);
@@ -492,7 +495,7 @@ TEST_F(PosixFileSystemTest, AFailedWriteSyncOrRenameLeavesNoFileAndSaysWhy) {
        "Input/output error"},
       {"rename",
        [](ScriptedCalls& calls) {
-         calls.rename = [](const char*, const char*) {
+         calls.rename_at = [](int, const char*, int, const char*) {
            errno = EACCES;
            return -1;
          };
@@ -516,6 +519,70 @@ TEST_F(PosixFileSystemTest, AFailedWriteSyncOrRenameLeavesNoFileAndSaysWhy) {
     file.reset();
     EXPECT_TRUE(directory_.Names().empty());
   }
+}
+
+// The directory is held open for the whole run: renamed meanwhile, it still receives the
+// contact file, or, when the run fails, keeps nothing of it.
+TEST_F(PosixFileSystemTest, ARenamedDirectoryStillGetsTheFileOrIsCleanedUp) {
+  for (const bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "failed run" : "committed run");
+    *calls_ = ScriptedCalls();
+    std::filesystem::remove_all(directory_ / "moved");
+    directory_.WriteFile("out/people.dbf", "table");
+    std::string error;
+    auto file = files_->CreateContactFile("~/OUT/out.KRV", error);
+    ASSERT_TRUE(file) << error;
+    ASSERT_TRUE(file->Write(Bytes(Pattern(100'000))));
+    std::filesystem::rename(directory_ / "out", directory_ / "moved");
+    if (fail) {
+      calls_->sync = [](int) {
+        errno = EIO;
+        return -1;
+      };
+    }
+    EXPECT_EQ(file->Commit(), !fail) << file->Error();
+    file.reset();
+    const std::vector<std::string> left = fail ? std::vector<std::string>{"people.dbf"}
+                                               : std::vector<std::string>{"out.KRV", "people.dbf"};
+    std::vector<std::string> names = directory_.Names("moved");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, left);
+    EXPECT_FALSE(std::filesystem::exists(directory_ / "out"));
+  }
+}
+
+// A run killed outright leaves its temporary file behind; the next run for the same contact
+// file removes it, but never one that a living run holds, nor those of other names.
+TEST_F(PosixFileSystemTest, TheNextRunRemovesTheTemporaryFilesOfKilledRuns) {
+  directory_.WriteFile(".out.KRV-Ab3dE9", "killed at 35 %");
+  directory_.WriteFile(".out.KRV-zzzzzz", "killed too");
+  directory_.WriteFile(".out.KRV-living", "a run still writing");
+  directory_.WriteFile(".other.KRV-Ab3dE9", "another contact file's");
+  directory_.WriteFile(".out.KRV-longer1", "not one of ours");
+  directory_.WriteFile("out.KRV-Ab3dE9", "not hidden");
+  const int living = ::open((directory_ / ".out.KRV-living").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(living, 0);
+  ASSERT_EQ(::flock(living, LOCK_EX), 0);
+
+  std::string error;
+  auto file = files_->CreateContactFile("~/out.KRV", error);
+  ASSERT_TRUE(file) << error;
+  std::vector<std::string> hidden = Hidden();
+  EXPECT_EQ(hidden.size(), 4u);  // the living run's, the two others' and this run's own
+  EXPECT_TRUE(directory_.Holds(".out.KRV-living"));
+  EXPECT_TRUE(directory_.Holds(".other.KRV-Ab3dE9"));
+  EXPECT_TRUE(directory_.Holds(".out.KRV-longer1"));
+  EXPECT_FALSE(directory_.Holds(".out.KRV-Ab3dE9"));
+  EXPECT_FALSE(directory_.Holds(".out.KRV-zzzzzz"));
+
+  // This run's own file is locked against the next run while it lives.
+  auto second = files_->CreateContactFile("~/out.KRV", error);
+  ASSERT_TRUE(second) << error;
+  EXPECT_EQ(Hidden().size(), 5u);
+  ASSERT_TRUE(file->Write(Bytes("first")));
+  ASSERT_TRUE(file->Commit()) << file->Error();
+  EXPECT_EQ(directory_.ReadFile("out.KRV"), "first");
+  ::close(living);
 }
 
 // The real limit on file size, in a child so the limit and the ignored signal stay there.
@@ -545,17 +612,20 @@ TEST_F(PosixFileSystemTest, AFileSizeLimitFailsTheWriteWithTheSystemsReason) {
   EXPECT_TRUE(directory_.Names().empty());
 }
 
-// A run killed while it writes leaves neither the contact file nor its temporary file.
+// A run killed while it writes leaves neither the contact file nor its temporary file, even
+// when its directory was renamed meanwhile.
 TEST_F(PosixFileSystemTest, AKilledRunLeavesNoFile) {
+  directory_.WriteFile("out/people.dbf", "table");
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     InstallFatalSignalHandlers();
     std::string error;
-    auto file = files_->CreateContactFile("~/out.KRV", error);
+    auto file = files_->CreateContactFile("~/out/out.KRV", error);
     if (!file) ::_exit(11);
     for (int i = 0; i < 1000; ++i) file->Write(Bytes(Pattern(262)));
-    if (directory_.Names().size() != 1) ::_exit(12);
+    if (directory_.Names("out").size() != 2) ::_exit(12);
+    std::filesystem::rename(directory_ / "out", directory_ / "moved");
     ::raise(SIGTERM);
     ::_exit(13);
   }
@@ -563,7 +633,7 @@ TEST_F(PosixFileSystemTest, AKilledRunLeavesNoFile) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  EXPECT_TRUE(directory_.Names().empty());
+  EXPECT_EQ(directory_.Names("moved"), std::vector<std::string>{"people.dbf"});
 }
 
 // Killed the moment the temporary file exists, before anything is written to it.
@@ -572,8 +642,8 @@ TEST_F(PosixFileSystemTest, AKillJustAfterTheTemporaryFileIsMadeLeavesNoFile) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     InstallFatalSignalHandlers();
-    calls_->make_temporary = [this](char* path_template) {
-      const int fd = calls_->SystemCalls::MakeTemporary(path_template);
+    calls_->make_temporary_at = [this](int directory, char* name_template) {
+      const int fd = calls_->SystemCalls::MakeTemporaryAt(directory, name_template);
       ::raise(SIGTERM);
       return fd;
     };
