@@ -14,6 +14,7 @@ namespace {
 
 using testing::CellAt;
 using testing::RowText;
+using testing::RowTrimmed;
 using testing::ScriptedTerminal;
 
 // Arrow keys spelled D, U, R and L, each applied to the position in turn.
@@ -291,6 +292,25 @@ TEST_F(PickFromListTest, TheCountLineShowsEveryDigit) {
     const std::string expected = std::to_string(total) + " file(s) found";
     EXPECT_EQ(RowText(Cells(), 7).substr(6, expected.size()), expected);
   }
+}
+
+// More names than the list can hold: both the count line and a line under the frame say so;
+// with no more than it holds, row 18 stays empty.
+TEST_F(PickFromListTest, MoreNamesThanShownAreToldOnTheCountLineAndUnderTheFrame) {
+  terminal_.Type("\r");
+  std::int16_t count = 32'767;
+  PickFromList(console_, Names(32'767), count, kColours, 40'000);
+  EXPECT_EQ(RowText(Cells(), 7).substr(6, 28), "32767 of 40000 file(s) found");
+  EXPECT_EQ(RowTrimmed(Cells(), 18), std::string(25, ' ') + "32,767 of 40,000 tables shown");
+  EXPECT_EQ(CellAt(Cells(), 18, 26).attribute, kColours.highlight);
+
+  ScriptedTerminal terminal;
+  console::Console console(terminal);
+  terminal.Type("\r");
+  count = 3;
+  PickFromList(console, Names(3), count, kColours, 3);
+  EXPECT_EQ(RowText(console.screen.cells, 7).substr(6, 15), "3 file(s) found");
+  EXPECT_EQ(RowTrimmed(console.screen.cells, 18), "");
 }
 
 TEST_F(PickFromListTest, ACountBeyondTheEntriesGivenIsCutToThem) {

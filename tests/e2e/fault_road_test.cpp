@@ -1,0 +1,189 @@
+// Faults only a whole run shows: a folder of more tables than the list holds, a run killed
+// outright and the run after it, an output folder renamed during the run, a huge sparse table.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/dbf_builder.h"
+#include "table_screens.h"
+#include "tabvert_run.h"
+
+namespace tabvert::e2e {
+namespace {
+
+using testing::DbfBuilder;
+
+constexpr std::string_view kDate = "Wednesday, Mar 3, 1993";
+
+void WriteTable(const std::string& path, const DbfBuilder& table) {
+  const std::vector<std::uint8_t> bytes = table.Bytes();
+  WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+std::string Entry(std::string name) {
+  name.resize(12, ' ');
+  return name;
+}
+
+// The hidden names in the folder: temporary files.
+std::vector<std::string> HiddenIn(const std::string& folder) {
+  std::vector<std::string> hidden;
+  for (const std::string& name : ListDirectory(folder)) {
+    if (name.starts_with('.')) hidden.push_back(name);
+  }
+  return hidden;
+}
+
+// Waits until a temporary file appears in the folder, that is, until the run writes.
+bool AwaitTemporaryFile(const std::string& folder) {
+  const auto end = std::chrono::steady_clock::now() + kScreenTimeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (!HiddenIn(folder).empty()) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
+}
+
+// A table long enough that its conversion can be caught in the middle: the program writes
+// progress to a terminal that nobody reads meanwhile, so it soon waits on its output.
+DbfBuilder LongTable() {
+  DbfBuilder table;
+  table.Date(93, 3, 3).Field("NAME", 'C', 200);
+  for (int i = 0; i < 30'000; ++i) table.Record({"N" + std::to_string(i)});
+  return table;
+}
+const std::vector<ListedField> kLongFields = {{"NAME", 'C', 200}};
+
+std::vector<Step> ToTheMapping(std::string_view typed_path, std::string_view shown_name) {
+  const std::string path_keys = std::string(typed_path) + "<Enter>";
+  return {
+      {"", PathPromptScreen()},
+      {path_keys, PickListScreen(typed_path, {Entry("BIG.DBF")}, 1)},
+      {"<Enter>", StructureScreen(shown_name, kDate, kLongFields, 30'000, 0, 1)},
+      {"n", MappingScreen(shown_name, kDate, 1, 30'000, "NAME")},
+  };
+}
+
+TEST(FaultRoadTest, FortyThousandTablesAreSortedBeforeTheListKeepsItsFirst32767) {
+  TempDir directory;
+  for (int i = 0; i < 40'000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d.DBF", i);
+    const int fd = ::open(directory.File(name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ::close(fd);
+  }
+  std::vector<std::string> first_page;
+  for (int i = 0; i < 35; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d.DBF", i);
+    first_page.push_back(Entry(name));
+  }
+  ExpectedScreen list = PickListScreen("", first_page, 1);
+  list.Hidden(7, 7, "32767 of 40000 file(s) found");
+  list.Centred(18, "32,767 of 40,000 tables shown", 15);
+  auto session = StartTabvert(directory, Terminal{});
+  ASSERT_TRUE(RunSteps(*session,
+                       {
+                           {"", PathPromptScreen()},
+                           {"<Enter>", list},
+                           {"<Esc>", ClosingQuestionScreen()},
+                           {"n", ExitBannerScreen()},
+                       },
+                       false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+}
+
+// A run killed outright leaves its temporary file; the next run for the same contact file
+// takes it away and leaves only the table and the finished contact file.
+TEST(FaultRoadTest, TheRunAfterAKilledOneLeavesNothingOfIt) {
+  TempDir directory;
+  WriteTable(directory.File("BIG.DBF"), LongTable());
+  {
+    auto session = StartTabvert(directory, Terminal{});
+    ASSERT_TRUE(RunSteps(*session, ToTheMapping("", "BIG.DBF     "), false));
+    session->Type("4<Enter>");
+    ASSERT_TRUE(AwaitTemporaryFile(directory.path()));
+    session->Kill(SIGKILL);
+    ASSERT_TRUE(KilledBy(session->WaitExit(), SIGKILL));
+  }
+  ASSERT_EQ(HiddenIn(directory.path()).size(), 1u);
+
+  auto session = StartTabvert(directory, Terminal{});
+  std::vector<Step> steps = ToTheMapping("", "BIG.DBF     ");
+  steps.push_back({"4<Enter>", TotalsScreen("BIG.DBF     ", kDate, 1, 30'000, 30'000)});
+  steps.push_back({"<Enter>", ClosingQuestionScreen()});
+  steps.push_back({"n", ExitBannerScreen()});
+  ASSERT_TRUE(RunSteps(*session, steps, false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+  EXPECT_EQ(ListDirectory(directory.path()), (std::vector<std::string>{"BIG.DBF", "BIG.KRV"}));
+}
+
+// The folder renamed while the contact file is written still receives it, whole, and keeps no
+// temporary file; under its old name there is nothing.
+TEST(FaultRoadTest, AnOutputFolderRenamedDuringTheRunGetsTheFileAndNoTemporaryFile) {
+  TempDir directory;
+  std::filesystem::create_directory(directory.File("data"));
+  WriteTable(directory.File("data/BIG.DBF"), LongTable());
+  auto session = StartTabvert(directory, Terminal{});
+  ASSERT_TRUE(RunSteps(*session, ToTheMapping("DATA", "DATA\\BIG.DBF"), false));
+  session->Type("4<Enter>");
+  ASSERT_TRUE(AwaitTemporaryFile(directory.File("data")));
+  std::filesystem::rename(directory.File("data"), directory.File("moved"));
+  ASSERT_TRUE(RunSteps(*session,
+                       {
+                           {"", TotalsScreen("DATA\\BIG.DBF", kDate, 1, 30'000, 30'000)},
+                           {"<Enter>", ClosingQuestionScreen()},
+                           {"n", ExitBannerScreen()},
+                       },
+                       false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+  EXPECT_EQ(ListDirectory(directory.File("moved")),
+            (std::vector<std::string>{"BIG.DBF", "BIG.KRV"}));
+  EXPECT_EQ(std::filesystem::file_size(directory.File("moved/BIG.KRV")), 30'000u * 262u);
+  EXPECT_FALSE(std::filesystem::exists(directory.File("data")));
+}
+
+// A sparse table of 3 GB whose header announces 2^31-1 records: refused as soon as one record
+// too many is known to be live, not after reading them all.
+TEST(FaultRoadTest, AHugeSparseTableIsRefusedAtOnce) {
+  TempDir directory;
+  DbfBuilder header;
+  header.Date(93, 3, 3).Field("A", 'C', 1).RecordCount(2'147'483'647);
+  WriteTable(directory.File("HUGE.DBF"), header);
+  std::filesystem::resize_file(directory.File("HUGE.DBF"), std::uintmax_t{3} << 30);
+  ExpectedScreen refusal;
+  refusal.Centred(5, "HUGE.DBF holds more than 32,767 live records", 14)
+      .Centred(7, "A contact file holds at most 32,767; nothing was written.", 15)
+      .Centred(24, "Press <Enter> to Continue", 15);
+  LocksUnknown(refusal);
+  auto session = StartTabvert(directory, Terminal{});
+  ASSERT_TRUE(RunSteps(*session,
+                       {{"", PathPromptScreen()},
+                        {"<Enter>", PickListScreen("", {Entry("HUGE.DBF")}, 1)}},
+                       false));
+  session->Type("<Enter>");
+  ASSERT_TRUE(session->WaitForText(3, "Total records:")) << session->Dump();
+  session->Type("n");
+  ASSERT_TRUE(session->WaitForText(24, "Enter NUMBER (of Field Name) for A:")) << session->Dump();
+  ASSERT_TRUE(RunSteps(*session,
+                       {
+                           {"4<Enter>", refusal},
+                           {"<Enter>", ClosingQuestionScreen()},
+                           {"n", ExitBannerScreen()},
+                       },
+                       false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+  EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"HUGE.DBF"});
+}
+
+}  // namespace
+}  // namespace tabvert::e2e
