@@ -23,7 +23,7 @@ struct Conversion {
   std::string failure;
   std::int32_t records_announced = 0;  // the header's record count
   std::int32_t records_held = 0;       // the records the file really holds (whole or cut)
-  std::int32_t live_records = 0;  // counted before writing, up to one past what fits
+  std::int32_t live_records = 0;       // counted before writing, up to one past what fits
 };
 
 // Converts every live record the table really holds (no more than its header announces) into

@@ -376,8 +376,8 @@ std::string FormatNumber(std::string_view number_text, std::string_view mask) {
 
 std::string GroupedCount(std::int64_t value) {
   // Through the unsigned magnitude, so that the most negative value has one too.
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                      : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   std::string reversed;
   int digits = 0;
   do {

@@ -166,10 +166,9 @@ TEST(FaultRoadTest, AHugeSparseTableIsRefusedAtOnce) {
       .Centred(24, "Press <Enter> to Continue", 15);
   LocksUnknown(refusal);
   auto session = StartTabvert(directory, Terminal{});
-  ASSERT_TRUE(RunSteps(*session,
-                       {{"", PathPromptScreen()},
-                        {"<Enter>", PickListScreen("", {Entry("HUGE.DBF")}, 1)}},
-                       false));
+  ASSERT_TRUE(RunSteps(
+      *session, {{"", PathPromptScreen()}, {"<Enter>", PickListScreen("", {Entry("HUGE.DBF")}, 1)}},
+      false));
   session->Type("<Enter>");
   ASSERT_TRUE(session->WaitForText(3, "Total records:")) << session->Dump();
   session->Type("n");
