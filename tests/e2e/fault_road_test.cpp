@@ -184,5 +184,37 @@ TEST(FaultRoadTest, AHugeSparseTableIsRefusedAtOnce) {
   EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"HUGE.DBF"});
 }
 
+// The contact file's name taken by a folder: the commit fails, the screen says which file and
+// why, nothing is counted as transferred and nothing is left beside the folder.
+TEST(FaultRoadTest, AFailedCommitNamesTheFileAndTheReasonAndLeavesNothing) {
+  TempDir directory;
+  WriteTable(directory.File("T.DBF"),
+             DbfBuilder().Date(93, 3, 3).Field("A", 'C', 3).Record({"abc"}).Record({"def"}));
+  std::filesystem::create_directory(directory.File("T.KRV"));
+  WriteFile(directory.File("T.KRV/inside"), "kept");
+  const std::vector<ListedField> fields = {{"A", 'C', 3}};
+  ExpectedScreen problem;
+  problem.Centred(5, "Cannot write T.KRV: Is a directory", 14)
+      .Centred(7, "No contact file was written.", 15)
+      .Centred(24, "Press <Enter> to Continue", 15);
+  LocksUnknown(problem);
+  auto session = StartTabvert(directory, Terminal{});
+  ASSERT_TRUE(RunSteps(*session,
+                       {
+                           {"", PathPromptScreen()},
+                           {"<Enter>", PickListScreen("", {Entry("T.DBF")}, 1)},
+                           {"<Enter>", StructureScreen("T.DBF       ", kDate, fields, 2, 0, 1)},
+                           {"n", MappingScreen("T.DBF       ", kDate, 1, 2, "A")},
+                           {"4<Enter>", problem},
+                           {"<Enter>", ClosingQuestionScreen()},
+                           {"n", ExitBannerScreen()},
+                       },
+                       false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+  EXPECT_EQ(session->Output().find("transfered"), std::string::npos);
+  EXPECT_EQ(ListDirectory(directory.path()), (std::vector<std::string>{"T.DBF", "T.KRV"}));
+  EXPECT_EQ(ReadFile(directory.File("T.KRV/inside")), "kept");
+}
+
 }  // namespace
 }  // namespace tabvert::e2e
