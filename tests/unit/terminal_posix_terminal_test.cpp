@@ -235,7 +235,7 @@ TEST_F(PosixTerminalTest, AnswerStillUnreadAtTheEndIsTakenOff) {
 TEST_F(PosixTerminalTest, KeysTypedAheadAndNeverReadAreDiscardedAtTheEnd) {
   Pty pty;
   std::string error;
-  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), error);
+  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
   ASSERT_NE(terminal, nullptr) << error;
   pty.Type("\x1b[?62;22cx");
   EXPECT_EQ(terminal->NextKey(1000), (KeyPair{'x', 0}));
