@@ -44,7 +44,7 @@ void DrawStart(console::Console& console, int count, int found, const PickAttrib
         attributes.text);
     const std::string shown =
         format::GroupedCount(count) + " of " + format::GroupedCount(found) + " tables shown";
-    Put(console, 18, 40 - static_cast<int>(shown.size() / 2), shown, attributes.highlight);
+    Put(console, 18, console::CentredColumn(shown), shown, attributes.highlight);
   } else {
     Put(console, 7, 7, std::to_string(count) + " file(s) found", attributes.text);
   }
