@@ -1,0 +1,16 @@
+#include "platform/result.h"
+
+#include <cstring>
+
+namespace tabvert::platform {
+
+Error SystemError(int code, std::string name) {
+  return Error{code, std::strerror(code), std::move(name)};
+}
+
+std::string Describe(const Error& error) {
+  if (error.name.empty()) return error.reason;
+  return error.name + ": " + error.reason;
+}
+
+}  // namespace tabvert::platform

@@ -1,0 +1,72 @@
+// The one shape of a failure at the system's edge: a result holds either the value or the
+// error, and the error keeps the system's reason and the file it concerns.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace tabvert::platform {
+
+struct Error {
+  int code = 0;        // the errno behind the failure; 0 when it has none
+  std::string reason;  // in words: the system's text for code, or a library's or our own
+  std::string name;    // the file or device concerned, when known
+};
+
+// The failure errno code stands for, with the system's text for it.
+Error SystemError(int code, std::string name = {});
+
+// The reason, behind the name when there is one: "NAME: reason".
+std::string Describe(const Error& error);
+
+template <typename T>
+class [[nodiscard]] Result {
+ public:
+  // Any value that converts to T, so that a derived object's pointer makes a result too.
+  template <typename U = T>
+  requires(std::is_convertible_v<U, T> && !std::is_same_v<std::remove_cvref_t<U>, Error> &&
+           !std::is_same_v<std::remove_cvref_t<U>, Result>) Result(U&& value)
+      : state_(std::in_place_index<0>, std::forward<U>(value)) {}
+  Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
+
+  bool has_value() const { return state_.index() == 0; }
+  explicit operator bool() const { return has_value(); }
+
+  // Only for a result that has a value; anything else throws std::bad_variant_access.
+  T& value() & { return std::get<0>(state_); }
+  const T& value() const& { return std::get<0>(state_); }
+  T&& value() && { return std::get<0>(std::move(state_)); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T&& operator*() && { return std::move(*this).value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+
+  // Only for a result that failed.
+  const Error& error() const { return std::get<1>(state_); }
+
+ private:
+  std::variant<T, Error> state_;
+};
+
+// Success or the error; a default-made one is success.
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(Error error) : error_(std::move(error)) {}
+
+  bool has_value() const { return !error_.has_value(); }
+  explicit operator bool() const { return has_value(); }
+
+  // Only for a result that failed.
+  const Error& error() const { return error_.value(); }
+
+ private:
+  std::optional<Error> error_;
+};
+
+}  // namespace tabvert::platform
