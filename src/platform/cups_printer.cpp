@@ -4,15 +4,17 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/result.h"
 
 namespace tabvert::platform {
 namespace {
 
 constexpr std::string_view kPrinterStateStopped = "5";
+constexpr const char* kScheduler = "scheduler";  // what a failure to reach it names
 
 // A scheduler that takes the connection and never answers would otherwise hold the program
 // for a minute per request; each readiness test and each job gets this long in all.
@@ -47,20 +49,20 @@ class SchedulerConnection {
   http_t* http_ = nullptr;
 };
 
-std::string LastSchedulerError(std::string_view fallback) {
+Error LastSchedulerError(std::string_view fallback) {
   const char* reason = cupsLastErrorString();
   const ipp_status_t status = cupsLastError();
   // A request whose wait ran out leaves the status of success ("Success") behind.
   if (reason == nullptr || *reason == '\0' || status < IPP_STATUS_REDIRECTION_OTHER_SITE) {
-    return std::string(fallback);
+    return Error{0, std::string(fallback), {}};
   }
-  std::string text = reason;
+  Error error{0, reason, {}};
   // When the scheduler cannot be reached the reason is only the error of the connection
   // ("No such file or directory"), which says nothing without its subject.
   if (status == IPP_STATUS_ERROR_INTERNAL || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
-    text = "scheduler: " + text;
+    error.name = kScheduler;
   }
-  return text;
+  return error;
 }
 
 // The job, asked for on the connection alone: the library's own call first looks the
@@ -87,31 +89,30 @@ int CreateJob(http_t* http, const std::string& destination) {
 
 }  // namespace
 
-std::string SubmitRawJob(const std::string& destination, std::span<const std::uint8_t> job) {
+Result<void> SubmitRawJob(const std::string& destination, std::span<const std::uint8_t> job) {
   const SchedulerConnection connection;
   http_t* const http = connection.get();
-  if (http == nullptr) return std::string("scheduler: ") + std::strerror(errno);
+  if (http == nullptr) return SystemError(errno, kScheduler);
   const int job_id = CreateJob(http, destination);
   if (job_id == 0) {
     return LastSchedulerError("the print scheduler did not take the job");
   }
   if (cupsStartDocument(http, destination.c_str(), job_id, "screen", CUPS_FORMAT_RAW, 1) !=
       HTTP_STATUS_CONTINUE) {
-    std::string reason = LastSchedulerError("the print scheduler refused the page");
+    Error error = LastSchedulerError("the print scheduler refused the page");
     cupsCancelJob2(http, destination.c_str(), job_id, 0);
-    return reason;
+    return error;
   }
   const bool written = cupsWriteRequestData(http, reinterpret_cast<const char*>(job.data()),
                                             job.size()) == HTTP_STATUS_CONTINUE;
-  const std::string write_reason =
-      written ? std::string() : LastSchedulerError("the page could not be sent");
+  const Error write_error = written ? Error{} : LastSchedulerError("the page could not be sent");
   const bool finished = cupsFinishDocument(http, destination.c_str()) == IPP_STATUS_OK;
   if (!written || !finished) {
-    std::string reason =
-        written ? LastSchedulerError("the print scheduler did not take the page") : write_reason;
+    Error error =
+        written ? LastSchedulerError("the print scheduler did not take the page") : write_error;
     // A job left without its document would wait in the queue until the scheduler gives up.
     cupsCancelJob2(http, destination.c_str(), job_id, 0);
-    return reason;
+    return error;
   }
   return {};
 }

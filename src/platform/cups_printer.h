@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/job_printer.h"
+#include "platform/result.h"
 
 namespace tabvert::platform {
 
@@ -17,7 +18,7 @@ namespace tabvert::platform {
 std::optional<PrinterFound> FindSchedulerDefault();
 
 // Sends the bytes to the destination as one raw job, so that the scheduler hands them to the
-// device untouched. An empty text when the scheduler took the job, else the reason.
-std::string SubmitRawJob(const std::string& destination, std::span<const std::uint8_t> job);
+// device untouched, or says why the scheduler did not take them.
+Result<void> SubmitRawJob(const std::string& destination, std::span<const std::uint8_t> job);
 
 }  // namespace tabvert::platform

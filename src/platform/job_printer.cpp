@@ -18,7 +18,7 @@ void JobPrinter::Write(std::span<const std::uint8_t> bytes) {
   page_written_ = true;
 }
 
-std::string JobPrinter::EndJob() {
+Result<void> JobPrinter::EndJob() {
   const std::vector<std::uint8_t> job = std::exchange(job_, {});
   DeliverJob deliver = std::exchange(deliver_, {});
   const bool page_written = std::exchange(page_written_, false);
@@ -26,7 +26,7 @@ std::string JobPrinter::EndJob() {
     return {};
   }
   if (!deliver) {
-    return "no printer is ready";
+    return Error{0, "no printer is ready", {}};
   }
   return deliver(job);
 }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,8 +17,8 @@ namespace tabvert::platform {
 inline constexpr std::uint8_t kPrinterReadyStatus = 0x90;     // not busy, selected
 inline constexpr std::uint8_t kPrinterNotReadyStatus = 0x08;  // I/O error, not selected
 
-// Hands one whole job to a printer; returns "" when it was delivered, else the reason.
-using DeliverJob = std::function<std::string(std::span<const std::uint8_t> job)>;
+// Hands one whole job to a printer, or says why it was not delivered.
+using DeliverJob = std::function<Result<void>(std::span<const std::uint8_t> job)>;
 
 // What the first printer is at one moment: its status and how to reach it.
 struct PrinterFound {
@@ -39,7 +38,7 @@ class JobPrinter final : public Printer {
   void Write(std::span<const std::uint8_t> bytes) override;
   // Delivers the job to the printer that last reported itself ready. A job that holds no page
   // (only readiness tests) is dropped without being delivered.
-  std::string EndJob() override;
+  Result<void> EndJob() override;
 
  private:
   FindPrinter find_;

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 namespace tabvert::platform {
@@ -63,10 +62,10 @@ PrinterFound ProbeLpDevice(const std::string& path) {
   return found;
 }
 
-std::string WriteToLpDevice(const std::string& path, std::span<const std::uint8_t> job) {
+Result<void> WriteToLpDevice(const std::string& path, std::span<const std::uint8_t> job) {
   const Descriptor device(OpenDevice(path));
   if (device.get() < 0) {
-    return path + ": " + std::strerror(errno);
+    return SystemError(errno, path);
   }
   auto last_progress = std::chrono::steady_clock::now();
   std::size_t done = 0;
@@ -81,10 +80,10 @@ std::string WriteToLpDevice(const std::string& path, std::span<const std::uint8_
       continue;
     }
     if (written < 0 && errno != EAGAIN) {
-      return path + ": " + std::strerror(errno);
+      return SystemError(errno, path);
     }
     if (std::chrono::steady_clock::now() - last_progress > kStallLimit) {
-      return "the printer stopped taking the page";
+      return Error{0, "the printer stopped taking the page", {}};
     }
     std::this_thread::sleep_for(kRetryPause);
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/job_printer.h"
+#include "platform/result.h"
 
 namespace tabvert::platform {
 
@@ -20,8 +21,8 @@ std::uint8_t PcStatusFromLpStatus(int kernel_status);
 // The device's status, asked afresh; a device that cannot be opened or asked is not ready.
 PrinterFound ProbeLpDevice(const std::string& path);
 
-// Writes the job to the device; "" or the reason it failed.
-std::string WriteToLpDevice(const std::string& path, std::span<const std::uint8_t> job);
+// Writes the job to the device, or says why it could not.
+Result<void> WriteToLpDevice(const std::string& path, std::span<const std::uint8_t> job);
 
 // The first line-printer device that exists (/dev/usb/lp0, then /dev/lp0), probed.
 std::optional<PrinterFound> FindLpDevice();

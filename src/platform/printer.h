@@ -3,7 +3,8 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
+
+#include "platform/result.h"
 
 namespace tabvert::platform {
 
@@ -24,9 +25,9 @@ class Printer {
   // Sends bytes to the printer.
   virtual void Write(std::span<const std::uint8_t> bytes) = 0;
 
-  // Ends one screen print: everything sent since the last call goes out as one job. Returns an
-  // empty text when it was delivered, else the reason in the program's own words.
-  virtual std::string EndJob() = 0;
+  // Ends one screen print: everything sent since the last call goes out as one job, or the
+  // error says why it was not delivered.
+  virtual Result<void> EndJob() = 0;
 };
 
 }  // namespace tabvert::platform

@@ -76,7 +76,8 @@ void SendPage(console::Console& console, PrintContext& print) {
 // The system's reason for a job that did not go out, fitted into the row-24 message so that
 // the centred message still starts in column 1; bytes that are not printable ASCII would show
 // as stray code page 437 glyphs.
-std::string FailureMessage(std::string_view reason) {
+std::string FailureMessage(const platform::Error& error) {
+  const std::string reason = platform::Describe(error);
   const std::size_t room =
       platform::kScreenColumns - 1 - kFailedBefore.size() - kFailedAfter.size();
   std::string shown;
@@ -95,16 +96,16 @@ void PrintWithAnswer(console::Console& console, PrintContext& print, std::int16_
   if (answer == 'Y') {
     if (WaitUntilReady(console, print)) {
       SendPage(console, print);
-      const std::string failure = print.printer.EndJob();
-      if (!failure.empty()) {
-        PromptOnRow24(console, FailureMessage(failure));
+      const platform::Result<void> delivered = print.printer.EndJob();
+      if (!delivered) {
+        PromptOnRow24(console, FailureMessage(delivered.error()));
         console::WaitForKey(console);
         BlankRow24(console);
       }
     } else {
       print.PrintAbandoned = 1;
       // Only the readiness bytes were sent; the port drops a job without a page.
-      print.printer.EndJob();
+      (void)print.printer.EndJob();
     }
   }
   console::BlankRow23(console);

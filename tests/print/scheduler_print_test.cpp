@@ -123,7 +123,7 @@ TEST_F(SchedulerPrintTest, EachPrintIsOneRawJobThatCarriesExactlyTheBytesSent) {
     EXPECT_TRUE(platform::TakesBytes(printer->SendByte(8)));
     printer->Write(AsBytes(page));
     printer->Write(AsBytes(std::to_string(print)));
-    EXPECT_EQ(printer->EndJob(), "") << Log();
+    EXPECT_TRUE(printer->EndJob()) << Log();
   }
 
   ASSERT_TRUE(Scheduler().WaitForJobs(2, 20s)) << Log();
@@ -139,7 +139,7 @@ TEST_F(SchedulerPrintTest, AStoppedQueueIsNotReadyAndIsSeenReadyOnceItIsEnabled)
   for (int test = 0; test < 3; ++test) {
     EXPECT_FALSE(platform::TakesBytes(printer->SendByte(' ')));
   }
-  EXPECT_EQ(printer->EndJob(), "");
+  EXPECT_TRUE(printer->EndJob());
   EXPECT_EQ(Scheduler().PendingJobs(), "");
 
   // Switched on between two tests, as a person would at the message.
@@ -147,7 +147,7 @@ TEST_F(SchedulerPrintTest, AStoppedQueueIsNotReadyAndIsSeenReadyOnceItIsEnabled)
   EXPECT_TRUE(platform::TakesBytes(printer->SendByte(' ')));
   EXPECT_TRUE(platform::TakesBytes(printer->SendByte(8)));
   printer->Write(AsBytes("after\f"));
-  EXPECT_EQ(printer->EndJob(), "");
+  EXPECT_TRUE(printer->EndJob());
   ASSERT_TRUE(Scheduler().WaitForJobs(1, 20s)) << Log();
   EXPECT_EQ(Scheduler().Jobs(), std::vector<std::string>{" \bafter\f"});
 }
@@ -156,7 +156,7 @@ TEST_F(SchedulerPrintTest, AQueueThatRejectsJobsIsNotReady) {
   ASSERT_EQ(Scheduler().Tool({"cupsreject", kQueue}), 0) << Log();
   auto printer = platform::MakeFirstPrinter();
   EXPECT_FALSE(platform::TakesBytes(printer->SendByte(' ')));
-  EXPECT_EQ(printer->EndJob(), "");
+  EXPECT_TRUE(printer->EndJob());
   EXPECT_EQ(Scheduler().PendingJobs(), "");
 }
 
@@ -166,7 +166,9 @@ TEST_F(SchedulerPrintTest, AJobRefusedAfterTheReadinessTestIsReportedWithTheSche
   EXPECT_TRUE(platform::TakesBytes(printer->SendByte(8)));
   ASSERT_EQ(Scheduler().Tool({"cupsreject", kQueue}), 0) << Log();
   printer->Write(AsBytes("refused\f"));
-  const std::string reason = printer->EndJob();
+  const platform::Result<void> ended = printer->EndJob();
+  ASSERT_FALSE(ended);
+  const std::string reason = platform::Describe(ended.error());
   EXPECT_NE(reason.find("accepting"), std::string::npos) << reason;
   EXPECT_EQ(Scheduler().PendingJobs(), "");
   EXPECT_TRUE(Scheduler().Jobs().empty());
@@ -178,7 +180,9 @@ TEST_F(SchedulerPrintTest, AnUnreachableSchedulerIsNotReady) {
   EXPECT_TRUE(platform::TakesBytes(printer->SendByte(' ')));
   Scheduler().Stop();
   printer->Write(AsBytes("lost\f"));
-  const std::string reason = printer->EndJob();
+  const platform::Result<void> ended = printer->EndJob();
+  ASSERT_FALSE(ended);
+  const std::string reason = platform::Describe(ended.error());
   EXPECT_TRUE(reason.starts_with("scheduler: ")) << reason;
 
   EXPECT_FALSE(platform::FindSchedulerDefault().has_value());

@@ -31,7 +31,7 @@ class OffPrinter : public platform::Printer {
  public:
   std::uint8_t SendByte(std::uint8_t) override { return 0x08; }  // I/O error, not selected
   void Write(std::span<const std::uint8_t>) override {}
-  std::string EndJob() override { return {}; }
+  platform::Result<void> EndJob() override { return {}; }
 };
 
 }  // namespace tabvert::testing

@@ -37,9 +37,9 @@ class RecordingPrinter : public platform::Printer {
     stream.insert(stream.end(), bytes.begin(), bytes.end());
   }
 
-  std::string EndJob() override {
+  platform::Result<void> EndJob() override {
     ++jobs_ended;
-    return end_job_failure;
+    return end_job;
   }
 
   // Everything sent and written, in order, as text.
@@ -49,7 +49,7 @@ class RecordingPrinter : public platform::Printer {
   std::vector<std::uint8_t> written;  // by Write
   std::vector<std::uint8_t> stream;   // both, in order
   int jobs_ended = 0;
-  std::string end_job_failure;  // what EndJob reports
+  platform::Result<void> end_job;  // what EndJob reports
 
  private:
   std::deque<std::uint8_t> statuses_;

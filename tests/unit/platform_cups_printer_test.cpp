@@ -27,7 +27,9 @@ TEST(CupsPrinter, AJobToASchedulerThatNeverAnswersFailsWithAReason) {
   ASSERT_TRUE(scheduler.Listening());
   cupsSetServer((directory.path() + "/silent.sock").c_str());
   const std::uint8_t page[] = {'A', '\r', '\n', '\f'};
-  EXPECT_NE(SubmitRawJob("lp", page), "");
+  const Result<void> sent = SubmitRawJob("lp", page);
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(Describe(sent.error()), "the print scheduler did not take the job");
   EXPECT_GE(scheduler.Connections(), 1);
   cupsSetServer(nullptr);
 }

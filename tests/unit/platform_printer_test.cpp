@@ -1,6 +1,7 @@
 // The first printer's job handling and the line-printer device, without a real printer.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -39,7 +40,7 @@ struct ScriptedFinder {
   std::deque<std::uint8_t> statuses;
   bool present = true;
   std::vector<Bytes> delivered;
-  std::string failure;
+  Result<void> failure;
 };
 
 class JobPrinterTest : public ::testing::Test {
@@ -62,14 +63,14 @@ TEST_F(JobPrinterTest, OnePrintGoesOutAsOneJobWithoutTheBytesAnOffPrinterLost) {
   Page({12});
   EXPECT_TRUE(finder_.delivered.empty());  // nothing leaves before the print ends
 
-  EXPECT_EQ(printer_.EndJob(), "");
+  EXPECT_TRUE(printer_.EndJob());
   ASSERT_EQ(finder_.delivered.size(), 1u);
   EXPECT_EQ(finder_.delivered[0], (Bytes{' ', 8, 'A', 0, 0xFE, '\r', '\n', 12}));
 
   // The next print is a job of its own.
   EXPECT_EQ(printer_.SendByte(' '), kPrinterReadyStatus);
   Page({'B'});
-  EXPECT_EQ(printer_.EndJob(), "");
+  EXPECT_TRUE(printer_.EndJob());
   ASSERT_EQ(finder_.delivered.size(), 2u);
   EXPECT_EQ(finder_.delivered[1], (Bytes{' ', 'B'}));
 }
@@ -79,30 +80,34 @@ TEST_F(JobPrinterTest, APrintGivenUpAfterItsReadinessTestsLeavesNoJob) {
   printer_.SendByte(' ');  // taken, but no page follows
   printer_.SendByte(8);
   printer_.SendByte(' ');
-  EXPECT_EQ(printer_.EndJob(), "");
+  EXPECT_TRUE(printer_.EndJob());
   EXPECT_TRUE(finder_.delivered.empty());
 
   finder_.statuses = {kPrinterReadyStatus};
   printer_.SendByte(' ');
   Page({'C'});
-  EXPECT_EQ(printer_.EndJob(), "");
+  EXPECT_TRUE(printer_.EndJob());
   ASSERT_EQ(finder_.delivered.size(), 1u);
   EXPECT_EQ(finder_.delivered[0], (Bytes{' ', 'C'}));  // nothing of the abandoned print
 }
 
 TEST_F(JobPrinterTest, TheReasonAPrinterGivesForAFailedJobIsPassedOn) {
-  finder_.failure = "Destination \"desk\" is not accepting jobs.";
+  finder_.failure = Error{0, "Destination \"desk\" is not accepting jobs.", {}};
   finder_.statuses = {kPrinterReadyStatus};
   printer_.SendByte(' ');
   Page({'D'});
-  EXPECT_EQ(printer_.EndJob(), finder_.failure);
+  const Result<void> ended = printer_.EndJob();
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(Describe(ended.error()), "Destination \"desk\" is not accepting jobs.");
 }
 
 TEST_F(JobPrinterTest, NoPrinterAtAllNeverTakesAByte) {
   finder_.present = false;
   EXPECT_EQ(printer_.SendByte(' '), kPrinterNotReadyStatus);
   Page({'E'});
-  EXPECT_FALSE(printer_.EndJob().empty());
+  const Result<void> ended = printer_.EndJob();
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(Describe(ended.error()), "no printer is ready");
   EXPECT_TRUE(finder_.delivered.empty());
 }
 
@@ -157,7 +162,7 @@ TEST_F(LpDeviceTest, AJobIsWrittenToTheDeviceByteForByte) {
   for (int byte = 0; byte < 256; ++byte) {
     job.push_back(static_cast<std::uint8_t>(byte));
   }
-  EXPECT_EQ(WriteToLpDevice(device, job), "");
+  EXPECT_TRUE(WriteToLpDevice(device, job));
   std::ifstream in(device, std::ios::binary);
   const Bytes written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(written, job);
@@ -166,9 +171,10 @@ TEST_F(LpDeviceTest, AJobIsWrittenToTheDeviceByteForByte) {
 TEST_F(LpDeviceTest, ADeviceThatCannotBeOpenedOrAskedIsNotReadyAndSaysWhy) {
   const std::string missing = (dir_ / "missing").string();
   EXPECT_EQ(ProbeLpDevice(missing).status, kPrinterNotReadyStatus);
-  const std::string failure = WriteToLpDevice(missing, Bytes{'x'});
-  EXPECT_NE(failure.find("missing"), std::string::npos) << failure;
-  EXPECT_NE(failure.find("No such file"), std::string::npos) << failure;
+  const Result<void> failure = WriteToLpDevice(missing, Bytes{'x'});
+  ASSERT_FALSE(failure);
+  EXPECT_EQ(failure.error().code, ENOENT);
+  EXPECT_EQ(Describe(failure.error()), missing + ": No such file or directory");
 
   const std::string not_a_printer = (dir_ / "plain").string();
   std::ofstream(not_a_printer).close();

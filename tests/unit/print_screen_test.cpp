@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "console/text_screen.h"
+#include "format/text.h"
 #include "support/recording_printer.h"
 #include "support/scripted_terminal.h"
 
@@ -242,7 +244,7 @@ TEST_F(PrintScreenTest, ANewQuestionClearsTheAbandonedFlagOfTheLastPrint) {
 }
 
 TEST_F(PrintScreenTest, AJobThePrinterRefusesIsReportedWithTheSystemsReason) {
-  printer_.end_job_failure = "Destination \"desk\" is not accepting jobs.";
+  printer_.end_job = platform::Error{0, "Destination \"desk\" is not accepting jobs.", {}};
   terminal_.Type("Y\r");
   PrintScreen(console_, print_);
   ASSERT_EQ(terminal_.waits.size(), 2u);
@@ -257,8 +259,17 @@ TEST_F(PrintScreenTest, AJobThePrinterRefusesIsReportedWithTheSystemsReason) {
   EXPECT_EQ(print_.PrintAbandoned, 0);
 }
 
+TEST_F(PrintScreenTest, ADeviceThatFailsIsNamedBeforeTheSystemsReason) {
+  printer_.end_job = platform::SystemError(EACCES, "/dev/usb/lp0");
+  terminal_.Type("Y\r");
+  PrintScreen(console_, print_);
+  ASSERT_EQ(terminal_.waits.size(), 2u);
+  EXPECT_EQ(format::TrimBlanks(RowText(terminal_.waits[1].cells, 24)),
+            "Printing failed: /dev/usb/lp0: Permission denied \xFE Press <Enter>");
+}
+
 TEST_F(PrintScreenTest, ALongOrForeignReasonIsFittedIntoRow24) {
-  printer_.end_job_failure = "Die Warteschlange \xC3\xBC" + std::string(100, 'z');
+  printer_.end_job = platform::Error{0, "Die Warteschlange \xC3\xBC" + std::string(100, 'z'), {}};
   terminal_.Type("Y\r");
   PrintScreen(console_, print_);
   ASSERT_EQ(terminal_.waits.size(), 2u);
