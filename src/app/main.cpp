@@ -1,6 +1,7 @@
 // Tabvert: converts dBASE III tables into KRV contact files, on a full-screen terminal.
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -19,6 +20,10 @@ namespace {
 
 using namespace tabvert;
 
+void Complain(const std::string& message) {
+  std::fprintf(stderr, "tabvert: %s\n", message.c_str());
+}
+
 // Help, the version or a usage error: answered without the screen, the terminal untouched.
 int AnswerWithoutScreen(const cli::ParsedArguments& parsed) {
   if (const auto* usage = std::get_if<cli::UsageError>(&parsed)) {
@@ -35,18 +40,17 @@ int RunScreens(const std::string& directory) {
   platform::PrepareProcess();
   const platform::TerminalSettings settings = platform::ReadTerminalSettings();
   if (!directory.empty()) {
-    const std::string reason = platform::EnterDirectory(directory);
-    if (!reason.empty()) {
-      std::fprintf(stderr, "tabvert: cannot enter %s: %s\n", directory.c_str(), reason.c_str());
+    if (const platform::Result<void> entered = platform::EnterDirectory(directory); !entered) {
+      Complain("cannot enter " + platform::Describe(entered.error()));
       return 1;
     }
   }
-  std::string error;
-  auto terminal = platform::OpenPosixTerminal(0, 1, settings, error);
-  if (!terminal) {
-    std::fprintf(stderr, "tabvert: %s\n", error.c_str());
+  auto opened = platform::OpenPosixTerminal(0, 1, settings);
+  if (!opened) {
+    Complain(platform::Describe(opened.error()));
     return 1;
   }
+  std::unique_ptr<platform::Terminal> terminal = std::move(opened).value();
   try {
     auto files = platform::MakePosixFileSystem(settings.utf8);
     auto printer = platform::MakeFirstPrinter();
@@ -54,7 +58,7 @@ int RunScreens(const std::string& directory) {
     return app::RunMainFlow(program);
   } catch (const std::exception& failure) {
     terminal.reset();  // gives the terminal back before the message
-    std::fprintf(stderr, "tabvert: %s\n", failure.what());
+    Complain(failure.what());
     return 1;
   }
 }
@@ -85,7 +89,7 @@ int main(int argc, char** argv) {
     }
     return RunScreens(invocation->directory);
   } catch (const std::exception& failure) {
-    std::fprintf(stderr, "tabvert: %s\n", failure.what());
+    Complain(failure.what());
     return 1;
   }
 }

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 
 namespace tabvert::platform {
 
@@ -13,8 +12,8 @@ void PrepareProcess() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-std::string EnterDirectory(const std::string& directory) {
-  if (::chdir(directory.c_str()) != 0) return std::strerror(errno);
+Result<void> EnterDirectory(const std::string& directory) {
+  if (::chdir(directory.c_str()) != 0) return SystemError(errno, directory);
   return {};
 }
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/result.h"
+
 namespace tabvert::platform {
 
 // Ignores SIGXFSZ and SIGPIPE: a file-size limit or a closed connection then makes the write
@@ -10,7 +12,7 @@ namespace tabvert::platform {
 void PrepareProcess();
 
 // Makes the directory the working directory, so that the program starts as if started there.
-// Returns an empty text on success, else the system's reason.
-std::string EnterDirectory(const std::string& directory);
+// The error names the directory.
+Result<void> EnterDirectory(const std::string& directory);
 
 }  // namespace tabvert::platform

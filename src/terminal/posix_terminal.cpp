@@ -318,31 +318,35 @@ class PosixTerminal final : public Terminal {
   unsigned short rows_ = 0;
 };
 
+// What stopped the terminal's set-up, with the system's reason after it.
+Error SetUpError(const char* what, int code) {
+  Error error = SystemError(code);
+  error.reason.insert(0, what);
+  return error;
+}
+
 }  // namespace
 
-std::unique_ptr<Terminal> OpenPosixTerminal(int input_fd, int output_fd,
-                                            const TerminalSettings& settings, std::string& error) {
+Result<std::unique_ptr<Terminal>> OpenPosixTerminal(int input_fd, int output_fd,
+                                                    const TerminalSettings& settings) {
   if (::isatty(input_fd) == 0 || ::isatty(output_fd) == 0) {
-    error =
-        "standard input and output must be a terminal: start tabvert in a terminal window "
-        "(tabvert --help tells more)";
-    return nullptr;
+    return Error{0,
+                 "standard input and output must be a terminal: start tabvert in a terminal "
+                 "window (tabvert --help tells more)",
+                 {}};
   }
   const TerminalCapabilities capabilities = ReadCapabilities(settings.term, output_fd);
   if (auto refusal = RefusalFor(capabilities, settings.term)) {
-    error = std::move(*refusal);
-    return nullptr;
+    return Error{0, std::move(*refusal), {}};
   }
   termios original{};
   if (::tcgetattr(input_fd, &original) != 0) {
-    error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
-    return nullptr;
+    return SetUpError("cannot read the terminal's modes: ", errno);
   }
   InstallFatalSignalHandlers();
   const int wake_fd = WatchTerminalSignals();
   if (wake_fd < 0) {
-    error = std::string("cannot watch the terminal's signals: ") + std::strerror(errno);
-    return nullptr;
+    return SetUpError("cannot watch the terminal's signals: ", errno);
   }
   KeyDecoderOptions keys;
   keys.escape_delay_ms = settings.escape_delay_ms;

@@ -5,8 +5,8 @@
 
 #include <memory>
 #include <stdexcept>
-#include <string>
 
+#include "platform/result.h"
 #include "terminal/terminal.h"
 #include "terminal/terminal_settings.h"
 
@@ -19,10 +19,10 @@ class SizeNoticeQuit : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Opens the terminal on these descriptors. Returns null with a one-line reason when they are
-// not a terminal, when the terminal cannot place the cursor (then before anything is sent)
-// or when it cannot be set up.
-std::unique_ptr<Terminal> OpenPosixTerminal(int input_fd, int output_fd,
-                                            const TerminalSettings& settings, std::string& error);
+// Opens the terminal on these descriptors. The error is a one-line reason when they are not a
+// terminal, when the terminal cannot place the cursor (then before anything is sent) or when
+// it cannot be set up.
+Result<std::unique_ptr<Terminal>> OpenPosixTerminal(int input_fd, int output_fd,
+                                                    const TerminalSettings& settings);
 
 }  // namespace tabvert::platform

@@ -95,8 +95,9 @@ CellGrid Blank() {
 TEST_F(PosixTerminalTest, RefusesWhatIsNotATerminal) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  std::string error;
-  EXPECT_EQ(OpenPosixTerminal(fds[0], fds[1], settings_, error), nullptr);
+  const auto opened = OpenPosixTerminal(fds[0], fds[1], settings_);
+  ASSERT_FALSE(opened);
+  const std::string error = Describe(opened.error());
   EXPECT_EQ(error.rfind("standard input and output must be a terminal: ", 0), 0u) << error;
   EXPECT_NE(error.find("tabvert --help"), std::string::npos) << error;
   ::close(fds[0]);
@@ -107,9 +108,9 @@ TEST_F(PosixTerminalTest, RawModeWhileOpenAndTheOriginalModesAfter) {
   Pty pty;
   const termios before = ModesOf(pty.slave());
   {
-    std::string error;
-    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
-    ASSERT_NE(terminal, nullptr) << error;
+    auto opened = OpenPosixTerminal(pty.slave(), pty.slave(), settings_);
+    ASSERT_TRUE(opened) << Describe(opened.error());
+    auto terminal = std::move(opened).value();
     const termios raw = ModesOf(pty.slave());
     // Nothing is cleared before there is something to show, so the screen is cleared once.
     terminal->Present(Blank(), Cursor{});
@@ -132,9 +133,9 @@ TEST_F(PosixTerminalTest, RawModeWhileOpenAndTheOriginalModesAfter) {
 
 TEST_F(PosixTerminalTest, PresentWritesTheChangedCells) {
   Pty pty;
-  std::string error;
-  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
-  ASSERT_NE(terminal, nullptr) << error;
+  auto opened = OpenPosixTerminal(pty.slave(), pty.slave(), settings_);
+  ASSERT_TRUE(opened) << Describe(opened.error());
+  auto terminal = std::move(opened).value();
   CellGrid cells = Blank();
   terminal->Present(cells, Cursor{});
   // Cleared once, in the colour of the blanks, which then need not be sent.
@@ -157,9 +158,9 @@ TEST_F(PosixTerminalTest, PresentWritesTheChangedCells) {
 
 TEST_F(PosixTerminalTest, KeysFromTheTerminal) {
   Pty pty;
-  std::string error;
-  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
-  ASSERT_NE(terminal, nullptr) << error;
+  auto opened = OpenPosixTerminal(pty.slave(), pty.slave(), settings_);
+  ASSERT_TRUE(opened) << Describe(opened.error());
+  auto terminal = std::move(opened).value();
   EXPECT_EQ(terminal->NextKey(0), std::nullopt);
   EXPECT_EQ(terminal->NextKey(10), std::nullopt);
 
@@ -183,10 +184,10 @@ TEST_F(PosixTerminalTest, KeysFromTheTerminal) {
 
 TEST_F(PosixTerminalTest, LocksFromTheKeyboardProtocolWhereTheTerminalHasIt) {
   Pty pty;
-  std::string error;
   {
-    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
-    ASSERT_NE(terminal, nullptr) << error;
+    auto opened = OpenPosixTerminal(pty.slave(), pty.slave(), settings_);
+    ASSERT_TRUE(opened) << Describe(opened.error());
+    auto terminal = std::move(opened).value();
     EXPECT_NE(pty.Output().find("\x1b[?u\x1b[c"), std::string::npos);
     EXPECT_EQ(terminal->Locks().caps_lock, LockState::kUnknown);
     pty.Type("\x1b[?0u\x1b[?62;22c");
@@ -205,10 +206,10 @@ TEST_F(PosixTerminalTest, LocksFromTheKeyboardProtocolWhereTheTerminalHasIt) {
 
 TEST_F(PosixTerminalTest, NoKeyboardProtocolWhereTheTerminalLacksIt) {
   Pty pty;
-  std::string error;
   {
-    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
-    ASSERT_NE(terminal, nullptr) << error;
+    auto opened = OpenPosixTerminal(pty.slave(), pty.slave(), settings_);
+    ASSERT_TRUE(opened) << Describe(opened.error());
+    auto terminal = std::move(opened).value();
     pty.Output();
     pty.Type("\x1b[?1;2c\x1b[1;5A");
     EXPECT_EQ(terminal->NextKey(1000), (KeyPair{0, 72}));
@@ -223,9 +224,9 @@ TEST_F(PosixTerminalTest, NoKeyboardProtocolWhereTheTerminalLacksIt) {
 // A program that ends at once must not leave the terminal's answer for the shell to read.
 TEST_F(PosixTerminalTest, AnswerStillUnreadAtTheEndIsTakenOff) {
   Pty pty;
-  std::string error;
-  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
-  ASSERT_NE(terminal, nullptr) << error;
+  auto opened = OpenPosixTerminal(pty.slave(), pty.slave(), settings_);
+  ASSERT_TRUE(opened) << Describe(opened.error());
+  auto terminal = std::move(opened).value();
   pty.Type("\x1b[?62;22c");
   terminal.reset();
   pollfd unread{pty.slave(), POLLIN, 0};
@@ -250,9 +251,9 @@ TEST_F(PosixTerminalTest, KeysTypedAheadAndNeverReadAreDiscardedAtTheEnd) {
 
 TEST_F(PosixTerminalTest, HoldsScreenAndKeysWhileTheWindowIsTooSmall) {
   Pty pty(70, 20);
-  std::string error;
-  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
-  ASSERT_NE(terminal, nullptr) << error;
+  auto opened = OpenPosixTerminal(pty.slave(), pty.slave(), settings_);
+  ASSERT_TRUE(opened) << Describe(opened.error());
+  auto terminal = std::move(opened).value();
   const std::string notice = pty.Output();
   EXPECT_NE(notice.find("Tabvert needs a terminal of 80 x 25;"), std::string::npos);
   EXPECT_NE(notice.find("this one is 70 x 20."), std::string::npos);
@@ -285,9 +286,9 @@ TEST_F(PosixTerminalTest, HoldsScreenAndKeysWhileTheWindowIsTooSmall) {
 TEST_F(PosixTerminalTest, QOrControlCLeavesAtTheSizeNotice) {
   for (const std::string_view key : {"q", "Q", "\x03"}) {
     Pty pty(70, 20);
-    std::string error;
-    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
-    ASSERT_NE(terminal, nullptr) << error;
+    auto opened = OpenPosixTerminal(pty.slave(), pty.slave(), settings_);
+    ASSERT_TRUE(opened) << Describe(opened.error());
+    auto terminal = std::move(opened).value();
     pty.Type("n");  // other keys stay ignored
     EXPECT_EQ(terminal->NextKey(50), std::nullopt);
     pty.Type(key);
@@ -297,9 +298,9 @@ TEST_F(PosixTerminalTest, QOrControlCLeavesAtTheSizeNotice) {
 
 TEST_F(PosixTerminalTest, WindowChangeOfSizeRedrawsEverything) {
   Pty pty;
-  std::string error;
-  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
-  ASSERT_NE(terminal, nullptr) << error;
+  auto opened = OpenPosixTerminal(pty.slave(), pty.slave(), settings_);
+  ASSERT_TRUE(opened) << Describe(opened.error());
+  auto terminal = std::move(opened).value();
   CellGrid cells = Blank();
   cells[81].character = 'W';
   terminal->Present(cells, Cursor{});
@@ -322,9 +323,9 @@ TEST_F(PosixTerminalTest, InputAtItsEndReadsAsEscape) {
   for (const unsigned short columns : widths) {
     SCOPED_TRACE(columns);
     Pty pty(columns, 25);
-    std::string error;
-    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
-    ASSERT_NE(terminal, nullptr) << error;
+    auto opened = OpenPosixTerminal(pty.slave(), pty.slave(), settings_);
+    ASSERT_TRUE(opened) << Describe(opened.error());
+    auto terminal = std::move(opened).value();
     // Reading the slave now gives an error for ever: NextKey must neither wait for ever nor
     // spin without end, and Esc leads the program out.
     pty.HangUp();
@@ -342,9 +343,9 @@ TEST_F(PosixTerminalTest, StopAndContinue) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::setpgid(0, 0);  // a process group of its own in this session, so it can be stopped
-    std::string error;
-    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
-    if (!terminal) ::_exit(2);
+    auto opened = OpenPosixTerminal(pty.slave(), pty.slave(), settings_);
+    if (!opened) ::_exit(2);
+    auto terminal = std::move(opened).value();
     CellGrid cells = Blank();
     cells[0].character = 'S';
     terminal->Present(cells, Cursor{});
@@ -394,9 +395,9 @@ TEST_F(PosixTerminalTest, KeyboardFlagsStayBalancedOverStopsAndContinues) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::setpgid(0, 0);
-    std::string error;
-    auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
-    if (!terminal) ::_exit(2);
+    auto opened = OpenPosixTerminal(pty.slave(), pty.slave(), settings_);
+    if (!opened) ::_exit(2);
+    auto terminal = std::move(opened).value();
     CellGrid cells = Blank();
     cells[0].character = 'S';
     for (;;) {
