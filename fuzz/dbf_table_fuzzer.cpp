@@ -92,12 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dbf::Table table;
   table.file = std::move(file);
 
-  const dbf::HeaderCheck check = dbf::ReadHeader(table);
-  if (check != dbf::HeaderCheck::kAccepted) {
+  const platform::Result<dbf::HeaderCheck> check = dbf::ReadHeader(table);
+  if (!check || *check != dbf::HeaderCheck::kAccepted) {
     Require(table.FieldCount == 0 && table.FieldDescriptors.empty(),
             "a table not accepted keeps no fields");
-    Require(check == dbf::HeaderCheck::kRefused || fail_reads_from != 0,
-            "a table is unreadable only when reading it fails");
+    Require(check || fail_reads_from != 0, "a table is unreadable only when reading it fails");
     return 0;
   }
   const dbf::DbfHeader& header = table.header;

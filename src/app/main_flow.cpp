@@ -110,14 +110,16 @@ void RunCycle(Program& program) {
     ShowProblem(console, "Cannot open " + selection.TableFile, error);
     return;
   }
-  switch (dbf::ReadHeader(table)) {
+  const platform::Result<dbf::HeaderCheck> header = dbf::ReadHeader(table);
+  if (!header) {
+    ShowProblem(console, "Cannot read " + selection.TableFile, header.error());
+    return;
+  }
+  switch (*header) {
     case dbf::HeaderCheck::kAccepted:
       break;
     case dbf::HeaderCheck::kRefused:
       ShowRejection(program, selection.TableName);
-      return;
-    case dbf::HeaderCheck::kUnreadable:
-      ShowProblem(console, "Cannot read " + selection.TableFile, table.file->Error());
       return;
   }
   dbf::ShowStructure(console, table, selection.TableName,

@@ -30,4 +30,8 @@ void ShowProblem(console::Console& console, std::string_view what, std::string_v
   console::WaitForKey(console);
 }
 
+void ShowProblem(console::Console& console, std::string_view what, const platform::Error& error) {
+  ShowProblem(console, what, error.reason);
+}
+
 }  // namespace tabvert::app

@@ -66,14 +66,16 @@ bool OpenTable(platform::FileSystem& files, const std::string& argument,
     Complain(err, "cannot open " + argument + ": " + error);
     return false;
   }
-  switch (dbf::ReadHeader(table)) {
+  const platform::Result<dbf::HeaderCheck> header = dbf::ReadHeader(table);
+  if (!header) {
+    Complain(err, "cannot read " + argument, header.error());
+    return false;
+  }
+  switch (*header) {
     case dbf::HeaderCheck::kAccepted:
       return true;
     case dbf::HeaderCheck::kRefused:
       Complain(err, argument + " isn't a data base file that Tabvert recognizes");
-      return false;
-    case dbf::HeaderCheck::kUnreadable:
-      Complain(err, "cannot read " + argument + ": " + table.file->Error());
       return false;
   }
   return false;
@@ -81,6 +83,14 @@ bool OpenTable(platform::FileSystem& files, const std::string& argument,
 
 void Complain(std::FILE* err, std::string_view message) {
   std::fprintf(err, "tabvert: %.*s\n", static_cast<int>(message.size()), message.data());
+}
+
+std::string Failure(std::string_view what, const platform::Error& error) {
+  return std::string(what) + ": " + error.reason;
+}
+
+void Complain(std::FILE* err, std::string_view what, const platform::Error& error) {
+  Complain(err, Failure(what, error));
 }
 
 bool Flushed(std::FILE* out, std::FILE* err) {

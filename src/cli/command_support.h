@@ -12,6 +12,7 @@
 
 #include "dbf/dbf_table.h"
 #include "platform/file_system.h"
+#include "platform/result.h"
 #include "select/select_table.h"
 
 namespace tabvert::cli {
@@ -61,6 +62,13 @@ bool OpenTable(platform::FileSystem& files, const std::string& argument,
 
 // "tabvert: " and the message on err.
 void Complain(std::FILE* err, std::string_view message);
+
+// What the command was doing and the system's reason, in one line: the commands' only way of
+// putting a failure of the system's into words.
+std::string Failure(std::string_view what, const platform::Error& error);
+
+// "tabvert: " and the failure on err.
+void Complain(std::FILE* err, std::string_view what, const platform::Error& error);
 
 // Standard output took everything (a full disk or a closed pipe is a failure).
 bool Flushed(std::FILE* out, std::FILE* err);

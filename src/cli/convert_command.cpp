@@ -27,15 +27,12 @@ struct Job {
   bool accepted = false;
 };
 
-std::string ReadWhole(platform::InputFile& file, std::string& error) {
+platform::Result<std::string> ReadWhole(platform::InputFile& file) {
   std::string contents(file.Size(), '\0');
-  const std::int64_t got =
+  const platform::Result<std::size_t> got =
       file.ReadAt(0, {reinterpret_cast<std::uint8_t*>(contents.data()), contents.size()});
-  if (got < 0) {
-    error = file.Error();
-    return {};
-  }
-  contents.resize(static_cast<std::size_t>(got));
+  if (!got) return got.error();
+  contents.resize(*got);
   return contents;
 }
 
@@ -45,10 +42,10 @@ ParsedMap ReadMapArgument(std::string_view argument, platform::FileSystem& files
   const std::string name(argument.substr(1));
   std::string error;
   std::unique_ptr<platform::InputFile> file = files.OpenForReading(name, error);
-  std::string contents;
-  if (file) contents = ReadWhole(*file, error);
-  if (!error.empty()) return MapError{"cannot read the map file " + name + ": " + error};
-  return ParseMapLines(contents, name);
+  if (!file) return MapError{"cannot read the map file " + name + ": " + error};
+  const platform::Result<std::string> contents = ReadWhole(*file);
+  if (!contents) return MapError{Failure("cannot read the map file " + name, contents.error())};
+  return ParseMapLines(*contents, name);
 }
 
 bool EndsWithTableExtension(std::string_view name) {

@@ -162,11 +162,12 @@ int RunDump(const std::vector<std::string>& arguments, platform::FileSystem& fil
   writer.Headings();
   contact::ContactRecord record;
   for (std::uint64_t i = 0; i < whole; ++i) {
-    const std::int64_t got = file->ReadAt(i * contact::kContactRecordSize, record.bytes);
-    if (got != static_cast<std::int64_t>(record.bytes.size())) {
+    const platform::Result<std::size_t> got =
+        file->ReadAt(i * contact::kContactRecordSize, record.bytes);
+    if (!got || *got != record.bytes.size()) {
       Flushed(out, err);
-      Complain(err, "cannot read " + name + ": " +
-                        (got < 0 ? file->Error() : std::string("the file became shorter")));
+      Complain(err, "cannot read " + name,
+               got ? platform::Error{0, "the file became shorter", name} : got.error());
       return 1;
     }
     writer.Record(record);

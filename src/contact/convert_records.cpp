@@ -67,51 +67,54 @@ std::int64_t RecordsHeld(platform::InputFile& file, std::uint64_t header_length,
     ++held;
   } else if (tail == 1) {
     std::uint8_t last = 0;
-    if (file.ReadAt(size - 1, std::span<std::uint8_t>(&last, 1)) == 1 && last != kEndOfFileMarker) {
-      ++held;
-    }
+    const platform::Result<std::size_t> got =
+        file.ReadAt(size - 1, std::span<std::uint8_t>(&last, 1));
+    if (got && *got == 1 && last != kEndOfFileMarker) ++held;
   }
   return static_cast<std::int64_t>(held);
 }
 
 // Reads the next record into text; the part a read that stops at the end of the file leaves
-// unfilled becomes blanks. False on a read error.
-bool ReadRecord(platform::InputFile& file, std::span<std::uint8_t> text) {
+// unfilled becomes blanks.
+platform::Result<void> ReadRecord(platform::InputFile& file, std::span<std::uint8_t> text) {
   std::size_t got = 0;
   while (got < text.size()) {
-    const std::int64_t count = file.Read(text.subspan(got));
-    if (count < 0) return false;
-    if (count == 0) break;
-    got += static_cast<std::size_t>(count);
+    const platform::Result<std::size_t> count = file.Read(text.subspan(got));
+    if (!count) return count.error();
+    if (*count == 0) break;
+    got += *count;
   }
   std::fill(text.begin() + static_cast<std::ptrdiff_t>(got), text.end(), std::uint8_t{' '});
-  return true;
+  return {};
 }
 
 // The live records among the first records of the table, counted no further than one past
-// what a contact file holds, or -1 when reading failed. Stopping there refuses a huge table
-// as soon as it is known to be too large.
-std::int64_t CountLiveRecords(platform::InputFile& file, std::uint64_t header_length,
-                              std::int64_t records, std::span<std::uint8_t> text) {
+// what a contact file holds. Stopping there refuses a huge table as soon as it is known to be
+// too large.
+platform::Result<std::int64_t> CountLiveRecords(platform::InputFile& file,
+                                                std::uint64_t header_length, std::int64_t records,
+                                                std::span<std::uint8_t> text) {
   file.Seek(header_length);
   std::int64_t live = 0;
   for (std::int64_t n = 0; n < records && live <= kMostContacts; ++n) {
-    if (!ReadRecord(file, text)) return -1;
+    if (platform::Result<void> read = ReadRecord(file, text); !read) return read.error();
     if (text[0] != kDeleted) ++live;
   }
   return live;
 }
 
-Conversion Failed(Conversion conversion, std::string failure) {
+// The run failed doing what, for this reason; the one place a failure becomes its words.
+Conversion Failed(Conversion conversion, std::string_view what, const std::string& reason) {
   conversion.outcome = Conversion::Outcome::kFailed;
   conversion.RecordsTransferred = 0;
-  conversion.failure = std::move(failure);
+  conversion.failure = std::string(what) + ": " + reason;
   return conversion;
 }
 
-std::string ReadFailure(const dbf::Table& table) {
+Conversion ReadFailed(Conversion conversion, const dbf::Table& table,
+                      const platform::Error& error) {
   const std::string name = table.name.empty() ? std::string("the table") : table.name;
-  return "Cannot read " + name + ": " + table.file->Error();
+  return Failed(std::move(conversion), "Cannot read " + name, error.reason);
 }
 
 void Progress(console::Console& console, std::int32_t read, std::int32_t total) {
@@ -154,18 +157,19 @@ Conversion ConvertRecords(console::Console& console, dbf::Table& table, const Fi
     console.print.column = 5;
     console::PrintAt(console);
     console::Present(console);
-    const std::int64_t live = CountLiveRecords(input, header_length, records, text);
-    if (live < 0) return Failed(conversion, ReadFailure(table));
-    if (live > kMostContacts) {
+    const platform::Result<std::int64_t> live =
+        CountLiveRecords(input, header_length, records, text);
+    if (!live) return ReadFailed(conversion, table, live.error());
+    if (*live > kMostContacts) {
       conversion.outcome = Conversion::Outcome::kTooLarge;
-      conversion.live_records = static_cast<std::int32_t>(live);
+      conversion.live_records = static_cast<std::int32_t>(*live);
       return conversion;
     }
   }
 
   std::string error;
   std::unique_ptr<platform::OutputFile> contact_file = files.CreateContactFile(OutputName, error);
-  if (!contact_file) return Failed(conversion, "Cannot create " + OutputName + ": " + error);
+  if (!contact_file) return Failed(conversion, "Cannot create " + OutputName, error);
 
   ContactRecord record;
   ClearContactRecord(record);
@@ -186,7 +190,9 @@ Conversion ConvertRecords(console::Console& console, dbf::Table& table, const Fi
   const std::string_view record_text(reinterpret_cast<const char*>(text.data()), text.size());
   std::string decoded;
   for (std::int32_t n = 0; n < records; ++n) {
-    if (!ReadRecord(input, text)) return Failed(conversion, ReadFailure(table));
+    if (platform::Result<void> record_read = ReadRecord(input, text); !record_read) {
+      return ReadFailed(conversion, table, record_read.error());
+    }
     if (text[0] == kDeleted) {
       ClearContactRecord(record);
     } else if (has_fields) {
@@ -202,7 +208,7 @@ Conversion ConvertRecords(console::Console& console, dbf::Table& table, const Fi
                       record_text.substr(slice.offset, slice.length), slice.type, decoded));
         if (StoreField(record, value, slice.target, f + 1 == slices.size(), *contact_file) ==
             StoreResult::kWriteFailed) {
-          return Failed(conversion, "Cannot write " + OutputName + ": " + contact_file->Error());
+          return Failed(conversion, "Cannot write " + OutputName, contact_file->Error());
         }
       }
     }
@@ -215,7 +221,7 @@ Conversion ConvertRecords(console::Console& console, dbf::Table& table, const Fi
   if (records > 0) Progress(console, read, records);
 
   if (!contact_file->Commit()) {
-    return Failed(conversion, "Cannot write " + OutputName + ": " + contact_file->Error());
+    return Failed(conversion, "Cannot write " + OutputName, contact_file->Error());
   }
   conversion.RecordsTransferred = static_cast<std::int16_t>(transferred);
   return conversion;

@@ -45,32 +45,31 @@ DbfFieldDescriptor DecodeDescriptor(std::span<const std::uint8_t> bytes) {
 
 // Leaves the table as if nothing had been read, so that a refused table shows nothing of the
 // one before it.
-HeaderCheck Forget(Table& table, HeaderCheck check) {
+void Forget(Table& table) {
   table.header = DbfHeader{};
   table.FieldCount = 0;
   table.FieldDescriptors.clear();
-  return check;
 }
 
 }  // namespace
 
-HeaderCheck ReadHeader(Table& table) {
-  Forget(table, HeaderCheck::kRefused);
+platform::Result<HeaderCheck> ReadHeader(Table& table) {
+  Forget(table);
   if (!table.file) return HeaderCheck::kRefused;
 
   std::array<std::uint8_t, kBlockSize> block{};
-  const std::int64_t got = table.file->ReadAt(0, block);
-  if (got < 0) return Forget(table, HeaderCheck::kUnreadable);
-  if (got < static_cast<std::int64_t>(kBlockSize)) return Forget(table, HeaderCheck::kRefused);
+  const platform::Result<std::size_t> got = table.file->ReadAt(0, block);
+  if (!got) return got.error();
+  if (*got < kBlockSize) return HeaderCheck::kRefused;
   const DbfHeader header = DecodeHeader(block);
-  if (header.version != kDbaseThree) return Forget(table, HeaderCheck::kRefused);
+  if (header.version != kDbaseThree) return HeaderCheck::kRefused;
 
   // A header shorter than itself, or records of no bytes, cannot describe a table; reading on
   // would count fields from a negative number or step through the records without moving. A
   // negative count of records is as damaged: it would convert nothing of what the file holds.
   if (header.header_length < static_cast<std::int16_t>(kBlockSize) || header.record_length == 0 ||
       header.record_count < 0) {
-    return Forget(table, HeaderCheck::kRefused);
+    return HeaderCheck::kRefused;
   }
   const auto field_count = static_cast<std::int16_t>(header.header_length / 32 - 1);
 
@@ -78,11 +77,9 @@ HeaderCheck ReadHeader(Table& table) {
   // being shown with fields made of whatever the buffer held.
   std::vector<std::uint8_t> area(static_cast<std::size_t>(field_count) * kBlockSize);
   if (!area.empty()) {
-    const std::int64_t area_got = table.file->ReadAt(kBlockSize, area);
-    if (area_got < 0) return Forget(table, HeaderCheck::kUnreadable);
-    if (area_got < static_cast<std::int64_t>(area.size())) {
-      return Forget(table, HeaderCheck::kRefused);
-    }
+    const platform::Result<std::size_t> area_got = table.file->ReadAt(kBlockSize, area);
+    if (!area_got) return area_got.error();
+    if (*area_got < area.size()) return HeaderCheck::kRefused;
   }
 
   table.header = header;

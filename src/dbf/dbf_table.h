@@ -40,14 +40,14 @@ struct Table {
 
 enum class HeaderCheck {
   kAccepted,
-  kRefused,     // not a dBASE III table, or one too damaged to read
-  kUnreadable,  // the file could not be read: its Error() says why
+  kRefused,  // not a dBASE III table, or one too damaged to read
 };
 
 // Reads the header and every descriptor it announces from the freshly opened table into the
 // table, which keeps nothing of an earlier table whatever the outcome. Refused: a first byte
 // other than 3, a file cut inside the header or the descriptors, a header length below 32, a
-// record length of 0, a negative record count.
-HeaderCheck ReadHeader(Table& table);
+// record length of 0, a negative record count. The error is the file's, when it could not be
+// read.
+platform::Result<HeaderCheck> ReadHeader(Table& table);
 
 }  // namespace tabvert::dbf

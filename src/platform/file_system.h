@@ -3,12 +3,15 @@
 // the POSIX backend resolves it component by component without regard to letter case.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/result.h"
 
 namespace tabvert::platform {
 
@@ -17,18 +20,16 @@ class InputFile {
  public:
   virtual ~InputFile() = default;
 
-  // Reads up to buffer.size() bytes from the byte offset. Returns the number of bytes read,
-  // fewer at the end of the file, or -1 on an error (Error() then tells why).
-  virtual std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) = 0;
+  // Reads up to buffer.size() bytes from the byte offset. Gives the number of bytes read,
+  // fewer at the end of the file; an error names the file as it was opened.
+  virtual Result<std::size_t> ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) = 0;
 
   // Sequential reading from the current position, which Seek sets; same results as ReadAt.
   virtual void Seek(std::uint64_t offset) = 0;
-  virtual std::int64_t Read(std::span<std::uint8_t> buffer) = 0;
+  virtual Result<std::size_t> Read(std::span<std::uint8_t> buffer) = 0;
 
   // The size of the file when it was opened.
   virtual std::uint64_t Size() const = 0;
-
-  virtual const std::string& Error() const = 0;
 };
 
 // The contact file being written. It is written under a temporary name in the target

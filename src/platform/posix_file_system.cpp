@@ -60,29 +60,32 @@ const char* ForOpening(const std::string& directory) {
 
 class PosixInputFile final : public InputFile {
  public:
-  PosixInputFile(std::shared_ptr<SystemCalls> calls, int fd, std::uint64_t size)
-      : calls_(std::move(calls)), fd_(fd), size_(size), buffer_(kBufferSize) {}
+  PosixInputFile(std::shared_ptr<SystemCalls> calls, int fd, std::uint64_t size, std::string name)
+      : calls_(std::move(calls)),
+        fd_(fd),
+        size_(size),
+        name_(std::move(name)),
+        buffer_(kBufferSize) {}
   ~PosixInputFile() override { calls_->Close(fd_); }
 
-  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+  Result<std::size_t> ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
     std::size_t done = 0;
     while (done < buffer.size()) {
       const ssize_t got = calls_->ReadAt(fd_, buffer.data() + done, buffer.size() - done,
                                          static_cast<off_t>(offset + done));
       if (got < 0) {
         if (errno == EINTR) continue;
-        error_ = Reason(errno);
-        return -1;
+        return SystemError(errno, name_);
       }
       if (got == 0) break;
       done += static_cast<std::size_t>(got);
     }
-    return static_cast<std::int64_t>(done);
+    return done;
   }
 
   void Seek(std::uint64_t offset) override { position_ = offset; }
 
-  std::int64_t Read(std::span<std::uint8_t> buffer) override {
+  Result<std::size_t> Read(std::span<std::uint8_t> buffer) override {
     std::size_t done = 0;
     while (done < buffer.size()) {
       if (position_ >= buffered_from_ && position_ < buffered_from_ + buffered_) {
@@ -96,29 +99,28 @@ class PosixInputFile final : public InputFile {
       const std::span<std::uint8_t> rest = buffer.subspan(done);
       if (rest.size() >= buffer_.size()) {
         // Large reads go straight to the caller's memory.
-        const std::int64_t got = ReadAt(position_, rest);
-        if (got < 0) return -1;
-        done += static_cast<std::size_t>(got);
-        position_ += static_cast<std::uint64_t>(got);
+        const Result<std::size_t> got = ReadAt(position_, rest);
+        if (!got) return got;
+        done += *got;
+        position_ += *got;
         break;
       }
-      const std::int64_t got = ReadAt(position_, buffer_);
-      if (got < 0) return -1;
+      const Result<std::size_t> got = ReadAt(position_, buffer_);
+      if (!got) return got;
       buffered_from_ = position_;
-      buffered_ = static_cast<std::size_t>(got);
-      if (got == 0) break;
+      buffered_ = *got;
+      if (buffered_ == 0) break;
     }
-    return static_cast<std::int64_t>(done);
+    return done;
   }
 
   std::uint64_t Size() const override { return size_; }
-  const std::string& Error() const override { return error_; }
 
  private:
   std::shared_ptr<SystemCalls> calls_;
   int fd_;
   std::uint64_t size_;
-  std::string error_;
+  std::string name_;
   std::vector<std::uint8_t> buffer_;
   std::uint64_t buffered_from_ = 0;  // file offset of buffer_[0]
   std::size_t buffered_ = 0;         // valid bytes in buffer_
@@ -307,8 +309,8 @@ class PosixFileSystem final : public FileSystem {
     } else if (!S_ISREG(status.st_mode)) {
       error = "Not a regular file";
     } else {
-      return std::make_unique<PosixInputFile>(calls_, fd,
-                                              static_cast<std::uint64_t>(status.st_size));
+      return std::make_unique<PosixInputFile>(
+          calls_, fd, static_cast<std::uint64_t>(status.st_size), std::string(name));
     }
     calls_->Close(fd);
     return nullptr;

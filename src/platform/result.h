@@ -48,6 +48,11 @@ class [[nodiscard]] Result {
   // Only for a result that failed.
   const Error& error() const { return std::get<1>(state_); }
 
+  // Holds this value; a failed result equals no value.
+  friend bool operator==(const Result& result, const T& value) {
+    return result.has_value() && result.value() == value;
+  }
+
  private:
   std::variant<T, Error> state_;
 };

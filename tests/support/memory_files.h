@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -26,30 +27,35 @@ class MemoryInputFile : public platform::InputFile {
     return *this;
   }
 
-  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+  // The name its errors give, as a file system gives the name the file was opened by.
+  MemoryInputFile& Named(std::string name) {
+    name_ = std::move(name);
+    return *this;
+  }
+
+  platform::Result<std::size_t> ReadAt(std::uint64_t offset,
+                                       std::span<std::uint8_t> buffer) override {
     ++reads;
-    if (buffer.empty()) return 0;
+    if (buffer.empty()) return std::size_t{0};
     if (offset >= fail_from_ || buffer.size() > fail_from_ - offset) {
-      error_ = "Input/output error";
-      return -1;
+      return platform::SystemError(EIO, name_);
     }
-    if (offset >= bytes_.size()) return 0;
+    if (offset >= bytes_.size()) return std::size_t{0};
     const std::size_t count =
         std::min(buffer.size(), bytes_.size() - static_cast<std::size_t>(offset));
     std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), count, buffer.begin());
-    return static_cast<std::int64_t>(count);
+    return count;
   }
 
   void Seek(std::uint64_t offset) override { position_ = offset; }
 
-  std::int64_t Read(std::span<std::uint8_t> buffer) override {
-    const std::int64_t count = ReadAt(position_, buffer);
-    if (count > 0) position_ += static_cast<std::uint64_t>(count);
+  platform::Result<std::size_t> Read(std::span<std::uint8_t> buffer) override {
+    platform::Result<std::size_t> count = ReadAt(position_, buffer);
+    if (count) position_ += *count;
     return count;
   }
 
   std::uint64_t Size() const override { return bytes_.size(); }
-  const std::string& Error() const override { return error_; }
 
   int reads = 0;  // calls of ReadAt and Read
 
@@ -57,7 +63,7 @@ class MemoryInputFile : public platform::InputFile {
   std::vector<std::uint8_t> bytes_;
   std::uint64_t position_ = 0;
   std::uint64_t fail_from_ = std::numeric_limits<std::uint64_t>::max();
-  std::string error_;
+  std::string name_;
 };
 
 class MemoryOutputFile : public platform::OutputFile {

@@ -615,11 +615,12 @@ class StallingInput : public platform::InputFile {
  public:
   StallingInput(std::unique_ptr<platform::InputFile> inner, int reads_before_stall, int tell_fd)
       : inner_(std::move(inner)), reads_left_(reads_before_stall), tell_fd_(tell_fd) {}
-  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+  platform::Result<std::size_t> ReadAt(std::uint64_t offset,
+                                       std::span<std::uint8_t> buffer) override {
     return inner_->ReadAt(offset, buffer);
   }
   void Seek(std::uint64_t offset) override { inner_->Seek(offset); }
-  std::int64_t Read(std::span<std::uint8_t> buffer) override {
+  platform::Result<std::size_t> Read(std::span<std::uint8_t> buffer) override {
     if (--reads_left_ == 0) {
       const char byte = 'x';
       if (write(tell_fd_, &byte, 1) != 1) _exit(3);
@@ -628,7 +629,6 @@ class StallingInput : public platform::InputFile {
     return inner_->Read(buffer);
   }
   std::uint64_t Size() const override { return inner_->Size(); }
-  const std::string& Error() const override { return inner_->Error(); }
 
  private:
   std::unique_ptr<platform::InputFile> inner_;

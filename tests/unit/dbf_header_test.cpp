@@ -20,7 +20,7 @@ namespace {
 using testing::DbfBuilder;
 using testing::MemoryInputFile;
 
-HeaderCheck Read(Table& table, std::vector<std::uint8_t> bytes) {
+platform::Result<HeaderCheck> Read(Table& table, std::vector<std::uint8_t> bytes) {
   table.file = std::make_unique<MemoryInputFile>(std::move(bytes));
   return ReadHeader(table);
 }
@@ -146,17 +146,18 @@ TEST(ReadHeaderTest, RefusesOtherFormatsAndDamagedHeadersLeavingNothingOfTheTabl
   }
 }
 
-TEST(ReadHeaderTest, AReadErrorIsUnreadableNotRefused) {
+TEST(ReadHeaderTest, AReadErrorIsTheFilesErrorNotARefusal) {
   const auto bytes = DbfBuilder().CharacterFields(3).Record({"a"}).Bytes();
   for (const std::uint64_t fail_from : {0u, 20u, 32u, 100u}) {
     SCOPED_TRACE(fail_from);
     Table table;
     ASSERT_EQ(Read(table, DbfBuilder().CharacterFields(5).Bytes()), HeaderCheck::kAccepted);
     auto file = std::make_unique<MemoryInputFile>(bytes);
-    file->FailReadsFrom(fail_from);
+    file->FailReadsFrom(fail_from).Named("T.DBF");
     table.file = std::move(file);
-    EXPECT_EQ(ReadHeader(table), HeaderCheck::kUnreadable);
-    EXPECT_FALSE(table.file->Error().empty());
+    const platform::Result<HeaderCheck> check = ReadHeader(table);
+    ASSERT_FALSE(check);
+    EXPECT_EQ(platform::Describe(check.error()), "T.DBF: Input/output error");
     ExpectNothingLeft(table);
   }
   // The records are not read here.
@@ -179,7 +180,7 @@ TEST(ReadHeaderTest, ReadsTheCorpusAsItsHeadersDescribeIt) {
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     ASSERT_GE(bytes.size(), 32u);
     Table table;
-    const HeaderCheck check = Read(table, bytes);
+    const platform::Result<HeaderCheck> check = Read(table, bytes);
     const bool reject = entry.path().filename().string().starts_with("reject_");
     EXPECT_EQ(reject, bytes[0] != 3);
     if (bytes[0] != 3) {

@@ -130,9 +130,9 @@ std::string Pattern(std::size_t size) {
 
 std::string ReadAll(InputFile& file) {
   std::string text(file.Size(), '\0');
-  const std::int64_t got =
+  const Result<std::size_t> got =
       file.ReadAt(0, {reinterpret_cast<std::uint8_t*>(text.data()), text.size()});
-  text.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+  text.resize(got ? *got : 0);
   return text;
 }
 
@@ -324,9 +324,9 @@ TEST_F(PosixFileSystemTest, ReadsAtOffsetsAndSequentiallyAcrossTheBuffer) {
 
   std::uint8_t chunk[300];
   for (const std::uint64_t offset : {0ul, 65'530ul, 131'071ul, 199'900ul}) {
-    const std::int64_t got = file->ReadAt(offset, chunk);
+    const Result<std::size_t> got = file->ReadAt(offset, chunk);
     const std::size_t expected = std::min<std::size_t>(300, content.size() - offset);
-    ASSERT_EQ(got, static_cast<std::int64_t>(expected)) << offset;
+    ASSERT_EQ(got, expected) << offset;
     EXPECT_EQ(std::memcmp(chunk, content.data() + offset, expected), 0) << offset;
   }
 
@@ -335,15 +335,15 @@ TEST_F(PosixFileSystemTest, ReadsAtOffsetsAndSequentiallyAcrossTheBuffer) {
   std::string sequential;
   for (int i = 0; i < 500; ++i) {
     std::uint8_t record[263];
-    ASSERT_EQ(file->Read(record), 263);
+    ASSERT_EQ(file->Read(record), sizeof record);
     sequential.append(reinterpret_cast<const char*>(record), sizeof record);
   }
   EXPECT_EQ(sequential, content.substr(1000, 500 * 263));
   file->Seek(10);
   std::vector<std::uint8_t> rest(content.size());
-  ASSERT_EQ(file->Read(rest), static_cast<std::int64_t>(content.size() - 10));
+  ASSERT_EQ(file->Read(rest), content.size() - 10);
   EXPECT_EQ(std::memcmp(rest.data(), content.data() + 10, content.size() - 10), 0);
-  EXPECT_EQ(file->Read(chunk), 0);
+  EXPECT_EQ(file->Read(chunk), 0u);
 }
 
 TEST_F(PosixFileSystemTest, ReadingRetriesInterruptionsAndReportsErrors) {
@@ -362,7 +362,7 @@ TEST_F(PosixFileSystemTest, ReadingRetriesInterruptionsAndReportsErrors) {
   };
   std::vector<std::uint8_t> all(content.size());
   file->Seek(0);
-  ASSERT_EQ(file->Read(all), static_cast<std::int64_t>(content.size()));
+  ASSERT_EQ(file->Read(all), content.size());
   EXPECT_EQ(std::memcmp(all.data(), content.data(), content.size()), 0);
 
   calls_->read_at = [](int, void*, size_t, off_t) -> ssize_t {
@@ -373,9 +373,12 @@ TEST_F(PosixFileSystemTest, ReadingRetriesInterruptionsAndReportsErrors) {
   ASSERT_TRUE(file) << error;
   file->Seek(4000);
   std::uint8_t chunk[10];
-  EXPECT_EQ(file->Read(chunk), -1);
-  EXPECT_EQ(file->ReadAt(0, chunk), -1);
-  EXPECT_EQ(file->Error(), "Input/output error");
+  // Both ways of reading fail, with the system's reason and the name the file was opened by.
+  for (const Result<std::size_t>& got : {file->Read(chunk), file->ReadAt(0, chunk)}) {
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().code, EIO);
+    EXPECT_EQ(Describe(got.error()), "~/T.DBF: Input/output error");
+  }
 }
 
 TEST_F(PosixFileSystemTest, TheContactFileAppearsOnlyWhenCommitted) {

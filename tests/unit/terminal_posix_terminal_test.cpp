@@ -235,9 +235,9 @@ TEST_F(PosixTerminalTest, AnswerStillUnreadAtTheEndIsTakenOff) {
 
 TEST_F(PosixTerminalTest, KeysTypedAheadAndNeverReadAreDiscardedAtTheEnd) {
   Pty pty;
-  std::string error;
-  auto terminal = OpenPosixTerminal(pty.slave(), pty.slave(), settings_, error);
-  ASSERT_NE(terminal, nullptr) << error;
+  auto opened = OpenPosixTerminal(pty.slave(), pty.slave(), settings_);
+  ASSERT_TRUE(opened) << Describe(opened.error());
+  auto terminal = std::move(opened).value();
   pty.Type("\x1b[?62;22cx");
   EXPECT_EQ(terminal->NextKey(1000), (KeyPair{'x', 0}));
   // A paste the program never read, each line a command a shell would run.
