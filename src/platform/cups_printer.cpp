@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,8 +53,10 @@ class SchedulerConnection {
 Error LastSchedulerError(std::string_view fallback) {
   const char* reason = cupsLastErrorString();
   const ipp_status_t status = cupsLastError();
-  // A request whose wait ran out leaves the status of success ("Success") behind.
-  if (reason == nullptr || *reason == '\0' || status < IPP_STATUS_REDIRECTION_OTHER_SITE) {
+  // A request whose wait ran out leaves the status of success behind, or an internal error
+  // whose text is that of no error at all ("Success"); neither is a reason to show.
+  if (reason == nullptr || *reason == '\0' || status < IPP_STATUS_REDIRECTION_OTHER_SITE ||
+      std::string_view(reason) == std::strerror(0)) {
     return Error{0, std::string(fallback), {}};
   }
   Error error{0, reason, {}};

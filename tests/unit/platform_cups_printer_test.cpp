@@ -29,6 +29,7 @@ TEST(CupsPrinter, AJobToASchedulerThatNeverAnswersFailsWithAReason) {
   const std::uint8_t page[] = {'A', '\r', '\n', '\f'};
   const Result<void> sent = SubmitRawJob("lp", page);
   ASSERT_FALSE(sent);
+  // Never the "Success" a wait that ran out leaves behind.
   EXPECT_EQ(Describe(sent.error()), "the print scheduler did not take the job");
   EXPECT_GE(scheduler.Connections(), 1);
   cupsSetServer(nullptr);

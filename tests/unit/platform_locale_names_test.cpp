@@ -94,7 +94,9 @@ class LocaleFileSystemTest : public ::testing::Test {
     auto file = files.OpenForReading(name, error);
     if (!file) return "<error: " + error + ">";
     std::string text(file->Size(), '\0');
-    file->ReadAt(0, {reinterpret_cast<std::uint8_t*>(text.data()), text.size()});
+    const Result<std::size_t> got =
+        file->ReadAt(0, {reinterpret_cast<std::uint8_t*>(text.data()), text.size()});
+    if (!got) return "<error: " + Describe(got.error()) + ">";
     return text;
   }
 
