@@ -137,9 +137,10 @@ bool Converted(dbf::Table& table, platform::FileSystem& files, const std::string
 // One conversion with the program's own code and file system; false when it did not convert.
 bool Convert(platform::FileSystem& files, const std::string& table_name,
              const std::string& output_name, int expected) {
+  platform::Result<std::unique_ptr<platform::InputFile>> opened = files.OpenForReading(table_name);
+  if (!opened) return false;
   dbf::Table table;
-  std::string error;
-  table.file = files.OpenForReading(table_name, error);
+  table.file = std::move(opened).value();
   return Converted(table, files, output_name, expected);
 }
 

@@ -103,13 +103,14 @@ void RunCycle(Program& program) {
   program.print.PrintAbandoned = 0;
 
   dbf::Table& table = program.table;
-  std::string error;
-  table.file = program.files.OpenForReading(selection.TableFile, error);
-  table.name = selection.TableFile;
-  if (!table.file) {
-    ShowProblem(console, "Cannot open " + selection.TableFile, error);
+  platform::Result<std::unique_ptr<platform::InputFile>> opened =
+      program.files.OpenForReading(selection.TableFile);
+  if (!opened) {
+    ShowProblem(console, "Cannot open " + selection.TableFile, opened.error());
     return;
   }
+  table.file = std::move(opened).value();
+  table.name = selection.TableFile;
   const platform::Result<dbf::HeaderCheck> header = dbf::ReadHeader(table);
   if (!header) {
     ShowProblem(console, "Cannot read " + selection.TableFile, header.error());

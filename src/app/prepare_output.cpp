@@ -27,9 +27,9 @@ std::string Fitted(std::string_view name) {
 bool DeleteIfPresent(console::Console& console, platform::FileSystem& files,
                      const std::string& name) {
   if (!files.Exists(name)) return true;
-  const std::string reason = files.Delete(name);
-  if (reason.empty()) return true;
-  ShowProblem(console, "Cannot delete " + name, reason);
+  const platform::Result<void> deleted = files.Delete(name);
+  if (deleted) return true;
+  ShowProblem(console, "Cannot delete " + name, deleted.error());
   return false;
 }
 
@@ -50,9 +50,8 @@ PrepareOutcome PrepareOutput(console::Console& console, platform::FileSystem& fi
     const std::int16_t key = console::WaitForKey(console);
     console::ClearScreen(console);
     if (key != 'Y') return PrepareOutcome::kRefused;
-    const std::string reason = files.Delete(output);
-    if (!reason.empty()) {
-      ShowProblem(console, "Cannot delete " + output, reason);
+    if (const platform::Result<void> deleted = files.Delete(output); !deleted) {
+      ShowProblem(console, "Cannot delete " + output, deleted.error());
       return PrepareOutcome::kFailed;
     }
   }

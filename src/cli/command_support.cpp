@@ -59,13 +59,14 @@ std::optional<std::string> TablesProblem(const std::vector<std::string>& tables)
 bool OpenTable(platform::FileSystem& files, const std::string& argument,
                select::Selection& selection, dbf::Table& table, std::FILE* err) {
   selection = select::SelectionForPath(files, argument);
-  std::string error;
-  table.file = files.OpenForReading(selection.TableFile, error);
-  table.name = argument;
-  if (!table.file) {
-    Complain(err, "cannot open " + argument + ": " + error);
+  platform::Result<std::unique_ptr<platform::InputFile>> opened =
+      files.OpenForReading(selection.TableFile);
+  if (!opened) {
+    Complain(err, "cannot open " + argument, opened.error());
     return false;
   }
+  table.file = std::move(opened).value();
+  table.name = argument;
   const platform::Result<dbf::HeaderCheck> header = dbf::ReadHeader(table);
   if (!header) {
     Complain(err, "cannot read " + argument, header.error());

@@ -40,11 +40,11 @@ platform::Result<std::string> ReadWhole(platform::InputFile& file) {
 ParsedMap ReadMapArgument(std::string_view argument, platform::FileSystem& files) {
   if (!argument.starts_with('@')) return ParseMapText(argument);
   const std::string name(argument.substr(1));
-  std::string error;
-  std::unique_ptr<platform::InputFile> file = files.OpenForReading(name, error);
-  if (!file) return MapError{"cannot read the map file " + name + ": " + error};
-  const platform::Result<std::string> contents = ReadWhole(*file);
-  if (!contents) return MapError{Failure("cannot read the map file " + name, contents.error())};
+  const std::string what = "cannot read the map file " + name;
+  const platform::Result<std::unique_ptr<platform::InputFile>> file = files.OpenForReading(name);
+  if (!file) return MapError{Failure(what, file.error())};
+  const platform::Result<std::string> contents = ReadWhole(**file);
+  if (!contents) return MapError{Failure(what, contents.error())};
   return ParseMapLines(*contents, name);
 }
 
@@ -70,9 +70,8 @@ bool ClearOutput(platform::FileSystem& files, const std::string& output, bool fo
       Complain(err, name + " exists; --force replaces it");
       return false;
     }
-    const std::string reason = files.Delete(name);
-    if (!reason.empty()) {
-      Complain(err, std::string("cannot delete ").append(name).append(": ").append(reason));
+    if (const platform::Result<void> deleted = files.Delete(name); !deleted) {
+      Complain(err, "cannot delete " + name, deleted.error());
       return false;
     }
   }

@@ -150,12 +150,12 @@ int RunDump(const std::vector<std::string>& arguments, platform::FileSystem& fil
     return UsageError(err, "contact files are not read from standard input (\"-\")", kDumpSynopsis);
   }
 
-  std::string error;
-  const std::unique_ptr<platform::InputFile> file = files.OpenForReading(name, error);
-  if (!file) {
-    Complain(err, "cannot open " + name + ": " + error);
+  platform::Result<std::unique_ptr<platform::InputFile>> opened = files.OpenForReading(name);
+  if (!opened) {
+    Complain(err, "cannot open " + name, opened.error());
     return 1;
   }
+  const std::unique_ptr<platform::InputFile> file = std::move(opened).value();
   const std::uint64_t size = file->Size();
   const std::uint64_t whole = size / contact::kContactRecordSize;
   RecordWriter writer(out, csv);

@@ -131,11 +131,13 @@ void StoreValue(ContactRecord& record, std::string_view value, const ContactFiel
   }
 }
 
-StoreResult CompleteRecord(ContactRecord& record, platform::OutputFile& contact_file) {
+platform::Result<StoreResult> CompleteRecord(ContactRecord& record,
+                                             platform::OutputFile& contact_file) {
   for (const int number : {18, 22, 23}) PutInteger(record, FieldNumbered(number), 0);
-  const bool written = contact_file.Write(record.bytes);
+  const platform::Result<void> written = contact_file.Write(record.bytes);
   ClearContactRecord(record);
-  return written ? StoreResult::kWritten : StoreResult::kWriteFailed;
+  if (!written) return written.error();
+  return StoreResult::kWritten;
 }
 
 }  // namespace
@@ -157,8 +159,9 @@ void SetRecordNumber(ContactRecord& record, std::int16_t number) {
   PutInteger(record, FieldNumbered(1), static_cast<std::uint16_t>(number));
 }
 
-StoreResult StoreField(ContactRecord& record, std::string_view value, std::int16_t target,
-                       bool last_field, platform::OutputFile& contact_file) {
+platform::Result<StoreResult> StoreField(ContactRecord& record, std::string_view value,
+                                         std::int16_t target, bool last_field,
+                                         platform::OutputFile& contact_file) {
   if (IsStorable(target)) StoreValue(record, value, FieldNumbered(target));
   if (!last_field) return StoreResult::kStored;
   return CompleteRecord(record, contact_file);

@@ -37,17 +37,18 @@ void ClearContactRecord(ContactRecord& record);
 void SetRecordNumber(ContactRecord& record, std::int16_t number);
 
 enum class StoreResult {
-  kStored,       // not the last field: the buffer holds the value
-  kWritten,      // the last field: the record went to the file and the buffer is clear
-  kWriteFailed,  // the last field, and writing failed: the file's Error() says why
+  kStored,   // not the last field: the buffer holds the value
+  kWritten,  // the last field: the record went to the file and the buffer is clear
 };
 
 // True for the fields a table's value can go to: the offered ones, which have a label.
 bool IsStorable(std::int16_t target);
 
 // Stores a trimmed value into the field numbered target (0 and unknown numbers store nothing).
-// After the table's last field the record is completed and appended to the contact file.
-StoreResult StoreField(ContactRecord& record, std::string_view value, std::int16_t target,
-                       bool last_field, platform::OutputFile& contact_file);
+// After the table's last field the record is completed and appended to the contact file; the
+// error is the file's, when writing failed (the buffer is clear then too).
+platform::Result<StoreResult> StoreField(ContactRecord& record, std::string_view value,
+                                         std::int16_t target, bool last_field,
+                                         platform::OutputFile& contact_file);
 
 }  // namespace tabvert::contact

@@ -103,18 +103,19 @@ platform::Result<std::int64_t> CountLiveRecords(platform::InputFile& file,
   return live;
 }
 
-// The run failed doing what, for this reason; the one place a failure becomes its words.
-Conversion Failed(Conversion conversion, std::string_view what, const std::string& reason) {
+// The run failed doing what, for the system's reason: the one place a failure of the run
+// becomes its words.
+Conversion Failed(Conversion conversion, std::string_view what, const platform::Error& error) {
   conversion.outcome = Conversion::Outcome::kFailed;
   conversion.RecordsTransferred = 0;
-  conversion.failure = std::string(what) + ": " + reason;
+  conversion.failure = std::string(what) + ": " + error.reason;
   return conversion;
 }
 
 Conversion ReadFailed(Conversion conversion, const dbf::Table& table,
                       const platform::Error& error) {
   const std::string name = table.name.empty() ? std::string("the table") : table.name;
-  return Failed(std::move(conversion), "Cannot read " + name, error.reason);
+  return Failed(std::move(conversion), "Cannot read " + name, error);
 }
 
 void Progress(console::Console& console, std::int32_t read, std::int32_t total) {
@@ -167,9 +168,10 @@ Conversion ConvertRecords(console::Console& console, dbf::Table& table, const Fi
     }
   }
 
-  std::string error;
-  std::unique_ptr<platform::OutputFile> contact_file = files.CreateContactFile(OutputName, error);
-  if (!contact_file) return Failed(conversion, "Cannot create " + OutputName, error);
+  platform::Result<std::unique_ptr<platform::OutputFile>> created =
+      files.CreateContactFile(OutputName);
+  if (!created) return Failed(conversion, "Cannot create " + OutputName, created.error());
+  const std::unique_ptr<platform::OutputFile> contact_file = std::move(created).value();
 
   ContactRecord record;
   ClearContactRecord(record);
@@ -206,10 +208,9 @@ Conversion ConvertRecords(console::Console& console, dbf::Table& table, const Fi
                 ? std::string_view()
                 : format::TrimBlanks(dbf::DecodeField(
                       record_text.substr(slice.offset, slice.length), slice.type, decoded));
-        if (StoreField(record, value, slice.target, f + 1 == slices.size(), *contact_file) ==
-            StoreResult::kWriteFailed) {
-          return Failed(conversion, "Cannot write " + OutputName, contact_file->Error());
-        }
+        const platform::Result<StoreResult> stored =
+            StoreField(record, value, slice.target, f + 1 == slices.size(), *contact_file);
+        if (!stored) return Failed(conversion, "Cannot write " + OutputName, stored.error());
       }
     }
     ++read;
@@ -220,8 +221,8 @@ Conversion ConvertRecords(console::Console& console, dbf::Table& table, const Fi
   }
   if (records > 0) Progress(console, read, records);
 
-  if (!contact_file->Commit()) {
-    return Failed(conversion, "Cannot write " + OutputName, contact_file->Error());
+  if (const platform::Result<void> committed = contact_file->Commit(); !committed) {
+    return Failed(conversion, "Cannot write " + OutputName, committed.error());
   }
   conversion.RecordsTransferred = static_cast<std::int16_t>(transferred);
   return conversion;

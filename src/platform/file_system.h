@@ -39,14 +39,12 @@ class OutputFile {
  public:
   virtual ~OutputFile() = default;
 
-  // Appends bytes (buffered). False when writing failed; Error() then tells why, and every
-  // later call fails too.
-  virtual bool Write(std::span<const std::uint8_t> bytes) = 0;
+  // Appends bytes (buffered). Once writing has failed, every later call fails with the same
+  // error. Errors name the file as it was created.
+  virtual Result<void> Write(std::span<const std::uint8_t> bytes) = 0;
 
-  // Flushes, syncs to disk and gives the file its real name. False on failure, with Error().
-  virtual bool Commit() = 0;
-
-  virtual const std::string& Error() const = 0;
+  // Flushes, syncs to disk and gives the file its real name.
+  virtual Result<void> Commit() = 0;
 };
 
 class FileSystem {
@@ -62,15 +60,11 @@ class FileSystem {
   // True when the name resolves to a regular file (never a directory).
   virtual bool Exists(std::string_view name) = 0;
 
-  // Deletes the file. Returns an empty text on success, else the system's reason.
-  virtual std::string Delete(std::string_view name) = 0;
-
-  // Opens for reading; on failure returns null and puts the system's reason into error.
-  virtual std::unique_ptr<InputFile> OpenForReading(std::string_view name, std::string& error) = 0;
-
-  // Starts writing the contact file of this name; on failure returns null with the reason.
-  virtual std::unique_ptr<OutputFile> CreateContactFile(std::string_view name,
-                                                        std::string& error) = 0;
+  // The errors of these name the file as the caller did.
+  virtual Result<void> Delete(std::string_view name) = 0;
+  virtual Result<std::unique_ptr<InputFile>> OpenForReading(std::string_view name) = 0;
+  // Starts writing the contact file of this name.
+  virtual Result<std::unique_ptr<OutputFile>> CreateContactFile(std::string_view name) = 0;
 };
 
 }  // namespace tabvert::platform

@@ -21,8 +21,9 @@ namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
-std::string Reason(int error) {
-  return std::strerror(error);
+// Errors name the file as the caller did.
+Error Failure(int code, std::string_view name) {
+  return SystemError(code, std::string(name));
 }
 
 std::string Join(const std::string& directory, std::string_view name) {
@@ -133,10 +134,11 @@ class PosixInputFile final : public InputFile {
 // it unlocked, and the next run for the same contact file removes it.
 class PosixOutputFile final : public OutputFile {
  public:
-  PosixOutputFile(std::shared_ptr<SystemCalls> calls, int fd, int directory,
+  PosixOutputFile(std::shared_ptr<SystemCalls> calls, int fd, std::string name, int directory,
                   std::string temporary_name, std::string final_name)
       : calls_(std::move(calls)),
         fd_(fd),
+        name_(std::move(name)),
         directory_(directory),
         temporary_name_(std::move(temporary_name)),
         final_name_(std::move(final_name)),
@@ -152,27 +154,29 @@ class PosixOutputFile final : public OutputFile {
   }
 
   // Gives up on a file whose mode cannot be set; the destructor then removes it.
-  bool SetMode(mode_t mode) {
-    if (calls_->ChangeMode(fd_, mode) == 0) return true;
-    Fail(errno);
-    return false;
+  Result<void> SetMode(mode_t mode) {
+    if (calls_->ChangeMode(fd_, mode) == 0) return {};
+    return Fail(errno);
   }
 
-  bool Write(std::span<const std::uint8_t> bytes) override {
-    if (failed_) return false;
+  Result<void> Write(std::span<const std::uint8_t> bytes) override {
+    if (failure_) return *failure_;
     if (committed_) return Fail(EBADF);
     while (!bytes.empty()) {
       const std::size_t count = std::min(kBufferSize - buffer_.size(), bytes.size());
       buffer_.insert(buffer_.end(), bytes.begin(), bytes.begin() + static_cast<long>(count));
       bytes = bytes.subspan(count);
-      if (buffer_.size() == kBufferSize && !Flush()) return false;
+      if (buffer_.size() == kBufferSize) {
+        if (Result<void> flushed = Flush(); !flushed) return flushed;
+      }
     }
-    return true;
+    return {};
   }
 
-  bool Commit() override {
-    if (committed_) return true;
-    if (failed_ || !Flush()) return false;
+  Result<void> Commit() override {
+    if (committed_) return {};
+    if (failure_) return *failure_;
+    if (Result<void> flushed = Flush(); !flushed) return flushed;
     while (calls_->Sync(fd_) != 0) {
       if (errno != EINTR) return Fail(errno);
     }
@@ -192,19 +196,17 @@ class PosixOutputFile final : public OutputFile {
     calls_->Sync(directory_);
     calls_->Close(std::exchange(fd_, -1));
     if (slot_ >= 0) ForgetTemporaryFile(std::exchange(slot_, -1));
-    return true;
+    return {};
   }
-
-  const std::string& Error() const override { return error_; }
 
  private:
-  bool Fail(int error) {
-    failed_ = true;
-    error_ = Reason(error);
-    return false;
+  // The first failure, which every later call gives again.
+  Error Fail(int code) {
+    failure_ = SystemError(code, name_);
+    return *failure_;
   }
 
-  bool Flush() {
+  Result<void> Flush() {
     const std::uint8_t* next = buffer_.data();
     std::size_t left = buffer_.size();
     while (left > 0) {
@@ -219,18 +221,18 @@ class PosixOutputFile final : public OutputFile {
       left -= static_cast<std::size_t>(written);
     }
     buffer_.clear();
-    return true;
+    return {};
   }
 
   std::shared_ptr<SystemCalls> calls_;
   int fd_;
+  std::string name_;
   int directory_;
   std::string temporary_name_;
   std::string final_name_;
   int slot_;
   std::vector<std::uint8_t> buffer_;
-  std::string error_;
-  bool failed_ = false;
+  std::optional<Error> failure_;
   bool committed_ = false;
 };
 
@@ -244,9 +246,7 @@ class PosixFileSystem final : public FileSystem {
     const std::size_t separator = pattern.find_last_of("\\/");
     const std::size_t mask_start = separator == std::string_view::npos ? 0 : separator + 1;
     if (!EqualIgnoringCase(pattern.substr(mask_start), "*.DBF")) return {};
-    int reason = 0;
-    const std::optional<std::string> directory =
-        Resolve(pattern.substr(0, mask_start), Kind::kDirectory, reason);
+    const Result<std::string> directory = Resolve(pattern.substr(0, mask_start), Kind::kDirectory);
     if (!directory) return {};
 
     DIR* listing = calls_->OpenDirectory(ForOpening(*directory));
@@ -273,80 +273,60 @@ class PosixFileSystem final : public FileSystem {
   }
 
   bool Exists(std::string_view name) override {
-    int reason = 0;
-    return Resolve(name, Kind::kRegularFile, reason).has_value();
+    return Resolve(name, Kind::kRegularFile).has_value();
   }
 
-  std::string Delete(std::string_view name) override {
-    int reason = 0;
-    const std::optional<std::string> path = Resolve(name, Kind::kRegularFile, reason);
-    if (!path) return Reason(reason);
-    if (calls_->Unlink(path->c_str()) != 0) return Reason(errno);
+  Result<void> Delete(std::string_view name) override {
+    const Result<std::string> path = Resolve(name, Kind::kRegularFile);
+    if (!path) return Failure(path.error().code, name);
+    if (calls_->Unlink(path->c_str()) != 0) return Failure(errno, name);
     return {};
   }
 
-  std::unique_ptr<InputFile> OpenForReading(std::string_view name, std::string& error) override {
-    int reason = 0;
-    const std::optional<std::string> path = Resolve(name, Kind::kRegularFile, reason);
-    if (!path) {
-      error = Reason(reason);
-      return nullptr;
-    }
+  Result<std::unique_ptr<InputFile>> OpenForReading(std::string_view name) override {
+    const Result<std::string> path = Resolve(name, Kind::kRegularFile);
+    if (!path) return Failure(path.error().code, name);
     // Not blocking on open, should the name have become a pipe since it was looked up.
     int fd;
     do {
       fd = calls_->Open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-      error = Reason(errno);
-      return nullptr;
-    }
+    if (fd < 0) return Failure(errno, name);
     struct stat status {};
+    Error error;
     if (calls_->StatOpen(fd, &status) != 0) {
-      error = Reason(errno);
+      error = Failure(errno, name);
     } else if (S_ISDIR(status.st_mode)) {
-      error = Reason(EISDIR);
+      error = Failure(EISDIR, name);
     } else if (!S_ISREG(status.st_mode)) {
-      error = "Not a regular file";
+      error = Error{0, "Not a regular file", std::string(name)};
     } else {
       return std::make_unique<PosixInputFile>(
           calls_, fd, static_cast<std::uint64_t>(status.st_size), std::string(name));
     }
     calls_->Close(fd);
-    return nullptr;
+    return error;
   }
 
-  std::unique_ptr<OutputFile> CreateContactFile(std::string_view name,
-                                                std::string& error) override {
+  Result<std::unique_ptr<OutputFile>> CreateContactFile(std::string_view name) override {
     DosName parts = SplitDosName(name, !home_.empty());
     if (parts.components.empty() || parts.components.back() == "." ||
         parts.components.back() == "..") {
-      error = Reason(EISDIR);
-      return nullptr;
+      return Failure(EISDIR, name);
     }
     const std::string shown_name = std::move(parts.components.back());
     parts.components.pop_back();
-    int reason = 0;
-    const std::optional<std::string> directory = Resolve(parts, Kind::kDirectory, reason);
-    if (!directory) {
-      error = Reason(reason);
-      return nullptr;
-    }
+    const Result<std::string> directory = Resolve(parts, Kind::kDirectory);
+    if (!directory) return Failure(directory.error().code, name);
     std::optional<std::string> file_name = names_.OnDisk(shown_name);
     if (!file_name) file_name = SpelledAfterTable(*directory, shown_name);
-    if (!file_name) {
-      error = Reason(ENOENT);
-      return nullptr;
-    }
+    if (!file_name) return Failure(ENOENT, name);
 
     int directory_fd;
     do {
       directory_fd = calls_->Open(ForOpening(*directory), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     } while (directory_fd < 0 && errno == EINTR);
-    if (directory_fd < 0) {
-      error = Reason(errno);
-      return nullptr;
-    }
+    if (directory_fd < 0) return Failure(errno, name);
 
     // A hidden name beside the final one, so that the rename stays within one file system.
     const std::string stem = "." + file_name->substr(0, 200) + "-";
@@ -361,18 +341,18 @@ class PosixFileSystem final : public FileSystem {
         fd = calls_->MakeTemporaryAt(directory_fd, temporary.data());
       } while (fd < 0 && errno == EINTR);
       if (fd < 0) {
-        error = Reason(errno);
+        const int code = errno;
         calls_->Close(directory_fd);
-        return nullptr;
+        return Failure(code, name);
       }
-      file = std::make_unique<PosixOutputFile>(calls_, fd, directory_fd, temporary, *file_name);
+      file = std::make_unique<PosixOutputFile>(calls_, fd, std::string(name), directory_fd,
+                                               temporary, *file_name);
       // Where locks are not to be had, no run takes another's file for stale either.
       calls_->TryLock(fd);
     }
     // The temporary file is made private; the contact file gets what any new file would.
-    if (!file->SetMode(0666 & ~calls_->CreationMask())) {
-      error = file->Error();
-      return nullptr;
+    if (Result<void> mode_set = file->SetMode(0666 & ~calls_->CreationMask()); !mode_set) {
+      return mode_set.error();
     }
     return file;
   }
@@ -461,17 +441,17 @@ class PosixFileSystem final : public FileSystem {
   // The real spelling of one component in the directory: the exact name when it is of the
   // kind, otherwise the first of the names shown alike but for letter case, in byte order. A
   // component with a stand-in takes its spelling from a table where one fits.
-  std::optional<std::string> LookUp(const std::string& directory, const std::string& component,
-                                    Kind kind, int& reason) {
+  Result<std::string> LookUp(const std::string& directory, const std::string& component,
+                             Kind kind) {
     const std::optional<std::string> converted = names_.OnDisk(component);
     const std::optional<std::string> on_disk =
         converted ? converted : SpelledAfterTable(directory, component);
-    reason = ENOENT;
+    int reason = ENOENT;
     if (on_disk) {
       const std::string exact = Join(directory, *on_disk);
       reason = KindError(exact, kind);
       if (reason == 0) return exact;
-      if (component == "." || component == "..") return std::nullopt;
+      if (component == "." || component == "..") return SystemError(reason);
     }
 
     // Where a table gave the base, only names with that base are the table's companions.
@@ -487,10 +467,11 @@ class PosixFileSystem final : public FileSystem {
       if (error == 0) return path;
       if (reason == ENOENT) reason = error;
     }
-    return std::nullopt;
+    return SystemError(reason);
   }
 
-  std::optional<std::string> Resolve(const DosName& name, Kind last_kind, int& reason) {
+  // The path on disk of the name; the error carries the system's reason only.
+  Result<std::string> Resolve(const DosName& name, Kind last_kind) {
     std::string path;
     switch (name.start) {
       case DosName::Start::kCurrent:
@@ -503,21 +484,20 @@ class PosixFileSystem final : public FileSystem {
         break;
     }
     if (name.components.empty()) {
-      reason = KindError(path, last_kind);
-      if (reason != 0) return std::nullopt;
+      if (const int reason = KindError(path, last_kind); reason != 0) return SystemError(reason);
       return path;
     }
     for (std::size_t i = 0; i < name.components.size(); ++i) {
       const Kind kind = i + 1 == name.components.size() ? last_kind : Kind::kDirectory;
-      std::optional<std::string> next = LookUp(path, name.components[i], kind, reason);
-      if (!next) return std::nullopt;
-      path = std::move(*next);
+      Result<std::string> next = LookUp(path, name.components[i], kind);
+      if (!next) return next;
+      path = std::move(next).value();
     }
     return path;
   }
 
-  std::optional<std::string> Resolve(std::string_view name, Kind last_kind, int& reason) {
-    return Resolve(SplitDosName(name, !home_.empty()), last_kind, reason);
+  Result<std::string> Resolve(std::string_view name, Kind last_kind) {
+    return Resolve(SplitDosName(name, !home_.empty()), last_kind);
   }
 
   std::shared_ptr<SystemCalls> calls_;

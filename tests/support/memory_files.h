@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -79,29 +80,24 @@ class MemoryOutputFile : public platform::OutputFile {
     return *this;
   }
 
-  bool Write(std::span<const std::uint8_t> data) override {
+  platform::Result<void> Write(std::span<const std::uint8_t> data) override {
     ++writes;
-    if (failed_ || data.size() > capacity_ - std::min(capacity_, bytes.size())) {
-      failed_ = true;
-      error_ = "No space left on device";
-      return false;
+    if (failure_) return *failure_;
+    if (data.size() > capacity_ - std::min(capacity_, bytes.size())) {
+      return *(failure_ = platform::SystemError(ENOSPC, name));
     }
     bytes.insert(bytes.end(), data.begin(), data.end());
-    return true;
+    return {};
   }
 
-  bool Commit() override {
-    if (failed_ || commit_fails_) {
-      failed_ = true;
-      if (error_.empty()) error_ = "Input/output error";
-      return false;
-    }
+  platform::Result<void> Commit() override {
+    if (failure_) return *failure_;
+    if (commit_fails_) return *(failure_ = platform::SystemError(EIO, name));
     committed = true;
-    return true;
+    return {};
   }
 
-  const std::string& Error() const override { return error_; }
-
+  std::string name;                 // what its errors name
   std::vector<std::uint8_t> bytes;  // everything written, in order
   int writes = 0;                   // calls of Write
   bool committed = false;
@@ -109,8 +105,7 @@ class MemoryOutputFile : public platform::OutputFile {
  private:
   std::size_t capacity_ = std::numeric_limits<std::size_t>::max();
   bool commit_fails_ = false;
-  bool failed_ = false;
-  std::string error_;
+  std::optional<platform::Error> failure_;  // the first, which every later call repeats
 };
 
 // A file system with one contact file held in memory, which stays with the test after the run
@@ -119,25 +114,22 @@ class MemoryContactFiles : public platform::FileSystem {
  public:
   std::vector<std::string> ListMatches(std::string_view) override { return {}; }
   bool Exists(std::string_view) override { return false; }
-  std::string Delete(std::string_view) override { return {}; }
-  std::unique_ptr<platform::InputFile> OpenForReading(std::string_view,
-                                                      std::string& error) override {
-    error = "No such file or directory";
-    return nullptr;
+  platform::Result<void> Delete(std::string_view) override { return {}; }
+  platform::Result<std::unique_ptr<platform::InputFile>> OpenForReading(
+      std::string_view name) override {
+    return platform::SystemError(ENOENT, std::string(name));
   }
-  std::unique_ptr<platform::OutputFile> CreateContactFile(std::string_view name,
-                                                          std::string& error) override {
+  platform::Result<std::unique_ptr<platform::OutputFile>> CreateContactFile(
+      std::string_view name) override {
     ++creates;
     created_name = name;
-    if (!create_error.empty()) {
-      error = create_error;
-      return nullptr;
-    }
+    if (create_errno != 0) return platform::SystemError(create_errno, created_name);
+    file.name = created_name;
     return std::make_unique<Forward>(*this);
   }
 
   MemoryOutputFile file;
-  std::string create_error;  // CreateContactFile fails with it when set
+  int create_errno = 0;  // CreateContactFile fails with it when set
   int creates = 0;
   std::string created_name;
   bool released = false;  // the run destroyed its file
@@ -147,9 +139,10 @@ class MemoryContactFiles : public platform::FileSystem {
    public:
     explicit Forward(MemoryContactFiles& files) : files_(files) {}
     ~Forward() override { files_.released = true; }
-    bool Write(std::span<const std::uint8_t> bytes) override { return files_.file.Write(bytes); }
-    bool Commit() override { return files_.file.Commit(); }
-    const std::string& Error() const override { return files_.file.Error(); }
+    platform::Result<void> Write(std::span<const std::uint8_t> bytes) override {
+      return files_.file.Write(bytes);
+    }
+    platform::Result<void> Commit() override { return files_.file.Commit(); }
 
    private:
     MemoryContactFiles& files_;

@@ -1,6 +1,7 @@
 // Ports that hold nothing: a file system without files and a printer that is never ready.
 #pragma once
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,16 +15,16 @@ class EmptyFileSystem : public platform::FileSystem {
  public:
   std::vector<std::string> ListMatches(std::string_view) override { return {}; }
   bool Exists(std::string_view) override { return false; }
-  std::string Delete(std::string_view) override { return "No such file or directory"; }
-  std::unique_ptr<platform::InputFile> OpenForReading(std::string_view,
-                                                      std::string& error) override {
-    error = "No such file or directory";
-    return nullptr;
+  platform::Result<void> Delete(std::string_view name) override {
+    return platform::SystemError(ENOENT, std::string(name));
   }
-  std::unique_ptr<platform::OutputFile> CreateContactFile(std::string_view,
-                                                          std::string& error) override {
-    error = "Read-only file system";
-    return nullptr;
+  platform::Result<std::unique_ptr<platform::InputFile>> OpenForReading(
+      std::string_view name) override {
+    return platform::SystemError(ENOENT, std::string(name));
+  }
+  platform::Result<std::unique_ptr<platform::OutputFile>> CreateContactFile(
+      std::string_view name) override {
+    return platform::SystemError(EROFS, std::string(name));
   }
 };
 

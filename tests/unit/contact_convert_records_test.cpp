@@ -285,7 +285,7 @@ TEST_F(ConvertRecordsTest, AFailedCommitIsAFailure) {
 TEST_F(ConvertRecordsTest, AContactFileThatCannotBeCreatedIsAFailure) {
   DbfBuilder builder;
   builder.Field("NAME", 'C', 6).Record({"ONE"});
-  files_.create_error = "Permission denied";
+  files_.create_errno = EACCES;
   const Conversion conversion = Convert(builder.Bytes(), FieldMap{0, 4});
   EXPECT_EQ(conversion.outcome, Conversion::Outcome::kFailed);
   EXPECT_EQ(conversion.failure, "Cannot create C:\\DATA\\T.KRV: Permission denied");
@@ -416,10 +416,10 @@ TEST(ConvertRecordsCorpusTest, EveryAcceptedTableConvertsWhatItHolds) {
     SCOPED_TRACE(entry.path().filename().string());
 
     auto files = platform::MakePosixFileSystem();
-    std::string error;
     dbf::Table table;
-    table.file = files->OpenForReading(entry.path().string(), error);
-    ASSERT_TRUE(table.file) << error;
+    auto opened = files->OpenForReading(entry.path().string());
+    ASSERT_TRUE(opened) << platform::Describe(opened.error());
+    table.file = std::move(opened).value();
     if (dbf::ReadHeader(table) != dbf::HeaderCheck::kAccepted) continue;
 
     // The layout, read here from the bytes.
@@ -539,9 +539,9 @@ class ConvertRecordsOnDiskTest : public ::testing::Test {
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
     dbf::Table table;
-    std::string error;
-    table.file = files_->OpenForReading((directory_ / "T.DBF").string(), error);
-    EXPECT_TRUE(table.file) << error;
+    auto opened = files_->OpenForReading((directory_ / "T.DBF").string());
+    EXPECT_TRUE(opened) << platform::Describe(opened.error());
+    if (opened) table.file = std::move(opened).value();
     EXPECT_EQ(dbf::ReadHeader(table), dbf::HeaderCheck::kAccepted);
     return table;
   }

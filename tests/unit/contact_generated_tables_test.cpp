@@ -75,11 +75,11 @@ class GeneratedTableTest : public ::testing::TestWithParam<TableWriter> {
   std::string Convert(const std::string& table_path, const GivenTable& given,
                       Conversion& conversion) {
     auto files = platform::MakePosixFileSystem();
-    std::string error;
     dbf::Table table;
-    table.file = files->OpenForReading(table_path, error);
-    EXPECT_TRUE(table.file) << error;
-    if (!table.file) return {};
+    auto opened = files->OpenForReading(table_path);
+    EXPECT_TRUE(opened) << platform::Describe(opened.error());
+    if (!opened) return {};
+    table.file = std::move(opened).value();
     EXPECT_EQ(dbf::ReadHeader(table), dbf::HeaderCheck::kAccepted);
     FieldMap map(given.columns.size() + 1, 0);
     for (std::size_t c = 0; c < given.columns.size(); ++c) map[c + 1] = given.columns[c].target;

@@ -263,9 +263,11 @@ TEST(StoreFieldTest, ReportsAFailedWriteAndStillClearsTheRecord) {
   SetRecordNumber(record, 1);
   EXPECT_EQ(StoreField(record, "A", 4, true, file), StoreResult::kWritten);
   SetRecordNumber(record, 2);
-  EXPECT_EQ(StoreField(record, "B", 4, true, file), StoreResult::kWriteFailed);
+  file.name = "T.KRV";
+  const platform::Result<StoreResult> stored = StoreField(record, "B", 4, true, file);
+  ASSERT_FALSE(stored);
+  EXPECT_EQ(platform::Describe(stored.error()), "T.KRV: No space left on device");
   EXPECT_EQ(record.bytes, ClearedRecord().bytes);
-  EXPECT_FALSE(file.Error().empty());
   EXPECT_EQ(file.bytes.size(), kContactRecordSize);
 }
 

@@ -90,9 +90,9 @@ class LocaleFileSystemTest : public ::testing::Test {
   }
 
   static std::string Content(FileSystem& files, std::string_view name) {
-    std::string error;
-    auto file = files.OpenForReading(name, error);
-    if (!file) return "<error: " + error + ">";
+    auto opened = files.OpenForReading(name);
+    if (!opened) return "<error: " + opened.error().reason + ">";
+    const std::unique_ptr<InputFile> file = std::move(opened).value();
     std::string text(file->Size(), '\0');
     const Result<std::size_t> got =
         file->ReadAt(0, {reinterpret_cast<std::uint8_t*>(text.data()), text.size()});
@@ -101,9 +101,8 @@ class LocaleFileSystemTest : public ::testing::Test {
   }
 
   static bool Create(FileSystem& files, std::string_view name) {
-    std::string error;
-    auto file = files.CreateContactFile(name, error);
-    return file && file->Commit();
+    auto file = files.CreateContactFile(name);
+    return file && (*file)->Commit();
   }
 
   TemporaryDirectory directory_;
@@ -134,7 +133,7 @@ TEST_F(LocaleFileSystemTest, Utf8NamesAreListedOpenedAndGiveTheirContactFilesThe
   // The companions of a table with stand-ins are found by its real base too.
   directory_.WriteFile("\u0436\u0443\u043A.LOG", "log");
   EXPECT_TRUE(files->Exists("~/" + std::string(kStandIns3) + ".LOG"));
-  EXPECT_EQ(files->Delete("~/" + std::string(kStandIns3) + ".LOG"), "");
+  EXPECT_TRUE(files->Delete("~/" + std::string(kStandIns3) + ".LOG"));
   EXPECT_FALSE(directory_.Holds("\u0436\u0443\u043A.LOG"));
 }
 
@@ -148,7 +147,7 @@ TEST_F(LocaleFileSystemTest, AStandInNeverReachesAnotherTablesCompanion) {
   auto files = Files(true);
   EXPECT_EQ(Content(*files, "~/" + std::string(kStandIns3) + ".DBF"), "first");
   EXPECT_FALSE(files->Exists("~/" + std::string(kStandIns3) + ".LOG"));
-  EXPECT_NE(files->Delete("~/" + std::string(kStandIns3) + ".LOG"), "");
+  EXPECT_FALSE(files->Delete("~/" + std::string(kStandIns3) + ".LOG"));
   EXPECT_TRUE(directory_.Holds("\u0436\u0443\u043A.LOG"));
   // A name with a stand-in and no table to take it from is not made up.
   EXPECT_FALSE(Create(*files, "~/\xFE.KRV"));

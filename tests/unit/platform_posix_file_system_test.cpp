@@ -21,6 +21,7 @@
 #include "platform/dos_names.h"
 #include "platform/fatal_signals.h"
 #include "platform/posix_file_system.h"
+#include "support/results.h"
 #include "support/temporary_directory.h"
 
 namespace tabvert::platform {
@@ -142,9 +143,8 @@ class PosixFileSystemTest : public ::testing::Test {
 
   // Opens a name and gives its content, or "<error: why>".
   std::string Content(std::string_view name) {
-    std::string error;
-    auto file = files_->OpenForReading(name, error);
-    return file ? ReadAll(*file) : "<error: " + error + ">";
+    auto file = files_->OpenForReading(name);
+    return file ? ReadAll(**file) : "<error: " + file.error().reason + ">";
   }
 
   // Hands out directory entries in the reverse of their byte order, whatever order the file
@@ -299,10 +299,11 @@ TEST_F(PosixFileSystemTest, ListingErrorsGiveNoNames) {
 TEST_F(PosixFileSystemTest, DeletesFilesAndReportsTheSystemsReason) {
   directory_.WriteFile("Out/People.KRV", "old");
   directory_.MakeDirectory("Out/dir.krv");
-  EXPECT_EQ(files_->Delete("~/OUT/PEOPLE.KRV"), "");
+  EXPECT_TRUE(files_->Delete("~/OUT/PEOPLE.KRV"));
   EXPECT_FALSE(directory_.Holds("Out/People.KRV"));
-  EXPECT_EQ(files_->Delete("~/OUT/PEOPLE.KRV"), "No such file or directory");
-  EXPECT_EQ(files_->Delete("~/OUT/DIR.KRV"), "Is a directory");
+  EXPECT_EQ(testing::ErrorText(files_->Delete("~/OUT/PEOPLE.KRV")),
+            "~/OUT/PEOPLE.KRV: No such file or directory");
+  EXPECT_EQ(testing::ErrorText(files_->Delete("~/OUT/DIR.KRV")), "~/OUT/DIR.KRV: Is a directory");
   EXPECT_TRUE(directory_.Holds("Out/dir.krv"));
 
   directory_.WriteFile("Out/Locked.KRV", "kept");
@@ -310,16 +311,16 @@ TEST_F(PosixFileSystemTest, DeletesFilesAndReportsTheSystemsReason) {
     errno = EPERM;
     return -1;
   };
-  EXPECT_EQ(files_->Delete("~/OUT/LOCKED.KRV"), "Operation not permitted");
+  EXPECT_EQ(testing::ErrorText(files_->Delete("~/OUT/LOCKED.KRV")),
+            "~/OUT/LOCKED.KRV: Operation not permitted");
   EXPECT_TRUE(directory_.Holds("Out/Locked.KRV"));
 }
 
 TEST_F(PosixFileSystemTest, ReadsAtOffsetsAndSequentiallyAcrossTheBuffer) {
   const std::string content = Pattern(200'000);
   directory_.WriteFile("big.dbf", content);
-  std::string error;
-  auto file = files_->OpenForReading("~/BIG.DBF", error);
-  ASSERT_TRUE(file) << error;
+  auto file = testing::Opened(files_->OpenForReading("~/BIG.DBF"));
+  ASSERT_TRUE(file);
   EXPECT_EQ(file->Size(), content.size());
 
   std::uint8_t chunk[300];
@@ -349,9 +350,8 @@ TEST_F(PosixFileSystemTest, ReadsAtOffsetsAndSequentiallyAcrossTheBuffer) {
 TEST_F(PosixFileSystemTest, ReadingRetriesInterruptionsAndReportsErrors) {
   const std::string content = Pattern(5000);
   directory_.WriteFile("t.dbf", content);
-  std::string error;
-  auto file = files_->OpenForReading("~/T.DBF", error);
-  ASSERT_TRUE(file) << error;
+  auto file = testing::Opened(files_->OpenForReading("~/T.DBF"));
+  ASSERT_TRUE(file);
   int calls = 0;
   calls_->read_at = [&](int fd, void* bytes, size_t count, off_t offset) -> ssize_t {
     if (++calls % 2 == 1) {
@@ -369,8 +369,8 @@ TEST_F(PosixFileSystemTest, ReadingRetriesInterruptionsAndReportsErrors) {
     errno = EIO;
     return -1;
   };
-  file = files_->OpenForReading("~/T.DBF", error);
-  ASSERT_TRUE(file) << error;
+  file = testing::Opened(files_->OpenForReading("~/T.DBF"));
+  ASSERT_TRUE(file);
   file->Seek(4000);
   std::uint8_t chunk[10];
   // Both ways of reading fail, with the system's reason and the name the file was opened by.
@@ -384,16 +384,15 @@ TEST_F(PosixFileSystemTest, ReadingRetriesInterruptionsAndReportsErrors) {
 TEST_F(PosixFileSystemTest, TheContactFileAppearsOnlyWhenCommitted) {
   directory_.WriteFile("old/Data/people.dbf", "table");
   const std::string content = Pattern(150'000);
-  std::string error;
-  auto file = files_->CreateContactFile("~/OLD/DATA\\people.KRV", error);
-  ASSERT_TRUE(file) << error;
+  auto file = testing::Opened(files_->CreateContactFile("~/OLD/DATA\\people.KRV"));
+  ASSERT_TRUE(file);
   ASSERT_TRUE(file->Write(Bytes(std::string_view(content).substr(0, 100))));
   ASSERT_TRUE(file->Write(Bytes(std::string_view(content).substr(100))));
   EXPECT_FALSE(directory_.Holds("old/Data/people.KRV"));
   EXPECT_FALSE(files_->Exists("~/OLD/DATA/PEOPLE.KRV"));
   EXPECT_EQ(Hidden("old/Data").size(), 1u);
 
-  ASSERT_TRUE(file->Commit()) << file->Error();
+  ASSERT_TRUE(file->Commit());
   EXPECT_EQ(directory_.ReadFile("old/Data/people.KRV"), content);  // the name as formed
   EXPECT_TRUE(Hidden("old/Data").empty());
   struct stat status {};
@@ -408,35 +407,32 @@ TEST_F(PosixFileSystemTest, TheContactFileAppearsOnlyWhenCommitted) {
 
 TEST_F(PosixFileSystemTest, AContactFileNotCommittedLeavesNothing) {
   directory_.WriteFile("people.KRV", "the previous run");
-  std::string error;
-  auto file = files_->CreateContactFile("~\\people.KRV", error);
-  ASSERT_TRUE(file) << error;
+  auto file = testing::Opened(files_->CreateContactFile("~\\people.KRV"));
+  ASSERT_TRUE(file);
   ASSERT_TRUE(file->Write(Bytes(Pattern(70'000))));
   file.reset();
   EXPECT_EQ(directory_.Names(), std::vector<std::string>{"people.KRV"});
   EXPECT_EQ(directory_.ReadFile("people.KRV"), "the previous run");
 
   // Committing replaces a file of that name.
-  file = files_->CreateContactFile("~\\people.KRV", error);
-  ASSERT_TRUE(file) << error;
+  file = testing::Opened(files_->CreateContactFile("~\\people.KRV"));
+  ASSERT_TRUE(file);
   ASSERT_TRUE(file->Write(Bytes("new")));
   ASSERT_TRUE(file->Commit());
   EXPECT_EQ(directory_.ReadFile("people.KRV"), "new");
 
-  EXPECT_FALSE(files_->CreateContactFile("~/MISSING/people.KRV", error));
-  EXPECT_EQ(error, "No such file or directory");
-  EXPECT_FALSE(files_->CreateContactFile("~/", error));
+  EXPECT_EQ(testing::ErrorText(files_->CreateContactFile("~/MISSING/people.KRV")),
+            "~/MISSING/people.KRV: No such file or directory");
+  EXPECT_EQ(testing::ErrorText(files_->CreateContactFile("~/")), "~/: Is a directory");
 }
 
 TEST_F(PosixFileSystemTest, AFinalNameTakenByADirectoryFailsTheCommitAndLeavesTheDirectory) {
   directory_.WriteFile("out.KRV/inside", "kept");
   EXPECT_FALSE(files_->Exists("~/OUT.KRV"));
-  std::string error;
-  auto file = files_->CreateContactFile("~/out.KRV", error);
-  ASSERT_TRUE(file) << error;
+  auto file = testing::Opened(files_->CreateContactFile("~/out.KRV"));
+  ASSERT_TRUE(file);
   ASSERT_TRUE(file->Write(Bytes("record")));
-  EXPECT_FALSE(file->Commit());
-  EXPECT_EQ(file->Error(), "Is a directory");
+  EXPECT_EQ(testing::ErrorText(file->Commit()), "~/out.KRV: Is a directory");
   file.reset();
   EXPECT_EQ(directory_.Names(), std::vector<std::string>{"out.KRV"});
   EXPECT_EQ(directory_.ReadFile("out.KRV/inside"), "kept");
@@ -452,13 +448,12 @@ TEST_F(PosixFileSystemTest, WritesSurviveInterruptionsAndShortWrites) {
     }
     return calls_->SystemCalls::Write(fd, bytes, std::min<size_t>(count, 1000 + calls % 7));
   };
-  std::string error;
-  auto file = files_->CreateContactFile("~/out.KRV", error);
-  ASSERT_TRUE(file) << error;
+  auto file = testing::Opened(files_->CreateContactFile("~/out.KRV"));
+  ASSERT_TRUE(file);
   for (std::size_t at = 0; at < content.size(); at += 262) {
     ASSERT_TRUE(file->Write(Bytes(std::string_view(content).substr(at, 262))));
   }
-  ASSERT_TRUE(file->Commit()) << file->Error();
+  ASSERT_TRUE(file->Commit());
   EXPECT_EQ(directory_.ReadFile("out.KRV"), content);
 }
 
@@ -509,16 +504,15 @@ TEST_F(PosixFileSystemTest, AFailedWriteSyncOrRenameLeavesNoFileAndSaysWhy) {
     SCOPED_TRACE(c.what);
     *calls_ = ScriptedCalls();
     c.inject(*calls_);
-    std::string error;
-    auto file = files_->CreateContactFile("~/out.KRV", error);
-    ASSERT_TRUE(file) << error;
-    bool written = true;
+    auto file = testing::Opened(files_->CreateContactFile("~/out.KRV"));
+    ASSERT_TRUE(file);
+    Result<void> written;
     for (int i = 0; i < 1000 && written; ++i) written = file->Write(Bytes(Pattern(262)));
-    const bool committed = written && file->Commit();
-    EXPECT_FALSE(committed);
-    EXPECT_EQ(file->Error(), c.reason);
-    EXPECT_FALSE(file->Write(Bytes("more")));  // every later call fails too
-    EXPECT_FALSE(file->Commit());
+    const Result<void> committed = written ? file->Commit() : written;
+    EXPECT_EQ(testing::ErrorText(committed), "~/out.KRV: " + std::string(c.reason));
+    // Every later call fails too, for the same reason.
+    EXPECT_EQ(testing::ErrorText(file->Write(Bytes("more"))), testing::ErrorText(committed));
+    EXPECT_EQ(testing::ErrorText(file->Commit()), testing::ErrorText(committed));
     file.reset();
     EXPECT_TRUE(directory_.Names().empty());
   }
@@ -532,9 +526,8 @@ TEST_F(PosixFileSystemTest, ARenamedDirectoryStillGetsTheFileOrIsCleanedUp) {
     *calls_ = ScriptedCalls();
     std::filesystem::remove_all(directory_ / "moved");
     directory_.WriteFile("out/people.dbf", "table");
-    std::string error;
-    auto file = files_->CreateContactFile("~/OUT/out.KRV", error);
-    ASSERT_TRUE(file) << error;
+    auto file = testing::Opened(files_->CreateContactFile("~/OUT/out.KRV"));
+    ASSERT_TRUE(file);
     ASSERT_TRUE(file->Write(Bytes(Pattern(100'000))));
     std::filesystem::rename(directory_ / "out", directory_ / "moved");
     if (fail) {
@@ -543,7 +536,8 @@ TEST_F(PosixFileSystemTest, ARenamedDirectoryStillGetsTheFileOrIsCleanedUp) {
         return -1;
       };
     }
-    EXPECT_EQ(file->Commit(), !fail) << file->Error();
+    EXPECT_EQ(testing::ErrorText(file->Commit()),
+              fail ? "~/OUT/out.KRV: Input/output error" : "(no error)");
     file.reset();
     const std::vector<std::string> left = fail ? std::vector<std::string>{"people.dbf"}
                                                : std::vector<std::string>{"out.KRV", "people.dbf"};
@@ -567,9 +561,8 @@ TEST_F(PosixFileSystemTest, TheNextRunRemovesTheTemporaryFilesOfKilledRuns) {
   ASSERT_GE(living, 0);
   ASSERT_EQ(::flock(living, LOCK_EX), 0);
 
-  std::string error;
-  auto file = files_->CreateContactFile("~/out.KRV", error);
-  ASSERT_TRUE(file) << error;
+  auto file = testing::Opened(files_->CreateContactFile("~/out.KRV"));
+  ASSERT_TRUE(file);
   std::vector<std::string> hidden = Hidden();
   EXPECT_EQ(hidden.size(), 4u);  // the living run's, the two others' and this run's own
   EXPECT_TRUE(directory_.Holds(".out.KRV-living"));
@@ -579,11 +572,11 @@ TEST_F(PosixFileSystemTest, TheNextRunRemovesTheTemporaryFilesOfKilledRuns) {
   EXPECT_FALSE(directory_.Holds(".out.KRV-zzzzzz"));
 
   // This run's own file is locked against the next run while it lives.
-  auto second = files_->CreateContactFile("~/out.KRV", error);
-  ASSERT_TRUE(second) << error;
+  auto second = testing::Opened(files_->CreateContactFile("~/out.KRV"));
+  ASSERT_TRUE(second);
   EXPECT_EQ(Hidden().size(), 5u);
   ASSERT_TRUE(file->Write(Bytes("first")));
-  ASSERT_TRUE(file->Commit()) << file->Error();
+  ASSERT_TRUE(file->Commit());
   EXPECT_EQ(directory_.ReadFile("out.KRV"), "first");
   ::close(living);
 }
@@ -597,14 +590,14 @@ TEST_F(PosixFileSystemTest, AFileSizeLimitFailsTheWriteWithTheSystemsReason) {
     const rlimit limit{10'000, 10'000};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
     auto files = MakePosixFileSystem(std::make_shared<SystemCalls>(), directory_.path());
-    std::string error;
-    auto file = files->CreateContactFile("~/out.KRV", error);
-    if (!file) ::_exit(11);
-    bool ok = true;
+    auto created = files->CreateContactFile("~/out.KRV");
+    if (!created) ::_exit(11);
+    std::unique_ptr<OutputFile> file = std::move(created).value();
+    Result<void> ok;
     for (int i = 0; i < 1000 && ok; ++i) ok = file->Write(Bytes(Pattern(262)));
     if (ok) ok = file->Commit();
     if (ok) ::_exit(12);
-    if (file->Error() != std::strerror(EFBIG)) ::_exit(13);
+    if (ok.error().code != EFBIG) ::_exit(13);
     file.reset();
     ::_exit(0);
   }
@@ -623,10 +616,9 @@ TEST_F(PosixFileSystemTest, AKilledRunLeavesNoFile) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     InstallFatalSignalHandlers();
-    std::string error;
-    auto file = files_->CreateContactFile("~/out/out.KRV", error);
+    auto file = files_->CreateContactFile("~/out/out.KRV");
     if (!file) ::_exit(11);
-    for (int i = 0; i < 1000; ++i) file->Write(Bytes(Pattern(262)));
+    for (int i = 0; i < 1000; ++i) (void)(*file)->Write(Bytes(Pattern(262)));
     if (directory_.Names("out").size() != 2) ::_exit(12);
     std::filesystem::rename(directory_ / "out", directory_ / "moved");
     ::raise(SIGTERM);
@@ -650,8 +642,7 @@ TEST_F(PosixFileSystemTest, AKillJustAfterTheTemporaryFileIsMadeLeavesNoFile) {
       ::raise(SIGTERM);
       return fd;
     };
-    std::string error;
-    auto file = files_->CreateContactFile("~/out.KRV", error);
+    (void)files_->CreateContactFile("~/out.KRV");
     ::_exit(13);
   }
   int status = 0;
