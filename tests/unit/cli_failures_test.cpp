@@ -1,0 +1,150 @@
+// The commands when the file system fails: each failure is one line on standard error that
+// says what the command was doing and the system's reason, and the command fails.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "support/dbf_builder.h"
+#include "support/memory_files.h"
+
+namespace tabvert::cli {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Files held in memory by name, with the contact file of the memory double; every operation
+// can be made to fail.
+class FailingFiles : public testing::MemoryContactFiles {
+ public:
+  std::vector<std::string> ListMatches(std::string_view) override {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : contents) {
+      if (name.ends_with(".DBF")) names.push_back(name);
+    }
+    return names;
+  }
+  bool Exists(std::string_view name) override { return contents.count(std::string(name)) != 0; }
+  platform::Result<void> Delete(std::string_view name) override {
+    if (delete_errno != 0) return platform::SystemError(delete_errno, std::string(name));
+    contents.erase(std::string(name));
+    return {};
+  }
+  platform::Result<std::unique_ptr<platform::InputFile>> OpenForReading(
+      std::string_view name) override {
+    const auto found = contents.find(std::string(name));
+    if (open_errno != 0 || found == contents.end()) {
+      return platform::SystemError(open_errno != 0 ? open_errno : ENOENT, std::string(name));
+    }
+    auto input = std::make_unique<testing::MemoryInputFile>(found->second);
+    input->Named(found->first).FailReadsFrom(fail_reads_from);
+    return std::unique_ptr<platform::InputFile>(std::move(input));
+  }
+
+  std::map<std::string, Bytes> contents;
+  int open_errno = 0;
+  int delete_errno = 0;
+  std::uint64_t fail_reads_from = std::numeric_limits<std::uint64_t>::max();
+};
+
+// What a command wrote to standard error, and how it ended.
+struct Outcome {
+  int status = 0;
+  std::string errors;
+};
+
+Outcome RunWith(FailingFiles& files, const std::vector<std::string>& arguments) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  Outcome run;
+  run.status = RunCommand(arguments, files, out, err);
+  std::rewind(err);
+  for (int c = std::fgetc(err); c != EOF; c = std::fgetc(err))
+    run.errors.push_back(static_cast<char>(c));
+  std::fclose(out);
+  std::fclose(err);
+  return run;
+}
+
+Bytes Table() {
+  testing::DbfBuilder builder;
+  builder.Field("NAME", 'C', 8);
+  for (int i = 0; i < 3; ++i) builder.Record({"N" + std::to_string(i)});
+  return builder.Bytes();
+}
+
+Bytes ContactFileOfTwoRecords() {
+  return Bytes(2 * 262, ' ');
+}
+
+TEST(CommandFailureTest, EachFailureOfTheFileSystemIsNamedWithTheSystemsReason) {
+  const std::vector<std::string> convert = {"convert", "--force", "--map", "4", "T.DBF"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::function<void(FailingFiles&)> inject;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"open", convert, [](FailingFiles& f) { f.open_errno = EACCES; },
+       "tabvert: cannot open T.DBF: Permission denied\n"},
+      {"header read", convert, [](FailingFiles& f) { f.fail_reads_from = 0; },
+       "tabvert: cannot read T.DBF: Input/output error\n"},
+      {"record read", convert, [](FailingFiles& f) { f.fail_reads_from = 70; },
+       "tabvert: Cannot read the table: Input/output error\n"},
+      {"delete", convert,
+       [](FailingFiles& f) {
+         f.contents["T.KRV"] = {};
+         f.delete_errno = EPERM;
+       },
+       "tabvert: cannot delete T.KRV: Operation not permitted\n"},
+      {"create", convert, [](FailingFiles& f) { f.create_errno = EROFS; },
+       "tabvert: Cannot create T.KRV: Read-only file system\n"},
+      {"write", convert, [](FailingFiles& f) { f.file.FailWritesPast(262); },
+       "tabvert: Cannot write T.KRV: No space left on device\n"},
+      {"commit", convert, [](FailingFiles& f) { f.file.FailCommit(); },
+       "tabvert: Cannot write T.KRV: Input/output error\n"},
+      {"map file read",
+       {"convert", "--map", "@M.MAP", "T.DBF"},
+       [](FailingFiles& f) {
+         f.contents["M.MAP"] = Bytes{'4', '\n'};
+         f.fail_reads_from = 0;
+       },
+       "tabvert: --map: cannot read the map file M.MAP: Input/output error\n"
+       "usage: tabvert convert [--force] [--output FILE.KRV] --map MAP TABLE.DBF...\n"},
+      {"dump open",
+       {"dump", "T.KRV"},
+       [](FailingFiles& f) {
+         f.contents["T.KRV"] = ContactFileOfTwoRecords();
+         f.open_errno = EACCES;
+       },
+       "tabvert: cannot open T.KRV: Permission denied\n"},
+      {"dump read",
+       {"dump", "T.KRV"},
+       [](FailingFiles& f) {
+         f.contents["T.KRV"] = ContactFileOfTwoRecords();
+         f.fail_reads_from = 262;
+       },
+       "tabvert: cannot read T.KRV: Input/output error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FailingFiles files;
+    files.contents["T.DBF"] = Table();
+    c.inject(files);
+    const Outcome run = RunWith(files, c.arguments);
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.errors, c.message);
+    EXPECT_FALSE(files.file.committed);
+  }
+}
+
+}  // namespace
+}  // namespace tabvert::cli
