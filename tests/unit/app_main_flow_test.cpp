@@ -1,6 +1,7 @@
 // The main flow's frame, run in-process against a scripted terminal.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <limits>
 
@@ -111,24 +112,21 @@ TEST_F(MainFlowTest, YAtTheClosingQuestionStartsAgainAndOtherKeysEnd) {
 }
 
 // One table, T.DBF, in the current directory, and the contact file held in memory; opening the
-// table fails with open_error when that is set, and its reads from fail_reads_from on.
+// table fails with open_errno when that is set, and its reads from fail_reads_from on.
 class OneTableFiles : public testing::MemoryContactFiles {
  public:
   std::vector<std::string> ListMatches(std::string_view) override { return {"T.DBF"}; }
   bool Exists(std::string_view name) override { return name == "T.DBF"; }
-  std::unique_ptr<platform::InputFile> OpenForReading(std::string_view,
-                                                      std::string& error) override {
-    if (!open_error.empty()) {
-      error = open_error;
-      return nullptr;
-    }
+  platform::Result<std::unique_ptr<platform::InputFile>> OpenForReading(
+      std::string_view name) override {
+    if (open_errno != 0) return platform::SystemError(open_errno, std::string(name));
     auto input = std::make_unique<MemoryInputFile>(table);
     input->FailReadsFrom(fail_reads_from);
-    return input;
+    return std::unique_ptr<platform::InputFile>(std::move(input));
   }
 
   std::vector<std::uint8_t> table;
-  std::string open_error;
+  int open_errno = 0;
   std::uint64_t fail_reads_from = std::numeric_limits<std::uint64_t>::max();
 };
 
@@ -146,11 +144,11 @@ TEST(MainFlowFailureTest, EachFailureNamesTheFileAndTheReasonAndTransfersNothing
     bool mapped;  // the failure comes after the structure screen and the mapping
   };
   const std::vector<Case> cases = {
-      {"open", [](OneTableFiles& files) { files.open_error = "Permission denied"; },
-       "Cannot open T.DBF", "Permission denied", false},
+      {"open", [](OneTableFiles& files) { files.open_errno = EACCES; }, "Cannot open T.DBF",
+       "Permission denied", false},
       {"header read", [](OneTableFiles& files) { files.fail_reads_from = 0; }, "Cannot read T.DBF",
        "Input/output error", false},
-      {"create", [](OneTableFiles& files) { files.create_error = "Read-only file system"; },
+      {"create", [](OneTableFiles& files) { files.create_errno = EROFS; },
        "Cannot create T.KRV: Read-only file system", "No contact file was written.", true},
       {"write", [](OneTableFiles& files) { files.file.FailWritesPast(262); },
        "Cannot write T.KRV: No space left on device", "No contact file was written.", true},

@@ -98,7 +98,7 @@ TEST(CommandFailureTest, EachFailureOfTheFileSystemIsNamedWithTheSystemsReason) 
       {"header read", convert, [](FailingFiles& f) { f.fail_reads_from = 0; },
        "tabvert: cannot read T.DBF: Input/output error\n"},
       {"record read", convert, [](FailingFiles& f) { f.fail_reads_from = 70; },
-       "tabvert: Cannot read the table: Input/output error\n"},
+       "tabvert: Cannot read T.DBF: Input/output error\n"},
       {"delete", convert,
        [](FailingFiles& f) {
          f.contents["T.KRV"] = {};
