@@ -192,10 +192,10 @@ void ForgetTemporaryFile(int slot) {
   registry.slot_used[static_cast<std::size_t>(slot)] = 0;
 }
 
-int WatchTerminalSignals() {
+Result<int> WatchTerminalSignals() {
   if (registry.wake_fd >= 0) return registry.wake_read_fd;
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return SystemError(errno);
   registry.wake_read_fd = fds[0];
   registry.wake_fd = fds[1];
   registry.resized = 0;

@@ -9,6 +9,8 @@
 
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace tabvert::platform {
 
 // Installs handlers for SIGTERM, SIGHUP, SIGINT, SIGQUIT and the crash signals. Each handler
@@ -40,9 +42,9 @@ struct TerminalSignals {
 };
 
 // Catches SIGWINCH, SIGTSTP and SIGCONT: each handler notes its signal and makes the returned
-// descriptor readable, so that a wait in poll() wakes up. -1 when that cannot be set up.
-// SIGTSTP is left alone when the process was started with it ignored.
-int WatchTerminalSignals();
+// descriptor readable, so that a wait in poll() wakes up. SIGTSTP is left alone when the
+// process was started with it ignored.
+Result<int> WatchTerminalSignals();
 
 // The signals noted since the last call; empties the descriptor.
 TerminalSignals TakeTerminalSignals();

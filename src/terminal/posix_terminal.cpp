@@ -344,14 +344,12 @@ Result<std::unique_ptr<Terminal>> OpenPosixTerminal(int input_fd, int output_fd,
     return SetUpError("cannot read the terminal's modes: ", errno);
   }
   InstallFatalSignalHandlers();
-  const int wake_fd = WatchTerminalSignals();
-  if (wake_fd < 0) {
-    return SetUpError("cannot watch the terminal's signals: ", errno);
-  }
+  const Result<int> wake_fd = WatchTerminalSignals();
+  if (!wake_fd) return SetUpError("cannot watch the terminal's signals: ", wake_fd.error().code);
   KeyDecoderOptions keys;
   keys.escape_delay_ms = settings.escape_delay_ms;
   keys.utf8 = settings.utf8;
-  return std::make_unique<PosixTerminal>(input_fd, output_fd, original, wake_fd, keys,
+  return std::make_unique<PosixTerminal>(input_fd, output_fd, original, *wake_fd, keys,
                                          OptionsForTerminal(capabilities, settings.utf8));
 }
 
