@@ -100,13 +100,13 @@ class PosixInputFile final : public InputFile {
       const std::span<std::uint8_t> rest = buffer.subspan(done);
       if (rest.size() >= buffer_.size()) {
         // Large reads go straight to the caller's memory.
-        const Result<std::size_t> got = ReadAt(position_, rest);
+        Result<std::size_t> got = ReadAt(position_, rest);
         if (!got) return got;
         done += *got;
         position_ += *got;
         break;
       }
-      const Result<std::size_t> got = ReadAt(position_, buffer_);
+      Result<std::size_t> got = ReadAt(position_, buffer_);
       if (!got) return got;
       buffered_from_ = position_;
       buffered_ = *got;
