@@ -16,13 +16,13 @@
 namespace {
 
 using tabvert::fuzz::Require;
-using tabvert::platform::KeyDecoder;
-using tabvert::platform::KeyDecoderOptions;
-using tabvert::platform::KeyPair;
-using tabvert::platform::LockStates;
-using tabvert::platform::ParseKey;
-using tabvert::platform::ParseResult;
-using tabvert::platform::ParseStatus;
+using tabvert::terminal::KeyDecoder;
+using tabvert::terminal::KeyDecoderOptions;
+using tabvert::terminal::KeyPair;
+using tabvert::terminal::LockStates;
+using tabvert::terminal::ParseKey;
+using tabvert::terminal::ParseResult;
+using tabvert::terminal::ParseStatus;
 
 // Chunk lengths and silences from the input's seed, the same on every run.
 class Steps {

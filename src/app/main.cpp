@@ -38,19 +38,19 @@ int AnswerWithoutScreen(const cli::ParsedArguments& parsed) {
 
 int RunScreens(const std::string& directory) {
   platform::PrepareProcess();
-  const platform::TerminalSettings settings = platform::ReadTerminalSettings();
+  const terminal::TerminalSettings settings = terminal::ReadTerminalSettings();
   if (!directory.empty()) {
     if (const platform::Result<void> entered = platform::EnterDirectory(directory); !entered) {
       Complain("cannot enter " + platform::Describe(entered.error()));
       return 1;
     }
   }
-  auto opened = platform::OpenPosixTerminal(0, 1, settings);
+  auto opened = terminal::OpenPosixTerminal(0, 1, settings);
   if (!opened) {
     Complain(platform::Describe(opened.error()));
     return 1;
   }
-  std::unique_ptr<platform::Terminal> terminal = std::move(opened).value();
+  std::unique_ptr<terminal::Terminal> terminal = std::move(opened).value();
   try {
     auto files = platform::MakePosixFileSystem(settings.utf8);
     auto printer = platform::MakeFirstPrinter();

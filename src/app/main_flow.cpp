@@ -167,7 +167,7 @@ void ShowExitBanner(Program& program) {
 
 }  // namespace
 
-Program::Program(platform::Terminal& terminal, platform::FileSystem& file_system,
+Program::Program(terminal::Terminal& terminal, platform::FileSystem& file_system,
                  platform::Printer& printer, const Settings& program_settings)
     : console(terminal), files(file_system), print(printer), settings(program_settings) {
   print.NoticeLine = settings.NoticeLine;

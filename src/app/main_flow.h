@@ -16,7 +16,7 @@ namespace tabvert::app {
 
 // Everything the program keeps for its whole run.
 struct Program {
-  Program(platform::Terminal& terminal, platform::FileSystem& file_system,
+  Program(terminal::Terminal& terminal, platform::FileSystem& file_system,
           platform::Printer& printer, const Settings& settings);
 
   console::Console console;

@@ -8,11 +8,11 @@
 
 namespace tabvert::cli {
 
-class HeadlessTerminal : public platform::Terminal {
+class HeadlessTerminal : public terminal::Terminal {
  public:
-  void Present(const platform::CellGrid&, const platform::Cursor&) override { ++presents; }
-  std::optional<platform::KeyPair> NextKey(int) override { return std::nullopt; }
-  platform::LockStates Locks() override { return {}; }
+  void Present(const terminal::CellGrid&, const terminal::Cursor&) override { ++presents; }
+  std::optional<terminal::KeyPair> NextKey(int) override { return std::nullopt; }
+  terminal::LockStates Locks() override { return {}; }
   void Bell() override {}
 
   int presents = 0;

@@ -17,7 +17,7 @@ constexpr int kLastFieldRow = 23;
 // A row of the screen as the characters it shows, without its trailing blanks.
 std::string RowText(const console::Console& console, int row) {
   std::string bytes;
-  for (int column = 1; column <= platform::kScreenColumns; ++column) {
+  for (int column = 1; column <= terminal::kScreenColumns; ++column) {
     bytes.push_back(static_cast<char>(console::ReadScreenChar(console, row, column, 0)));
   }
   return Cp437AsUtf8(bytes.substr(0, bytes.find_last_not_of(std::string_view(" \0", 2)) + 1));

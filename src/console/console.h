@@ -19,8 +19,8 @@ struct PrintState {
 };
 
 struct TextScreen {
-  platform::CellGrid cells{};
-  platform::Cursor cursor{};
+  terminal::CellGrid cells{};
+  terminal::Cursor cursor{};
 };
 
 // What the line editor keeps from one call to the next, so that a later call can resume the
@@ -34,16 +34,16 @@ struct LineEditorMemory {
   bool insert = false;
   bool capitals = false;
   std::uint8_t editing_colour = 0;
-  platform::CursorShape found_shape = platform::CursorShape::kDefault;
+  terminal::CursorShape found_shape = terminal::CursorShape::kDefault;
 };
 
 struct Console {
-  explicit Console(platform::Terminal& host) : terminal(host) {}
+  explicit Console(terminal::Terminal& host) : terminal(host) {}
 
   TextScreen screen;
   PrintState print;
   LineEditorMemory editor;
-  platform::Terminal& terminal;
+  terminal::Terminal& terminal;
 };
 
 // Mirrors the screen to the terminal, so that everything written so far can be seen.

@@ -30,13 +30,13 @@ bool AcceptedInNumber(std::uint8_t character) {
 // they are the text being edited.
 class FieldCells {
  public:
-  FieldCells(platform::CellGrid& cells, int row, int column, int width)
+  FieldCells(terminal::CellGrid& cells, int row, int column, int width)
       : cells_(cells),
-        first_(static_cast<std::size_t>((row - 1) * platform::kScreenColumns + (column - 1))),
+        first_(static_cast<std::size_t>((row - 1) * terminal::kScreenColumns + (column - 1))),
         width_(width) {}
 
   int width() const { return width_; }
-  platform::Cell& operator[](int i) { return cells_[first_ + static_cast<std::size_t>(i)]; }
+  terminal::Cell& operator[](int i) { return cells_[first_ + static_cast<std::size_t>(i)]; }
 
   // The position, counted from 1, of the last cell that is not a blank; 0 when all are blank.
   int LastNonBlank() {
@@ -78,7 +78,7 @@ class FieldCells {
   }
 
  private:
-  platform::CellGrid& cells_;
+  terminal::CellGrid& cells_;
   std::size_t first_;
   int width_;
 };
@@ -86,22 +86,22 @@ class FieldCells {
 // Sets up a new field from the arguments. Returns false when there is nothing to edit: an
 // empty text, or a place off the screen.
 bool SetUpField(Console& console, const EditFieldArguments& field) {
-  if (field.text.empty() || field.row < 1 || field.row > platform::kScreenRows ||
-      field.column < 1 || field.column > platform::kScreenColumns) {
+  if (field.text.empty() || field.row < 1 || field.row > terminal::kScreenRows ||
+      field.column < 1 || field.column > terminal::kScreenColumns) {
     return false;
   }
-  const platform::Cursor& cursor = console.screen.cursor;
-  const platform::CursorShape found = cursor.shape;
+  const terminal::Cursor& cursor = console.screen.cursor;
+  const terminal::CursorShape found = cursor.shape;
   // A text longer than the rest of the row is edited only as far as the row goes.
   const int width =
-      std::min(static_cast<int>(field.text.size()), platform::kScreenColumns + 1 - field.column);
+      std::min(static_cast<int>(field.text.size()), terminal::kScreenColumns + 1 - field.column);
   console.editor = LineEditorMemory{
       .set_up = true,
       .row = field.row,
       .column = field.column,
       .width = static_cast<std::int16_t>(width),
       .cursor_column = field.column,
-      .insert = found == platform::CursorShape::kLowerHalf && cursor.visible,
+      .insert = found == terminal::CursorShape::kLowerHalf && cursor.visible,
       .capitals = field.capitals,
       .editing_colour = Attribute(field.editing_colour),
       .found_shape = found,
@@ -148,12 +148,12 @@ void EditField(Console& console, EditFieldArguments& field) {
   for (;;) {
     if (shape_due) {
       SetCursorShape(
-          console, insert ? platform::CursorShape::kLowerHalf : platform::CursorShape::kUnderline);
+          console, insert ? terminal::CursorShape::kLowerHalf : terminal::CursorShape::kUnderline);
       ShowCursor(console);
       shape_due = false;
     }
     SetCursorPosition(console, memory.row, memory.column + at);
-    const platform::KeyPair key = ReadKey(console);
+    const terminal::KeyPair key = ReadKey(console);
 
     if (key.character >= 32) {
       if (numbers_only && !AcceptedInNumber(key.character)) continue;

@@ -17,7 +17,7 @@ bool IsAnswerKey(std::int16_t key) {
 
 }  // namespace
 
-platform::KeyPair ReadKey(Console& console) {
+terminal::KeyPair ReadKey(Console& console) {
   Present(console);
   for (;;) {
     if (const auto key = console.terminal.NextKey(-1)) return *key;

@@ -8,7 +8,7 @@
 namespace tabvert::console {
 
 // Waits for one key and returns its pair; the lock indicators are not refreshed meanwhile.
-platform::KeyPair ReadKey(Console& console);
+terminal::KeyPair ReadKey(Console& console);
 
 // Hides the cursor and waits until Enter, Esc, P, Y, N or Q is pressed (letters folded to
 // capitals), redrawing the lock indicators after every wake-up. Returns 13, 27, 80, 89, 78 or 81.

@@ -8,11 +8,11 @@
 namespace tabvert::console {
 void WriteCells(Console& console, int row, int column, std::string_view text,
                 std::uint8_t attribute) {
-  const long start = static_cast<long>(row - 1) * platform::kScreenColumns + (column - 1);
+  const long start = static_cast<long>(row - 1) * terminal::kScreenColumns + (column - 1);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const long index = start + static_cast<long>(i);
     if (index < 0) continue;
-    if (index >= platform::kScreenCells) break;
+    if (index >= terminal::kScreenCells) break;
     console.screen.cells[static_cast<std::size_t>(index)] = {static_cast<std::uint8_t>(text[i]),
                                                              attribute};
   }
@@ -81,7 +81,7 @@ void ClearScreen(Console& console) {
 
 void BlankRow(Console& console) {
   PrintState& print = console.print;
-  print.text.assign(platform::kScreenColumns, ' ');
+  print.text.assign(terminal::kScreenColumns, ' ');
   print.column = 1;
   print.colour = 7;
   PrintAt(console);
@@ -93,12 +93,12 @@ void BlankRow23(Console& console) {
 }
 
 int ReadScreenChar(const Console& console, int row, int column, int which) {
-  if (row < 1 || row > platform::kScreenRows || column < 1 || column > platform::kScreenColumns) {
+  if (row < 1 || row > terminal::kScreenRows || column < 1 || column > terminal::kScreenColumns) {
     return 0;
   }
-  const auto index = static_cast<std::size_t>(row - 1) * platform::kScreenColumns +
+  const auto index = static_cast<std::size_t>(row - 1) * terminal::kScreenColumns +
                      static_cast<std::size_t>(column - 1);
-  const platform::Cell& cell = console.screen.cells[index];
+  const terminal::Cell& cell = console.screen.cells[index];
   return which == 0 ? cell.character : cell.attribute;
 }
 
@@ -115,16 +115,16 @@ void SetCursorPosition(Console& console, int row, int column) {
   console.screen.cursor.column = column;
 }
 
-void SetCursorShape(Console& console, platform::CursorShape shape) {
+void SetCursorShape(Console& console, terminal::CursorShape shape) {
   console.screen.cursor.shape = shape;
 }
 
 // The lock indicators write through the same cell primitive as PrintAt, with their own
 // variables, so that the print variables of the page being drawn stay as they were.
 void ShowLockIndicators(Console& console) {
-  const platform::LockStates locks = console.terminal.Locks();
-  const bool caps = locks.caps_lock == platform::LockState::kOn;
-  const bool num = locks.num_lock == platform::LockState::kOn;
+  const terminal::LockStates locks = console.terminal.Locks();
+  const bool caps = locks.caps_lock == terminal::LockState::kOn;
+  const bool num = locks.num_lock == terminal::LockState::kOn;
   WriteCells(console, 25, 69, caps ? " CAP " : "     ", caps ? 112 : 7);
   WriteCells(console, 25, 75, num ? " NUM " : "     ", num ? 112 : 7);
 }

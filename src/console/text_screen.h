@@ -48,6 +48,6 @@ int ReadScreenChar(const Console& console, int row, int column, int which);
 void ShowCursor(Console& console);
 void HideCursor(Console& console);
 void SetCursorPosition(Console& console, int row, int column);
-void SetCursorShape(Console& console, platform::CursorShape shape);
+void SetCursorShape(Console& console, terminal::CursorShape shape);
 
 }  // namespace tabvert::console

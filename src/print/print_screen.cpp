@@ -56,7 +56,7 @@ void SendPage(console::Console& console, PrintContext& print) {
   PrinterCentredLine(print, " ");
   for (int row = 1; row <= kPrintedRows; ++row) {
     std::string line;
-    for (int column = 1; column <= platform::kScreenColumns; ++column) {
+    for (int column = 1; column <= terminal::kScreenColumns; ++column) {
       line.push_back(static_cast<char>(console::ReadScreenChar(console, row, column, 0)));
     }
     line.erase(line.find_last_not_of(std::string_view(" \0", 2)) + 1);
@@ -79,7 +79,7 @@ void SendPage(console::Console& console, PrintContext& print) {
 std::string FailureMessage(const platform::Error& error) {
   const std::string reason = platform::Describe(error);
   const std::size_t room =
-      platform::kScreenColumns - 1 - kFailedBefore.size() - kFailedAfter.size();
+      terminal::kScreenColumns - 1 - kFailedBefore.size() - kFailedAfter.size();
   std::string shown;
   for (const char c : reason) {
     shown.push_back(c >= 32 && c <= 126 ? c : '?');

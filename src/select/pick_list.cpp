@@ -131,7 +131,7 @@ std::int16_t PickFromList(console::Console& console, std::span<const std::string
   DrawPage(console, shown, position, attributes);
 
   for (;;) {
-    const platform::KeyPair key = console::ReadKey(console);
+    const terminal::KeyPair key = console::ReadKey(console);
     const std::optional<PickPosition> moved =
         key.character == 0 ? MoveHighlight(position, static_cast<int>(available), key.scan_code)
                            : std::nullopt;

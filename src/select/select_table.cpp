@@ -169,7 +169,7 @@ SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files
     ChooseTable(selection, selection.DataPath, list[chosen]);
   }
 
-  console::PrintAt(console, 1, 1, std::string(platform::kScreenCells, ' '), 0);
+  console::PrintAt(console, 1, 1, std::string(terminal::kScreenCells, ' '), 0);
   return SelectOutcome::kFinished;
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace tabvert::platform {
+namespace tabvert::terminal {
 namespace {
 
 // tigetstr answers null when the capability is absent and -1 when the name is no string one.
@@ -51,4 +51,4 @@ std::optional<std::string> RefusalFor(const TerminalCapabilities& capabilities,
          ") cannot place the cursor; run Tabvert in a full-screen terminal";
 }
 
-}  // namespace tabvert::platform
+}  // namespace tabvert::terminal

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tabvert::platform {
+namespace tabvert::terminal {
 
 struct TerminalCapabilities {
   bool described = false;          // a description of the terminal was found
@@ -27,4 +27,4 @@ TerminalCapabilities ReadCapabilities(std::string_view term, int fd);
 std::optional<std::string> RefusalFor(const TerminalCapabilities& capabilities,
                                       std::string_view term);
 
-}  // namespace tabvert::platform
+}  // namespace tabvert::terminal

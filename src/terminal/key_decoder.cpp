@@ -8,7 +8,7 @@
 
 #include "platform/cp437.h"
 
-namespace tabvert::platform {
+namespace tabvert::terminal {
 namespace {
 
 constexpr unsigned char kEscape = 0x1B;
@@ -343,7 +343,7 @@ std::optional<KeyPair> ReportedKey(const Parameters& fields, int modifiers) {
       character = static_cast<unsigned char>(kShiftedSymbols[at]);
     }
   }
-  const auto byte = UnicodeToCp437(static_cast<char32_t>(character));
+  const auto byte = platform::UnicodeToCp437(static_cast<char32_t>(character));
   if (!byte) return std::nullopt;
   return KeyPair{*byte, 0};
 }
@@ -464,7 +464,7 @@ ParseResult ParseUtf8(std::span<const unsigned char> bytes) {
     if (next < low || next > high) return Invalid(index);
     character = (character << 6) | (next & 0x3Fu);
   }
-  const auto byte = UnicodeToCp437(character);
+  const auto byte = platform::UnicodeToCp437(character);
   if (!byte) return Complete(length, std::nullopt);
   return Complete(length, KeyPair{*byte, 0});
 }
@@ -518,7 +518,7 @@ ParseResult ParseKey(std::span<const unsigned char> bytes, bool utf8) {
   if (first < 0x7F) return Complete(1, KeyPair{first, 0});
   if (utf8) return ParseUtf8(bytes);
   // Any other locale: the byte is a Latin-1 character (its code is its Unicode value).
-  const auto byte = UnicodeToCp437(first);
+  const auto byte = platform::UnicodeToCp437(first);
   if (!byte) return Complete(1, std::nullopt);
   return Complete(1, KeyPair{*byte, 0});
 }
@@ -589,4 +589,4 @@ int KeyDecoder::MillisecondsToDecide(int idle_ms) const {
   return std::max(0, DelayFor(pending_) - idle_ms);
 }
 
-}  // namespace tabvert::platform
+}  // namespace tabvert::terminal

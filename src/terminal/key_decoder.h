@@ -12,7 +12,7 @@
 
 #include "terminal/terminal.h"
 
-namespace tabvert::platform {
+namespace tabvert::terminal {
 
 enum class ParseStatus {
   kComplete,  // a whole key, or a whole sequence that means nothing here (then no key)
@@ -98,4 +98,4 @@ class KeyDecoder {
   bool device_attributes_reply_ = false;
 };
 
-}  // namespace tabvert::platform
+}  // namespace tabvert::terminal

@@ -19,7 +19,7 @@
 #include "terminal/key_decoder.h"
 #include "terminal/screen_renderer.h"
 
-namespace tabvert::platform {
+namespace tabvert::terminal {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -70,7 +70,7 @@ class PosixTerminal final : public Terminal {
         wake_fd_(wake_fd),
         decoder_(keys),
         renderer_(render) {
-    SetTerminalRestoreModes(input_fd_, original_);
+    platform::SetTerminalRestoreModes(input_fd_, original_);
     SetRestoreBytes();
 #if defined(__linux__)
     char flags = 0;
@@ -93,8 +93,8 @@ class PosixTerminal final : public Terminal {
     LeaveProgramMode();
     // Keys typed ahead and never read would otherwise go to the shell as a command line.
     ::tcflush(input_fd_, TCIFLUSH);
-    ForgetTerminalRestore();
-    StopWatchingTerminalSignals();
+    platform::ForgetTerminalRestore();
+    platform::StopWatchingTerminalSignals();
   }
 
   void Present(const CellGrid& cells, const Cursor& cursor) override {
@@ -200,7 +200,7 @@ class PosixTerminal final : public Terminal {
     restore_ = std::string(flags_pushed_ ? "\x1b[<u" : "") + "\x1b[0m" +
                (options.hide_cursor ? "\x1b[?25h" : "") +
                CursorShapeSequence(options.cursor_dialect, CursorShape::kDefault) + "\x1b[?7h";
-    SetTerminalRestore(output_fd_, restore_);
+    platform::SetTerminalRestore(output_fd_, restore_);
   }
 
   std::optional<KeyPair> NextDecoded() {
@@ -252,10 +252,10 @@ class PosixTerminal final : public Terminal {
   }
 
   void ServiceSignals() {
-    TerminalSignals signals = TakeTerminalSignals();
+    platform::TerminalSignals signals = platform::TakeTerminalSignals();
     if (signals.stop_requested) {
       LeaveProgramMode();
-      StopAsSuspended();
+      platform::StopAsSuspended();
       signals.continued = true;
     }
     if (signals.continued) {
@@ -319,32 +319,33 @@ class PosixTerminal final : public Terminal {
 };
 
 // What stopped the terminal's set-up, with the system's reason after it.
-Error SetUpError(const char* what, int code) {
-  Error error = SystemError(code);
+platform::Error SetUpError(const char* what, int code) {
+  platform::Error error = platform::SystemError(code);
   error.reason.insert(0, what);
   return error;
 }
 
 }  // namespace
 
-Result<std::unique_ptr<Terminal>> OpenPosixTerminal(int input_fd, int output_fd,
-                                                    const TerminalSettings& settings) {
+platform::Result<std::unique_ptr<Terminal>> OpenPosixTerminal(int input_fd, int output_fd,
+                                                              const TerminalSettings& settings) {
   if (::isatty(input_fd) == 0 || ::isatty(output_fd) == 0) {
-    return Error{0,
-                 "standard input and output must be a terminal: start tabvert in a terminal "
-                 "window (tabvert --help tells more)",
-                 {}};
+    return platform::Error{
+        0,
+        "standard input and output must be a terminal: start tabvert in a terminal "
+        "window (tabvert --help tells more)",
+        {}};
   }
   const TerminalCapabilities capabilities = ReadCapabilities(settings.term, output_fd);
   if (auto refusal = RefusalFor(capabilities, settings.term)) {
-    return Error{0, std::move(*refusal), {}};
+    return platform::Error{0, std::move(*refusal), {}};
   }
   termios original{};
   if (::tcgetattr(input_fd, &original) != 0) {
     return SetUpError("cannot read the terminal's modes: ", errno);
   }
-  InstallFatalSignalHandlers();
-  const Result<int> wake_fd = WatchTerminalSignals();
+  platform::InstallFatalSignalHandlers();
+  const platform::Result<int> wake_fd = platform::WatchTerminalSignals();
   if (!wake_fd) return SetUpError("cannot watch the terminal's signals: ", wake_fd.error().code);
   KeyDecoderOptions keys;
   keys.escape_delay_ms = settings.escape_delay_ms;
@@ -353,4 +354,4 @@ Result<std::unique_ptr<Terminal>> OpenPosixTerminal(int input_fd, int output_fd,
                                          OptionsForTerminal(capabilities, settings.utf8));
 }
 
-}  // namespace tabvert::platform
+}  // namespace tabvert::terminal

@@ -10,7 +10,7 @@
 #include "terminal/terminal.h"
 #include "terminal/terminal_settings.h"
 
-namespace tabvert::platform {
+namespace tabvert::terminal {
 
 // Thrown from a wait for a key when the user leaves at the notice that the window is too
 // small; the program then ends as on any failure, with the terminal given back.
@@ -22,7 +22,7 @@ class SizeNoticeQuit : public std::runtime_error {
 // Opens the terminal on these descriptors. The error is a one-line reason when they are not a
 // terminal, when the terminal cannot place the cursor (then before anything is sent) or when
 // it cannot be set up.
-Result<std::unique_ptr<Terminal>> OpenPosixTerminal(int input_fd, int output_fd,
-                                                    const TerminalSettings& settings);
+platform::Result<std::unique_ptr<Terminal>> OpenPosixTerminal(int input_fd, int output_fd,
+                                                              const TerminalSettings& settings);
 
-}  // namespace tabvert::platform
+}  // namespace tabvert::terminal

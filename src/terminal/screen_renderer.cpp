@@ -5,7 +5,7 @@
 
 #include "platform/cp437.h"
 
-namespace tabvert::platform {
+namespace tabvert::terminal {
 namespace {
 
 // PC colour numbers to ANSI ones: the PC counts blue, green, red as bits 0, 1, 2; ANSI counts
@@ -134,9 +134,9 @@ void ScreenRenderer::AppendCell(std::string& out, Cell cell) {
   // (bold, minimum contrast), so a blank goes out instead.
   const std::uint8_t byte = foreground == background ? std::uint8_t{' '} : cell.character;
   if (options_.utf8) {
-    AppendUtf8(out, Cp437ToUnicode(byte));
+    AppendUtf8(out, platform::Cp437ToUnicode(byte));
   } else {
-    out.push_back(AsciiStandIn(byte));
+    out.push_back(platform::AsciiStandIn(byte));
   }
 }
 
@@ -204,4 +204,4 @@ std::string ScreenRenderer::Render(const CellGrid& cells, const Cursor& cursor) 
   return out;
 }
 
-}  // namespace tabvert::platform
+}  // namespace tabvert::terminal

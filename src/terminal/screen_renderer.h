@@ -9,7 +9,7 @@
 #include "terminal/capabilities.h"
 #include "terminal/terminal.h"
 
-namespace tabvert::platform {
+namespace tabvert::terminal {
 
 enum class CursorShapeDialect {
   kNone,          // the terminal's cursor is left as it is
@@ -67,4 +67,4 @@ class ScreenRenderer {
   int shown_column_ = 0;
 };
 
-}  // namespace tabvert::platform
+}  // namespace tabvert::terminal

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace tabvert::platform {
+namespace tabvert::terminal {
 
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenColumns = 80;
@@ -93,4 +93,4 @@ class Terminal {
   virtual void Bell() = 0;
 };
 
-}  // namespace tabvert::platform
+}  // namespace tabvert::terminal

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
-namespace tabvert::platform {
+namespace tabvert::terminal {
 namespace {
 
 char Lower(char c) {
@@ -56,4 +56,4 @@ TerminalSettings ReadTerminalSettings() {
   });
 }
 
-}  // namespace tabvert::platform
+}  // namespace tabvert::terminal

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tabvert::platform {
+namespace tabvert::terminal {
 
 struct TerminalSettings {
   std::string term;          // TERM; empty when unset
@@ -27,4 +27,4 @@ TerminalSettings SettingsFromEnvironment(const EnvironmentLookup& lookup);
 // The settings of this process's environment.
 TerminalSettings ReadTerminalSettings();
 
-}  // namespace tabvert::platform
+}  // namespace tabvert::terminal

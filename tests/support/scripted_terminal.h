@@ -20,23 +20,23 @@ struct ScriptExhausted : std::runtime_error {
 
 // What the display showed when the program began to wait for a key.
 struct Snapshot {
-  platform::CellGrid cells;
-  platform::Cursor cursor;
+  terminal::CellGrid cells;
+  terminal::Cursor cursor;
 };
 
-class ScriptedTerminal : public platform::Terminal {
+class ScriptedTerminal : public terminal::Terminal {
  public:
   // Each character of the text is one key press.
   ScriptedTerminal& Type(std::string_view text) {
-    for (char c : text) keys_.push_back(platform::KeyPair{static_cast<std::uint8_t>(c), 0});
+    for (char c : text) keys_.push_back(terminal::KeyPair{static_cast<std::uint8_t>(c), 0});
     return *this;
   }
   // A key without a character, by its scan code.
   ScriptedTerminal& PressScan(std::uint8_t scan_code) {
-    keys_.push_back(platform::KeyPair{0, scan_code});
+    keys_.push_back(terminal::KeyPair{0, scan_code});
     return *this;
   }
-  ScriptedTerminal& Press(platform::KeyPair key) {
+  ScriptedTerminal& Press(terminal::KeyPair key) {
     keys_.push_back(key);
     return *this;
   }
@@ -46,14 +46,14 @@ class ScriptedTerminal : public platform::Terminal {
     return *this;
   }
 
-  void Present(const platform::CellGrid& cells, const platform::Cursor& cursor) override {
+  void Present(const terminal::CellGrid& cells, const terminal::Cursor& cursor) override {
     shown.cells = cells;
     shown.cursor = cursor;
     ++presents;
     if (record_frames) frames.push_back(shown);
   }
 
-  std::optional<platform::KeyPair> NextKey(int timeout_ms) override {
+  std::optional<terminal::KeyPair> NextKey(int timeout_ms) override {
     if (keys_.empty()) {
       if (timeout_ms == 0) return std::nullopt;
       throw ScriptExhausted();
@@ -64,12 +64,12 @@ class ScriptedTerminal : public platform::Terminal {
     return key;
   }
 
-  platform::LockStates Locks() override { return locks; }
+  terminal::LockStates Locks() override { return locks; }
   void Bell() override { ++bells; }
 
   bool ScriptDone() const { return keys_.empty(); }
 
-  platform::LockStates locks{platform::LockState::kOff, platform::LockState::kOff};
+  terminal::LockStates locks{terminal::LockState::kOff, terminal::LockState::kOff};
   int bells = 0;
   int presents = 0;
   Snapshot shown{};
@@ -78,28 +78,28 @@ class ScriptedTerminal : public platform::Terminal {
   std::vector<Snapshot> frames;  // every presented frame, in order, when record_frames is set
 
  private:
-  std::deque<std::optional<platform::KeyPair>> keys_;
+  std::deque<std::optional<terminal::KeyPair>> keys_;
 };
 
 // The 80 characters of a row (counted from 1).
-inline std::string RowText(const platform::CellGrid& cells, int row) {
+inline std::string RowText(const terminal::CellGrid& cells, int row) {
   std::string text;
-  for (int column = 0; column < platform::kScreenColumns; ++column) {
+  for (int column = 0; column < terminal::kScreenColumns; ++column) {
     text.push_back(static_cast<char>(
-        cells[static_cast<std::size_t>((row - 1) * platform::kScreenColumns + column)].character));
+        cells[static_cast<std::size_t>((row - 1) * terminal::kScreenColumns + column)].character));
   }
   return text;
 }
 
 // A row without its trailing blanks.
-inline std::string RowTrimmed(const platform::CellGrid& cells, int row) {
+inline std::string RowTrimmed(const terminal::CellGrid& cells, int row) {
   std::string text = RowText(cells, row);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
 
-inline platform::Cell CellAt(const platform::CellGrid& cells, int row, int column) {
-  return cells[static_cast<std::size_t>((row - 1) * platform::kScreenColumns + (column - 1))];
+inline terminal::Cell CellAt(const terminal::CellGrid& cells, int row, int column) {
+  return cells[static_cast<std::size_t>((row - 1) * terminal::kScreenColumns + (column - 1))];
 }
 
 }  // namespace tabvert::testing

@@ -20,7 +20,7 @@ using testing::RowTrimmed;
 // Counts the bells rung before the program first waited for a key.
 class Terminal : public testing::ScriptedTerminal {
  public:
-  std::optional<platform::KeyPair> NextKey(int timeout_ms) override {
+  std::optional<terminal::KeyPair> NextKey(int timeout_ms) override {
     if (timeout_ms != 0 && bells_before_wait < 0) bells_before_wait = bells;
     return ScriptedTerminal::NextKey(timeout_ms);
   }
@@ -87,7 +87,7 @@ class PrepareOutputTest : public ::testing::Test {
       platform::MakePosixFileSystem(calls_, directory_.path());
   Terminal terminal_;
   select::Selection selection_;
-  platform::CellGrid screen_{};
+  terminal::CellGrid screen_{};
 };
 
 const std::vector<std::string> kUntouched = {"other.KRV", "people.bak", "people.dbf", "people.txt"};
@@ -96,7 +96,7 @@ TEST_F(PrepareOutputTest, WithNothingToDeleteShowsNothingAndGoesOn) {
   EXPECT_EQ(Run(), PrepareOutcome::kGoOn);
   EXPECT_TRUE(terminal_.waits.empty());
   EXPECT_EQ(terminal_.bells, 0);
-  EXPECT_EQ(screen_, platform::CellGrid{});
+  EXPECT_EQ(screen_, terminal::CellGrid{});
   EXPECT_EQ(Names(), kUntouched);
 }
 
@@ -106,7 +106,7 @@ TEST_F(PrepareOutputTest, CompanionsGoWithoutAsking) {
   EXPECT_EQ(Run(), PrepareOutcome::kGoOn);
   EXPECT_TRUE(terminal_.waits.empty());
   EXPECT_EQ(terminal_.bells, 0);
-  EXPECT_EQ(screen_, platform::CellGrid{});
+  EXPECT_EQ(screen_, terminal::CellGrid{});
   EXPECT_EQ(Names(), kUntouched);
 }
 
@@ -118,7 +118,7 @@ TEST_F(PrepareOutputTest, AnExistingContactFileIsDeletedWhenTheUserAgrees) {
   EXPECT_EQ(Run(), PrepareOutcome::kGoOn);
 
   ASSERT_EQ(terminal_.waits.size(), 1u);
-  const platform::CellGrid& warning = terminal_.waits[0].cells;
+  const terminal::CellGrid& warning = terminal_.waits[0].cells;
   const std::string row5 = "~\\people.KRV exists!";
   const std::string row7 = "You MUST delete the current ~\\people.KRV before you continue";
   const std::string row23 = " Delete this file (Y/N)? ";
@@ -158,7 +158,7 @@ TEST_F(PrepareOutputTest, AContactFileThatCannotBeDeletedIsReportedAndStopsTheCy
   terminal_.Type("Y\r");
   EXPECT_EQ(Run(), PrepareOutcome::kFailed);
   ASSERT_EQ(terminal_.waits.size(), 2u);
-  const platform::CellGrid& problem = terminal_.waits[1].cells;
+  const terminal::CellGrid& problem = terminal_.waits[1].cells;
   EXPECT_EQ(RowTrimmed(problem, 5), Centred("Cannot delete ~\\people.KRV"));
   EXPECT_EQ(RowTrimmed(problem, 7), Centred("Operation not permitted"));
   EXPECT_TRUE(directory_.Holds("people.KRV"));
@@ -180,7 +180,7 @@ TEST_F(PrepareOutputTest, ACompanionThatCannotBeDeletedIsReportedAndStopsTheCycl
 }
 
 // The text that PrintCentred puts on a row, read on over the row's ends as it was written.
-std::string CentredRun(const platform::CellGrid& cells, int row, std::size_t length) {
+std::string CentredRun(const terminal::CellGrid& cells, int row, std::size_t length) {
   const int start = (row - 1) * 80 + 39 - static_cast<int>(length / 2);
   std::string text;
   for (std::size_t i = 0; i < length; ++i) {
@@ -195,7 +195,7 @@ TEST_F(PrepareOutputTest, ALongNameIsShownWholeAndRunsOnIntoTheRowsAround) {
   SetNames("~\\" + folder + "\\");
   terminal_.Type("N");
   EXPECT_EQ(Run(), PrepareOutcome::kRefused);
-  const platform::CellGrid& warning = terminal_.waits.at(0).cells;
+  const terminal::CellGrid& warning = terminal_.waits.at(0).cells;
   EXPECT_EQ(RowTrimmed(warning, 5), Centred(selection_.OutputName + " exists!"));
   const std::string row7 =
       "You MUST delete the current " + selection_.OutputName + " before you continue";
@@ -209,7 +209,7 @@ TEST_F(PrepareOutputTest, ANameSoLongThatTheLinesWouldMeetIsCutFromTheLeft) {
   SetNames("~\\" + folder + "\\");
   terminal_.Type("N");
   EXPECT_EQ(Run(), PrepareOutcome::kRefused);
-  const platform::CellGrid& warning = terminal_.waits.at(0).cells;
+  const terminal::CellGrid& warning = terminal_.waits.at(0).cells;
   const std::string shown =
       "..." + selection_.OutputName.substr(selection_.OutputName.size() - 129);
   const std::string row5 = shown + " exists!";

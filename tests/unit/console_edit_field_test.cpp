@@ -12,8 +12,8 @@
 namespace tabvert::console {
 namespace {
 
-using platform::CursorShape;
-using platform::KeyPair;
+using terminal::CursorShape;
+using terminal::KeyPair;
 using testing::CellAt;
 using testing::ScriptedTerminal;
 
@@ -60,7 +60,7 @@ class EditFieldTest : public ::testing::Test {
   }
   // The cursor's place within the field, counted from 1.
   int CursorCell() const { return console_.screen.cursor.column - kColumn + 1; }
-  const platform::CellGrid& Cells() const { return console_.screen.cells; }
+  const terminal::CellGrid& Cells() const { return console_.screen.cells; }
 
   ScriptedTerminal terminal_;
   Console console_{terminal_};
@@ -131,7 +131,7 @@ TEST_F(EditFieldTest, KeysEditTheFieldAndEndIt) {
     EXPECT_EQ(console_.screen.cursor.row, kRow);
     // The text comes back from the cells, which keep it in the done colour.
     for (std::size_t i = 0; i < c.expected_text.size(); ++i) {
-      const platform::Cell cell = CellAt(Cells(), kRow, kColumn + static_cast<int>(i));
+      const terminal::Cell cell = CellAt(Cells(), kRow, kColumn + static_cast<int>(i));
       EXPECT_EQ(cell.character, static_cast<std::uint8_t>(c.expected_text[i]));
       EXPECT_EQ(cell.attribute, 15);
     }
@@ -168,16 +168,16 @@ TEST_F(EditFieldTest, TheCellsAreTheTextWhileEditing) {
 
   ASSERT_EQ(terminal_.waits.size(), 3u);
   const auto& first = terminal_.waits[0].cells;
-  EXPECT_EQ(CellAt(first, kRow, kColumn), (platform::Cell{'A', 112}));
-  EXPECT_EQ(CellAt(first, kRow, kColumn + 3), (platform::Cell{' ', 112}));
+  EXPECT_EQ(CellAt(first, kRow, kColumn), (terminal::Cell{'A', 112}));
+  EXPECT_EQ(CellAt(first, kRow, kColumn + 3), (terminal::Cell{' ', 112}));
   // Nothing outside the field is touched.
-  EXPECT_EQ(CellAt(first, kRow, kColumn - 1), (platform::Cell{'.', 7}));
-  EXPECT_EQ(CellAt(first, kRow, kColumn + 4), (platform::Cell{'.', 7}));
-  EXPECT_EQ(CellAt(terminal_.waits[1].cells, kRow, kColumn), (platform::Cell{'X', 112}));
-  EXPECT_EQ(CellAt(terminal_.waits[2].cells, kRow, kColumn + 1), (platform::Cell{' ', 112}));
+  EXPECT_EQ(CellAt(first, kRow, kColumn - 1), (terminal::Cell{'.', 7}));
+  EXPECT_EQ(CellAt(first, kRow, kColumn + 4), (terminal::Cell{'.', 7}));
+  EXPECT_EQ(CellAt(terminal_.waits[1].cells, kRow, kColumn), (terminal::Cell{'X', 112}));
+  EXPECT_EQ(CellAt(terminal_.waits[2].cells, kRow, kColumn + 1), (terminal::Cell{' ', 112}));
 
-  EXPECT_EQ(CellAt(Cells(), kRow, kColumn), (platform::Cell{' ', 15}));
-  EXPECT_EQ(CellAt(Cells(), kRow, kColumn + 4), (platform::Cell{'.', 7}));
+  EXPECT_EQ(CellAt(Cells(), kRow, kColumn), (terminal::Cell{' ', 15}));
+  EXPECT_EQ(CellAt(Cells(), kRow, kColumn + 4), (terminal::Cell{'.', 7}));
 }
 
 TEST_F(EditFieldTest, TheCursorIsVisibleOnTheCurrentCellInTheModesShape) {
@@ -189,7 +189,7 @@ TEST_F(EditFieldTest, TheCursorIsVisibleOnTheCurrentCellInTheModesShape) {
   const CursorShape shapes[] = {CursorShape::kUnderline, CursorShape::kUnderline,
                                 CursorShape::kLowerHalf, CursorShape::kUnderline};
   for (std::size_t i = 0; i < 4; ++i) {
-    const platform::Cursor& cursor = terminal_.waits[i].cursor;
+    const terminal::Cursor& cursor = terminal_.waits[i].cursor;
     EXPECT_TRUE(cursor.visible) << i;
     EXPECT_EQ(cursor.shape, shapes[i]) << i;
     EXPECT_EQ(cursor.row, kRow);
@@ -230,7 +230,7 @@ TEST_F(EditFieldTest, AnEmptyTextChangesNothing) {
   EXPECT_EQ(field.length, 7);
   EXPECT_EQ(field.text, "");
   EXPECT_EQ(console_.screen.cells, screen_before);
-  EXPECT_EQ(console_.screen.cursor, (platform::Cursor{3, 4, CursorShape::kLowerHalf, false}));
+  EXPECT_EQ(console_.screen.cursor, (terminal::Cursor{3, 4, CursorShape::kLowerHalf, false}));
   EXPECT_FALSE(console_.editor.set_up);
 
   // A field whose first cell is off the screen likewise.
@@ -247,7 +247,7 @@ TEST_F(EditFieldTest, AFieldRunningPastTheRowIsEditedUpToColumn80) {
   Run(field, Type("UVWXYZ"));
   EXPECT_EQ(field.exit_key, 'Z');
   EXPECT_EQ(field.text, "UVWXYZghij");
-  EXPECT_EQ(CellAt(Cells(), kRow + 1, 1), (platform::Cell{}));
+  EXPECT_EQ(CellAt(Cells(), kRow + 1, 1), (terminal::Cell{}));
 }
 
 TEST_F(EditFieldTest, ResumeGoesOnWithThePreviousField) {
@@ -269,11 +269,11 @@ TEST_F(EditFieldTest, ResumeGoesOnWithThePreviousField) {
   EXPECT_EQ(again.text, "ABEC");  // the x is refused, the e converted and inserted
   EXPECT_EQ(again.exit_key, 13);
   EXPECT_EQ(again.length, 4);
-  EXPECT_EQ(CellAt(terminal_.waits[0].cells, kRow, kColumn), (platform::Cell{'A', 14}));
+  EXPECT_EQ(CellAt(terminal_.waits[0].cells, kRow, kColumn), (terminal::Cell{'A', 14}));
   EXPECT_EQ(terminal_.waits[0].cursor.shape, CursorShape::kLowerHalf);
   EXPECT_EQ(terminal_.waits[0].cursor.column, kColumn + 2);
-  EXPECT_EQ(CellAt(Cells(), kRow, kColumn + 3), (platform::Cell{'C', 7}));
-  EXPECT_EQ(CellAt(Cells(), 1, 1), (platform::Cell{}));
+  EXPECT_EQ(CellAt(Cells(), kRow, kColumn + 3), (terminal::Cell{'C', 7}));
+  EXPECT_EQ(CellAt(Cells(), 1, 1), (terminal::Cell{}));
   // The shape found when the field was set up comes back, not the one found now.
   EXPECT_EQ(console_.screen.cursor.shape, CursorShape::kDefault);
 }

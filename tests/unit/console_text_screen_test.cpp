@@ -25,10 +25,10 @@ class TextScreenTest : public ::testing::Test {
   void Fill() { Print(std::string(2000, 'x'), 1, 1, 14); }
   int CountBlank() const {
     int blank = 0;
-    for (const auto& cell : console_.screen.cells) blank += cell == platform::Cell{' ', 7};
+    for (const auto& cell : console_.screen.cells) blank += cell == terminal::Cell{' ', 7};
     return blank;
   }
-  const platform::CellGrid& Cells() const { return console_.screen.cells; }
+  const terminal::CellGrid& Cells() const { return console_.screen.cells; }
 
   ScriptedTerminal terminal_;
   Console console_{terminal_};
@@ -74,7 +74,7 @@ TEST_F(TextScreenTest, PrintCentredSetsTheColumnAndPrintsOnlyOnAPositiveRow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    console_.screen.cells.fill(platform::Cell{});
+    console_.screen.cells.fill(terminal::Cell{});
     console_.print.text = c.text;
     console_.print.row = static_cast<std::int16_t>(c.row);
     console_.print.colour = static_cast<std::uint16_t>(c.colour);
@@ -106,7 +106,7 @@ TEST_F(TextScreenTest, ClearFromRowBlanksUpToTheFirstCellOfTheStatusLine) {
   for (const Case c : {Case{1, 1921}, Case{4, 1681}, Case{24, 81}, Case{25, 1}}) {
     SCOPED_TRACE(c.row);
     Fill();
-    terminal_.locks = {platform::LockState::kOff, platform::LockState::kOff};
+    terminal_.locks = {terminal::LockState::kOff, terminal::LockState::kOff};
     console_.print.row = static_cast<std::int16_t>(c.row);
     ClearFromRow(console_);
     // The lock indicators are redrawn as blanks too: ten more cells.
@@ -147,24 +147,24 @@ TEST_F(TextScreenTest, BlankRowKeepsTheRowAndReadScreenCharReadsBack) {
 }
 
 TEST_F(TextScreenTest, CursorVisibilityKeepsItsShapeAndPosition) {
-  SetCursorShape(console_, platform::CursorShape::kLowerHalf);
+  SetCursorShape(console_, terminal::CursorShape::kLowerHalf);
   SetCursorPosition(console_, 23, 1);
   HideCursor(console_);
   EXPECT_FALSE(console_.screen.cursor.visible);
   ShowCursor(console_);
   EXPECT_EQ(console_.screen.cursor,
-            (platform::Cursor{23, 1, platform::CursorShape::kLowerHalf, true}));
+            (terminal::Cursor{23, 1, terminal::CursorShape::kLowerHalf, true}));
 }
 
 TEST_F(TextScreenTest, LockIndicatorsFollowTheHostAndShowUnknownAsOff) {
   struct Case {
-    platform::LockStates locks;
+    terminal::LockStates locks;
     std::string caps;
     int caps_attribute;
     std::string num;
     int num_attribute;
   };
-  using platform::LockState;
+  using terminal::LockState;
   const Case cases[] = {
       {{LockState::kOn, LockState::kOff}, " CAP ", 112, "     ", 7},
       {{LockState::kOff, LockState::kOn}, "     ", 7, " NUM ", 112},
@@ -220,7 +220,7 @@ TEST(WaitForKeyTest, IgnoresKeysWithoutACharacterAndRedrawsTheLocksOnEveryWakeUp
   EXPECT_EQ(WaitForKey(console), 13);
   EXPECT_EQ(terminal.waits.size(), 5u);
   // A lock switched on while the program waits shows at the next wake-up.
-  terminal.locks.caps_lock = platform::LockState::kOn;
+  terminal.locks.caps_lock = terminal::LockState::kOn;
   terminal.Idle().Type("N");
   EXPECT_EQ(WaitForKey(console), 'N');
   EXPECT_EQ(testing::RowText(terminal.waits.back().cells, 25).substr(68, 5), " CAP ");

@@ -50,15 +50,15 @@ class MapFieldsTest : public ::testing::Test {
 TEST_F(MapFieldsTest, TypedEntriesBecomeTargetNumbersOrNought) {
   struct Case {
     const char* entry;  // what the two cells hold, for the failure message
-    std::vector<platform::KeyPair> keys;
+    std::vector<terminal::KeyPair> keys;
     std::int16_t target;
   };
   const auto type = [](std::string_view text) {
-    std::vector<platform::KeyPair> keys;
+    std::vector<terminal::KeyPair> keys;
     for (char c : text) keys.push_back({static_cast<std::uint8_t>(c), 0});
     return keys;
   };
-  const platform::KeyPair right{0, console::kScanRight};
+  const terminal::KeyPair right{0, console::kScanRight};
   // "05" ends the entry as its second digit fills the last cell, "5 " by Right on the last
   // cell; letters cannot be typed into the field; 1 and 18 are taken (storing then leaves the
   // record unchanged).
@@ -72,7 +72,7 @@ TEST_F(MapFieldsTest, TypedEntriesBecomeTargetNumbersOrNought) {
 
   for (const Case& c : cases) {
     ScriptedTerminal terminal;
-    for (const platform::KeyPair& key : c.keys) terminal.Press(key);
+    for (const terminal::KeyPair& key : c.keys) terminal.Press(key);
     console::Console console(terminal);
     FieldMap map;
     EXPECT_EQ(MapFields(console, TableWithFields({"NAME"}), map), MapOutcome::kMapped) << c.entry;

@@ -36,18 +36,18 @@ struct Indicator {
   std::string figure;  // row 10 from column 29, trailing blanks removed
 };
 
-Indicator ReadIndicator(const platform::CellGrid& cells) {
+Indicator ReadIndicator(const terminal::CellGrid& cells) {
   Indicator indicator;
   int column = 27;
-  for (; column <= 51 && CellAt(cells, 8, column) == platform::Cell{kBlock, 15}; ++column) {
+  for (; column <= 51 && CellAt(cells, 8, column) == terminal::Cell{kBlock, 15}; ++column) {
     ++indicator.full;
   }
-  for (; column <= 51 && CellAt(cells, 8, column) == platform::Cell{kShade, 14}; ++column) {
+  for (; column <= 51 && CellAt(cells, 8, column) == terminal::Cell{kShade, 14}; ++column) {
     ++indicator.shaded;
   }
   indicator.bar_gone = true;
   for (int c = 1; c <= 80; ++c) {
-    indicator.bar_gone = indicator.bar_gone && CellAt(cells, 8, c) == platform::Cell{' ', 15};
+    indicator.bar_gone = indicator.bar_gone && CellAt(cells, 8, c) == terminal::Cell{' ', 15};
   }
   const std::string row = RowTrimmed(cells, 10);
   indicator.figure = row.size() > 28 ? row.substr(28) : std::string();
@@ -103,7 +103,7 @@ TEST(ShowProgressTest, TheEmptyBarComesOnlyWithNoRecordsReadAndTheFullOneGoesAwa
   const Indicator half = ReadIndicator(console.screen.cells);
   EXPECT_EQ(half.full, 12);
   EXPECT_EQ(half.shaded, 0);  // never drawn: read was not 0
-  EXPECT_EQ(CellAt(console.screen.cells, 8, 39), (platform::Cell{' ', 7}));
+  EXPECT_EQ(CellAt(console.screen.cells, 8, 39), (terminal::Cell{' ', 7}));
 
   ShowProgress(console, 10, 10);
   const Indicator done = ReadIndicator(console.screen.cells);

@@ -41,12 +41,12 @@ class StructureScreenTest : public ::testing::Test {
     ShowStructure(console_, table_, name, [this] { pages_.push_back(console_.screen.cells); });
   }
 
-  const platform::CellGrid& Screen() const { return console_.screen.cells; }
+  const terminal::CellGrid& Screen() const { return console_.screen.cells; }
 
   ScriptedTerminal terminal_;
   console::Console console_{terminal_};
   Table table_;
-  std::vector<platform::CellGrid> pages_;  // the screen at each page question
+  std::vector<terminal::CellGrid> pages_;  // the screen at each page question
 };
 
 TEST_F(StructureScreenTest, DrawsTheHeadingThatStaysAfterThePages) {
@@ -94,7 +94,7 @@ TEST_F(StructureScreenTest, ShowsEachFieldWithItsTypeWordAndDecimalsOnlyForNumbe
   Show(builder);
 
   ASSERT_EQ(pages_.size(), 1u);
-  const platform::CellGrid& page = pages_[0];
+  const terminal::CellGrid& page = pages_[0];
   EXPECT_EQ(RowTrimmed(page, 5), FieldRow("    1", "NAME", "Character", " 20"));
   EXPECT_EQ(RowTrimmed(page, 6), FieldRow("    2", "AMOUNT", "Numeric", " 10", "  2"));
   EXPECT_EQ(RowTrimmed(page, 7), FieldRow("    3", "BORN", "Date", "  8"));

@@ -109,7 +109,7 @@ TEST_F(PrintScreenTest, ThePageIsTheScreenRowsFramedByBlankLinesAndTheTrailer) {
   PutCharacter(6, 80, 0);  // a blank and a NUL after the text
   Put(22, 1, "last page row");
   FillQuestionRows();
-  terminal_.locks.caps_lock = platform::LockState::kOn;  // row 25 shows " CAP "
+  terminal_.locks.caps_lock = terminal::LockState::kOn;  // row 25 shows " CAP "
   terminal_.Type("Y");
 
   PrintScreen(console_, print_);

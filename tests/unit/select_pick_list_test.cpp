@@ -122,10 +122,10 @@ std::vector<std::string> Names(int count) {
 }
 
 // The 12 characters of slot k, and its attribute at the first cell.
-std::string SlotText(const platform::CellGrid& cells, int k) {
+std::string SlotText(const terminal::CellGrid& cells, int k) {
   return RowText(cells, 10 + k % 7).substr(static_cast<std::size_t>(7 + 14 * (k / 7)), 12);
 }
-std::uint8_t SlotAttribute(const platform::CellGrid& cells, int k) {
+std::uint8_t SlotAttribute(const terminal::CellGrid& cells, int k) {
   return CellAt(cells, 10 + k % 7, 8 + 14 * (k / 7)).attribute;
 }
 
@@ -138,7 +138,7 @@ class PickFromListTest : public ::testing::Test {
     EXPECT_TRUE(terminal_.ScriptDone());
     return exit_code;
   }
-  const platform::CellGrid& Cells() const { return console_.screen.cells; }
+  const terminal::CellGrid& Cells() const { return console_.screen.cells; }
 
   ScriptedTerminal terminal_;
   console::Console console_{terminal_};
@@ -152,7 +152,7 @@ TEST_F(PickFromListTest, DrawsTheFrameTheLinesAndTheFirstPage) {
   EXPECT_EQ(count, 1);
 
   ASSERT_EQ(terminal_.waits.size(), 1u);
-  const platform::CellGrid& shown = terminal_.waits[0].cells;
+  const terminal::CellGrid& shown = terminal_.waits[0].cells;
   EXPECT_EQ(RowText(shown, 7).substr(5, 17), ".7 file(s) found.");
   EXPECT_EQ(CellAt(shown, 7, 7).attribute, 14);
   EXPECT_EQ(RowText(shown, 19).substr(6, 24), "Filename : T1.DBF      .");
@@ -181,13 +181,13 @@ TEST_F(PickFromListTest, DrawsTheFrameTheLinesAndTheFirstPage) {
   }
   for (int row = 10; row <= 16; ++row) {
     SCOPED_TRACE(row);
-    EXPECT_EQ(CellAt(shown, row, 5), (platform::Cell{'.', 7}));
-    EXPECT_EQ(CellAt(shown, row, 6), (platform::Cell{0xB3, 48}));
-    EXPECT_EQ(CellAt(shown, row, 77), (platform::Cell{0xB3, 48}));
-    EXPECT_EQ(CellAt(shown, row, 78), (platform::Cell{'.', 7}));
+    EXPECT_EQ(CellAt(shown, row, 5), (terminal::Cell{'.', 7}));
+    EXPECT_EQ(CellAt(shown, row, 6), (terminal::Cell{0xB3, 48}));
+    EXPECT_EQ(CellAt(shown, row, 77), (terminal::Cell{0xB3, 48}));
+    EXPECT_EQ(CellAt(shown, row, 78), (terminal::Cell{'.', 7}));
     // Between the slots the inside of the frame is blank in the entry colour.
     for (int column : {7, 20, 21, 76}) {
-      EXPECT_EQ(CellAt(shown, row, column), (platform::Cell{' ', 112})) << column;
+      EXPECT_EQ(CellAt(shown, row, column), (terminal::Cell{' ', 112})) << column;
     }
   }
 
@@ -212,7 +212,7 @@ TEST_F(PickFromListTest, ScrollingRedrawsTheSlotsAndTheEcho) {
   EXPECT_EQ(count, 36);
 
   // After Right the highlight is on entry 8, in the second column.
-  const platform::CellGrid& second = terminal_.waits[1].cells;
+  const terminal::CellGrid& second = terminal_.waits[1].cells;
   EXPECT_EQ(SlotAttribute(second, 0), 112);
   EXPECT_EQ(SlotAttribute(second, 7), 15);
   EXPECT_EQ(RowText(second, 19).substr(17, 12), Name(8));
@@ -230,7 +230,7 @@ TEST_F(PickFromListTest, ScrollingRedrawsTheSlotsAndTheEcho) {
 
 TEST_F(PickFromListTest, AnyOtherKeyEndsTheListWithItsCode) {
   struct Case {
-    platform::KeyPair key;
+    terminal::KeyPair key;
     int exit_code;
   };
   const Case cases[] = {
@@ -256,16 +256,16 @@ TEST_F(PickFromListTest, AnyOtherKeyEndsTheListWithItsCode) {
 }
 
 TEST_F(PickFromListTest, LeavesTheCursorAndThePrintVariablesAlone) {
-  console_.screen.cursor = {3, 9, platform::CursorShape::kUnderline, false};
+  console_.screen.cursor = {3, 9, terminal::CursorShape::kUnderline, false};
   console_.print = {"page", 5, 6, 14};
   terminal_.PressScan(console::kScanDown).Type("\r");
   std::int16_t count = 3;
   Pick(Names(3), count);
   for (const auto& wait : terminal_.waits) {
-    EXPECT_EQ(wait.cursor, (platform::Cursor{3, 9, platform::CursorShape::kUnderline, false}));
+    EXPECT_EQ(wait.cursor, (terminal::Cursor{3, 9, terminal::CursorShape::kUnderline, false}));
   }
   EXPECT_EQ(console_.screen.cursor,
-            (platform::Cursor{3, 9, platform::CursorShape::kUnderline, false}));
+            (terminal::Cursor{3, 9, terminal::CursorShape::kUnderline, false}));
   EXPECT_EQ(console_.print.text, "page");
   EXPECT_EQ(console_.print.row, 5);
   EXPECT_EQ(console_.print.column, 6);
@@ -277,7 +277,7 @@ TEST_F(PickFromListTest, EntriesAreShownAsTwelveCharacters) {
   std::int16_t count = 3;
   Pick({"ABCDEFGHIJKLMNOP", "SHORT", "LAST.DBF    "}, count);
   EXPECT_EQ(SlotText(Cells(), 0), "ABCDEFGHIJKL");
-  EXPECT_EQ(CellAt(Cells(), 10, 20), (platform::Cell{' ', 112}));
+  EXPECT_EQ(CellAt(Cells(), 10, 20), (terminal::Cell{' ', 112}));
   EXPECT_EQ(SlotText(Cells(), 1), "SHORT       ");
   // The echo of a short name covers all of the longer one it replaced.
   EXPECT_EQ(RowText(Cells(), 19).substr(17, 12), "SHORT       ");

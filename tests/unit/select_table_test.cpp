@@ -42,8 +42,8 @@ class SelectTableTest : public ::testing::Test {
   }
 
   void ExpectBlankedInBlack() const {
-    for (const platform::Cell& cell : console_.screen.cells) {
-      ASSERT_EQ(cell, (platform::Cell{' ', 0}));
+    for (const terminal::Cell& cell : console_.screen.cells) {
+      ASSERT_EQ(cell, (terminal::Cell{' ', 0}));
     }
   }
 
@@ -143,7 +143,7 @@ TEST_F(SelectTableTest, EscAtThePromptOrInTheListQuitsAndLeavesTheNamesAlone) {
 TEST_F(SelectTableTest, AnotherKeyInTheListChoosesNothingAndBlanksTheScreen) {
   selection_.TableName = "EARLIER.DBF ";
   selection_.OutputName = "EARLIER.KRV";
-  for (const platform::KeyPair key : {platform::KeyPair{'a', 0}, platform::KeyPair{0, 71}}) {
+  for (const terminal::KeyPair key : {terminal::KeyPair{'a', 0}, terminal::KeyPair{0, 71}}) {
     terminal_.Type("~/old/data\r").Press(key);
     EXPECT_EQ(Run(), SelectOutcome::kFinished);
     EXPECT_EQ(selection_.SelectionState, kSelectionPending);
@@ -159,7 +159,7 @@ TEST_F(SelectTableTest, AFolderWithoutTablesOrAPathThatIsNoFolderFindsNothing) {
     terminal_.Type(std::string(typed) + "\r");
     EXPECT_EQ(Run(), SelectOutcome::kFinished);
     EXPECT_EQ(selection_.SelectionState, kNoTables);
-    const platform::CellGrid& cells = console_.screen.cells;
+    const terminal::CellGrid& cells = console_.screen.cells;
     EXPECT_EQ(RowTrimmed(cells, 2), std::string(28, ' ') + "Tabvert Program v 1.01");
     std::string upper(typed);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -7,7 +7,7 @@
 #include "terminal/capabilities.h"
 #include "terminal/screen_renderer.h"
 
-namespace tabvert::platform {
+namespace tabvert::terminal {
 namespace {
 
 TEST(TerminalCapabilities, DecisionsPerDescription) {
@@ -56,4 +56,4 @@ TEST(TerminalCapabilities, TerminalWithoutCursorAddressingIsRefused) {
 }
 
 }  // namespace
-}  // namespace tabvert::platform
+}  // namespace tabvert::terminal

@@ -6,7 +6,7 @@
 
 #include "terminal/key_decoder.h"
 
-namespace tabvert::platform {
+namespace tabvert::terminal {
 namespace {
 
 constexpr KeyPair Scan(std::uint8_t scan_code) {
@@ -400,4 +400,4 @@ TEST(KeyDecoder, ManyKeysInOneRead) {
 }
 
 }  // namespace
-}  // namespace tabvert::platform
+}  // namespace tabvert::terminal

@@ -14,7 +14,7 @@
 
 #include "terminal/posix_terminal.h"
 
-namespace tabvert::platform {
+namespace tabvert::terminal {
 namespace {
 
 class Pty {
@@ -432,4 +432,4 @@ TEST_F(PosixTerminalTest, KeyboardFlagsStayBalancedOverStopsAndContinues) {
 }
 
 }  // namespace
-}  // namespace tabvert::platform
+}  // namespace tabvert::terminal

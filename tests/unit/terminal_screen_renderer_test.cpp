@@ -4,7 +4,7 @@
 
 #include "terminal/screen_renderer.h"
 
-namespace tabvert::platform {
+namespace tabvert::terminal {
 namespace {
 
 CellGrid Blank(std::uint8_t attribute = 7) {
@@ -221,4 +221,4 @@ TEST(ScreenRenderer, InvalidateSendsEverythingAgain) {
 }
 
 }  // namespace
-}  // namespace tabvert::platform
+}  // namespace tabvert::terminal

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-namespace tabvert::platform {
+namespace tabvert::terminal {
 namespace {
 
 TEST(TerminalSettings, FromTheEnvironment) {
@@ -65,4 +65,4 @@ TEST(TerminalSettings, TermAsItIs) {
 }
 
 }  // namespace
-}  // namespace tabvert::platform
+}  // namespace tabvert::terminal
