@@ -19,7 +19,7 @@ except ImportError:
 
 
 def column(name, csvt_type):
-    """The dbf field specification and the reader of a cell for one column."""
+    """The dbf field definition and the reader of a cell for one column."""
     match = re.fullmatch(r"(\w+)(?:\((\w+)(?:\.(\d+))?\))?", csvt_type)
     if not match:
         raise SystemExit(f"unknown column type {csvt_type!r}")
