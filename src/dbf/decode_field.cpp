@@ -12,7 +12,6 @@ namespace tabvert::dbf {
 namespace {
 
 constexpr format::NumberMask kNumericMask = format::ReadNumberMask("########.####");
-constexpr format::NumberMask kLogicalMask = format::ReadNumberMask("######");
 // A decimal of at most this many significant digits comes back unchanged from a double and its
 // 15-digit number text.
 constexpr std::size_t kExactDigits = 15;
@@ -191,10 +190,10 @@ std::string_view DecodeNumber(std::string_view field, std::string& buffer) {
   return FormatInPlace(buffer, kNumericMask);
 }
 
-// -1 and 0, as their number texts "-1" and " 0" are read.
+// True as -1 and false as 0, right-aligned in six places as numbers are shown.
 std::string_view DecodeLogical(std::string_view field, std::string& buffer) {
   const bool yes = !field.empty() && (field[0] == 'T' || field[0] == 'Y');
-  format::FormatDecimal(yes, yes ? "1" : "0", {}, kLogicalMask, buffer);
+  buffer.assign(yes ? "    -1" : "     0");
   return buffer;
 }
 
