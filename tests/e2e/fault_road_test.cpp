@@ -160,11 +160,9 @@ TEST(FaultRoadTest, AHugeSparseTableIsRefusedAtOnce) {
   header.Date(93, 3, 3).Field("A", 'C', 1).RecordCount(2'147'483'647);
   WriteTable(directory.File("HUGE.DBF"), header);
   std::filesystem::resize_file(directory.File("HUGE.DBF"), std::uintmax_t{3} << 30);
-  ExpectedScreen refusal;
-  refusal.Centred(5, "HUGE.DBF holds more than 32,767 live records", 14)
-      .Centred(7, "A contact file holds at most 32,767; nothing was written.", 15)
-      .Centred(24, "Press <Enter> to Continue", 15);
-  LocksUnknown(refusal);
+  const ExpectedScreen refusal =
+      ProblemScreen("HUGE.DBF holds more than 32,767 live records",
+                    "A contact file holds at most 32,767; nothing was written.");
   auto session = StartTabvert(directory, Terminal{});
   ASSERT_TRUE(RunSteps(
       *session, {{"", PathPromptScreen()}, {"<Enter>", PickListScreen("", {Entry("HUGE.DBF")}, 1)}},
@@ -193,11 +191,8 @@ TEST(FaultRoadTest, AFailedCommitNamesTheFileAndTheReasonAndLeavesNothing) {
   std::filesystem::create_directory(directory.File("T.KRV"));
   WriteFile(directory.File("T.KRV/inside"), "kept");
   const std::vector<ListedField> fields = {{"A", 'C', 3}};
-  ExpectedScreen problem;
-  problem.Centred(5, "Cannot write T.KRV: Is a directory", 14)
-      .Centred(7, "No contact file was written.", 15)
-      .Centred(24, "Press <Enter> to Continue", 15);
-  LocksUnknown(problem);
+  const ExpectedScreen problem =
+      ProblemScreen("Cannot write T.KRV: Is a directory", "No contact file was written.");
   auto session = StartTabvert(directory, Terminal{});
   ASSERT_TRUE(RunSteps(*session,
                        {

@@ -324,11 +324,9 @@ TEST(TableRoadTest, MoreLiveRecordsThanAContactFileCanNumberAreRefusedWithoutWri
   for (int i = 0; i < 32768; ++i) big.Record({"x"});
   WriteTable(directory.File("BIG.DBF"), big);
   const std::vector<ListedField> fields = {{"A", 'C', 1}};
-  ExpectedScreen refusal;
-  refusal.Centred(5, "BIG.DBF holds more than 32,767 live records", 14)
-      .Centred(7, "A contact file holds at most 32,767; nothing was written.", 15)
-      .Centred(24, "Press <Enter> to Continue", 15);
-  LocksUnknown(refusal);
+  const ExpectedScreen refusal =
+      ProblemScreen("BIG.DBF holds more than 32,767 live records",
+                    "A contact file holds at most 32,767; nothing was written.");
   auto session = StartTabvert(directory, Terminal{});
   ASSERT_TRUE(RunSteps(*session,
                        {

@@ -178,6 +178,14 @@ ExpectedScreen TotalsScreen(std::string_view table_name, std::string_view date_t
   return LocksUnknown(screen);
 }
 
+ExpectedScreen ProblemScreen(std::string_view what, std::string_view why) {
+  ExpectedScreen screen;
+  screen.Centred(5, std::string(what), 14)
+      .Centred(7, std::string(why), 15)
+      .Centred(24, "Press <Enter> to Continue", 15);
+  return LocksUnknown(screen);
+}
+
 ExpectedScreen ExistingContactFileScreen(std::string_view output_name) {
   ExpectedScreen screen;
   screen.Centred(5, std::string(output_name) + " exists!", 14);

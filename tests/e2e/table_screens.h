@@ -49,6 +49,10 @@ ExpectedScreen TotalsScreen(std::string_view table_name, std::string_view date_t
 // " <name> exists!" and the delete question.
 ExpectedScreen ExistingContactFileScreen(std::string_view output_name);
 
+// A page of the program's own about a failure: what failed in yellow on row 5, why or what it
+// means in white on row 7, and the key prompt.
+ExpectedScreen ProblemScreen(std::string_view what, std::string_view why);
+
 // A contact record as the conversion writes it.
 struct Contact {
   std::int16_t number = 0;
