@@ -73,6 +73,11 @@ inline GivenTable EmptyTable() {
 
 enum class TableWriter { kPythonDbf, kOgr2ogr };
 
+// The name of a writer in a parameterised test's name.
+inline std::string WriterTestName(TableWriter writer) {
+  return writer == TableWriter::kPythonDbf ? "PythonDbf" : "Ogr2ogr";
+}
+
 inline const char* WriterName(TableWriter writer) {
   return writer == TableWriter::kPythonDbf ? "python3-dbf" : "ogr2ogr";
 }

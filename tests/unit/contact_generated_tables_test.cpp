@@ -127,9 +127,7 @@ TEST_P(GeneratedTableTest, AnEmptyTableGivesAnEmptyContactFile) {
 INSTANTIATE_TEST_SUITE_P(Writers, GeneratedTableTest,
                          ::testing::Values(TableWriter::kPythonDbf, TableWriter::kOgr2ogr),
                          [](const auto& test_info) {
-                           return std::string(test_info.param == TableWriter::kPythonDbf
-                                                  ? "PythonDbf"
-                                                  : "Ogr2ogr");
+                           return testing::WriterTestName(test_info.param);
                          });
 
 }  // namespace
