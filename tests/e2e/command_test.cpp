@@ -64,11 +64,6 @@ std::string Describe(const Finished& finished) {
          finished.err;
 }
 
-void WriteTable(const std::string& path, const DbfBuilder& table) {
-  const std::vector<std::uint8_t> bytes = table.Bytes();
-  WriteFile(path, std::string(bytes.begin(), bytes.end()));
-}
-
 // A deleted record between live ones, a company with a comma, quotes and a letter beyond
 // ASCII (0x81 is u with diaeresis), and a category out of range.
 DbfBuilder Clients() {

@@ -21,18 +21,6 @@ namespace {
 
 using testing::DbfBuilder;
 
-constexpr std::string_view kDate = "Wednesday, Mar 3, 1993";
-
-void WriteTable(const std::string& path, const DbfBuilder& table) {
-  const std::vector<std::uint8_t> bytes = table.Bytes();
-  WriteFile(path, std::string(bytes.begin(), bytes.end()));
-}
-
-std::string Entry(std::string name) {
-  name.resize(12, ' ');
-  return name;
-}
-
 // The hidden names in the folder: temporary files.
 std::vector<std::string> HiddenIn(const std::string& folder) {
   std::vector<std::string> hidden;
@@ -194,17 +182,7 @@ TEST(FaultRoadTest, AFailedCommitNamesTheFileAndTheReasonAndLeavesNothing) {
   const ExpectedScreen problem =
       ProblemScreen("Cannot write T.KRV: Is a directory", "No contact file was written.");
   auto session = StartTabvert(directory, Terminal{});
-  ASSERT_TRUE(RunSteps(*session,
-                       {
-                           {"", PathPromptScreen()},
-                           {"<Enter>", PickListScreen("", {Entry("T.DBF")}, 1)},
-                           {"<Enter>", StructureScreen("T.DBF       ", kDate, fields, 2, 0, 1)},
-                           {"n", MappingScreen("T.DBF       ", kDate, 1, 2, "A")},
-                           {"4<Enter>", problem},
-                           {"<Enter>", ClosingQuestionScreen()},
-                           {"n", ExitBannerScreen()},
-                       },
-                       false));
+  ASSERT_TRUE(RunSteps(*session, OneFieldRoad("T.DBF", fields[0], 2, problem), false));
   EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
   EXPECT_EQ(session->Output().find("transfered"), std::string::npos);
   EXPECT_EQ(ListDirectory(directory.path()), (std::vector<std::string>{"T.DBF", "T.KRV"}));

@@ -17,13 +17,6 @@ namespace {
 
 using testing::DbfBuilder;
 
-constexpr std::string_view kDate = "Wednesday, Mar 3, 1993";
-
-void WriteTable(const std::string& path, const DbfBuilder& table) {
-  const std::vector<std::uint8_t> bytes = table.Bytes();
-  WriteFile(path, std::string(bytes.begin(), bytes.end()));
-}
-
 // A table of customers with a field of every type, a deleted record between live ones, and
 // values that test the decoding on the way into the contact record.
 DbfBuilder Customers() {
@@ -85,11 +78,6 @@ std::string CustomerContacts() {
   cy.city = "Capital City";
   cy.link_id = "-1";
   return ContactBytes(ann) + ContactBytes(bob) + ContactBytes(cy);
-}
-
-std::string Entry(std::string name) {
-  name.resize(12, ' ');
-  return name;
 }
 
 // Steps from the structure screen's question through the mapping to the totals.
@@ -296,17 +284,7 @@ TEST(TableRoadTest, RecordsAnnouncedButNotHeldAreNotInventedAndTheTotalsSaySo) {
   ExpectedScreen totals = TotalsScreen("SHORT.DBF   ", kDate, 1, 5, 2);
   totals.Centred(20, "The header announced 5 records; the file held 2.", 15);
   auto session = StartTabvert(directory, Terminal{});
-  ASSERT_TRUE(RunSteps(*session,
-                       {
-                           {"", PathPromptScreen()},
-                           {"<Enter>", PickListScreen("", {Entry("SHORT.DBF")}, 1)},
-                           {"<Enter>", StructureScreen("SHORT.DBF   ", kDate, fields, 5, 0, 1)},
-                           {"n", MappingScreen("SHORT.DBF   ", kDate, 1, 5, "A")},
-                           {"4<Enter>", totals},
-                           {"<Enter>", ClosingQuestionScreen()},
-                           {"n", ExitBannerScreen()},
-                       },
-                       false));
+  ASSERT_TRUE(RunSteps(*session, OneFieldRoad("SHORT.DBF", fields[0], 5, totals), false));
   EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
   Contact first;
   first.number = 1;
@@ -328,17 +306,7 @@ TEST(TableRoadTest, MoreLiveRecordsThanAContactFileCanNumberAreRefusedWithoutWri
       ProblemScreen("BIG.DBF holds more than 32,767 live records",
                     "A contact file holds at most 32,767; nothing was written.");
   auto session = StartTabvert(directory, Terminal{});
-  ASSERT_TRUE(RunSteps(*session,
-                       {
-                           {"", PathPromptScreen()},
-                           {"<Enter>", PickListScreen("", {Entry("BIG.DBF")}, 1)},
-                           {"<Enter>", StructureScreen("BIG.DBF     ", kDate, fields, 32768, 0, 1)},
-                           {"n", MappingScreen("BIG.DBF     ", kDate, 1, 32768, "A")},
-                           {"4<Enter>", refusal},
-                           {"<Enter>", ClosingQuestionScreen()},
-                           {"n", ExitBannerScreen()},
-                       },
-                       false));
+  ASSERT_TRUE(RunSteps(*session, OneFieldRoad("BIG.DBF", fields[0], 32768, refusal), false));
   EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
   EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"BIG.DBF"});
 }

@@ -178,6 +178,25 @@ ExpectedScreen TotalsScreen(std::string_view table_name, std::string_view date_t
   return LocksUnknown(screen);
 }
 
+std::string Entry(std::string name) {
+  name.resize(12, ' ');
+  return name;
+}
+
+std::vector<Step> OneFieldRoad(std::string_view listed_name, const ListedField& field, long records,
+                               const ExpectedScreen& after_mapping) {
+  const std::string shown = Entry(std::string(listed_name));
+  return {
+      {"", PathPromptScreen()},
+      {"<Enter>", PickListScreen("", {shown}, 1)},
+      {"<Enter>", StructureScreen(shown, kDate, {field}, records, 0, 1)},
+      {"n", MappingScreen(shown, kDate, 1, records, field.name)},
+      {"4<Enter>", after_mapping},
+      {"<Enter>", ClosingQuestionScreen()},
+      {"n", ExitBannerScreen()},
+  };
+}
+
 ExpectedScreen ProblemScreen(std::string_view what, std::string_view why) {
   ExpectedScreen screen;
   screen.Centred(5, std::string(what), 14)

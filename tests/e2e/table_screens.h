@@ -8,8 +8,15 @@
 #include <vector>
 
 #include "screen_expectation.h"
+#include "tabvert_run.h"
 
 namespace tabvert::e2e {
+
+// The long date text of a table made with DbfBuilder().Date(93, 3, 3).
+inline constexpr std::string_view kDate = "Wednesday, Mar 3, 1993";
+
+// A name as the pick list lists it: padded with blanks to 12 characters.
+std::string Entry(std::string name);
 
 // A number right-aligned in width places, with thousands separators when grouped (for the
 // small non-negative numbers the cases show).
@@ -52,6 +59,12 @@ ExpectedScreen ExistingContactFileScreen(std::string_view output_name);
 // A page of the program's own about a failure: what failed in yellow on row 5, why or what it
 // means in white on row 7, and the key prompt.
 ExpectedScreen ProblemScreen(std::string_view what, std::string_view why);
+
+// The road of a one-field table (dated as kDate), found alone in the start directory, from the
+// path prompt through its structure page and the mapping of its field to 4, then the screen that
+// follows, the closing question and the exit banner.
+std::vector<Step> OneFieldRoad(std::string_view listed_name, const ListedField& field, long records,
+                               const ExpectedScreen& after_mapping);
 
 // A contact record as the conversion writes it.
 struct Contact {

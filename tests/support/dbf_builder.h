@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -159,5 +160,13 @@ class DbfBuilder {
   bool end_marker_ = true;
   std::optional<std::size_t> truncate_to_;
 };
+
+// Writes the table's bytes to a new file at path.
+inline void WriteTable(const std::string& path, const DbfBuilder& table) {
+  const std::vector<std::uint8_t> bytes = table.Bytes();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
 
 }  // namespace tabvert::testing
