@@ -2,8 +2,6 @@
 // without the screen, and a directory that cannot be entered is reported before it starts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,13 +32,10 @@ class CommandLineTest : public ::testing::TestWithParam<Case> {};
 // is a pipe when the case writes there, the same terminal when it must not.
 TEST_P(CommandLineTest, AnswersWithoutTouchingTheTerminal) {
   const Case& given = GetParam();
-  int master = -1;
-  int slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  termios before{};
-  tcgetattr(slave, &before);
+  const QuietTerminal terminal;
   const bool writes_out = !given.out_start.empty();
-  const Ended ended = RunWithoutScreen(given.arguments, slave, writes_out ? -1 : slave);
+  const Ended ended =
+      RunWithoutScreen(given.arguments, terminal.fd(), writes_out ? -1 : terminal.fd());
 
   EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == given.status)
       << DescribeStatus(ended.status) << "\n"
@@ -57,14 +52,7 @@ TEST_P(CommandLineTest, AnswersWithoutTouchingTheTerminal) {
       EXPECT_EQ(ended.err, expected);
     }
   }
-  termios after{};
-  tcgetattr(slave, &after);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  pollfd entry{master, POLLIN, 0};
-  EXPECT_EQ(poll(&entry, 1, 0), 0) << "the program wrote to the terminal";
-  close(master);
-  close(slave);
+  EXPECT_TRUE(terminal.Untouched());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,8 +3,6 @@
 // is checked on; the ways out by key and by signal; terminal size; no terminal at all.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -266,21 +264,10 @@ TEST(NoTerminalTest, InputNotATerminalIsReportedOnStandardError) {
 }
 
 TEST(NoTerminalTest, OutputNotATerminalIsReportedAndTheTerminalUntouched) {
-  int master = -1;
-  int slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  termios before{};
-  tcgetattr(slave, &before);
-  const Ended ended = RunWithoutScreen({}, slave, -1);
+  const QuietTerminal terminal;
+  const Ended ended = RunWithoutScreen({}, terminal.fd(), -1);
   ExpectOneLineAndStatusOne(ended);
-  termios after{};
-  tcgetattr(slave, &after);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  pollfd entry{master, POLLIN, 0};
-  EXPECT_EQ(poll(&entry, 1, 0), 0) << "the program wrote to the terminal";
-  close(master);
-  close(slave);
+  EXPECT_TRUE(terminal.Untouched());
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "tabvert_run.h"
 
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <sstream>
+#include <stdexcept>
 
 #include "app/settings.h"
 
@@ -235,6 +237,31 @@ bool SameTermios(const termios& a, const termios& b) {
     return ::testing::AssertionFailure() << "standard error: " << session.ErrorOutput();
   }
   return GaveTerminalBack(session);
+}
+
+QuietTerminal::QuietTerminal() {
+  if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  tcgetattr(slave_, &before_);
+}
+
+QuietTerminal::~QuietTerminal() {
+  close(master_);
+  close(slave_);
+}
+
+::testing::AssertionResult QuietTerminal::Untouched() const {
+  termios after{};
+  tcgetattr(slave_, &after);
+  if (after.c_lflag != before_.c_lflag || after.c_iflag != before_.c_iflag) {
+    return ::testing::AssertionFailure() << "the program changed the terminal's modes";
+  }
+  pollfd pending{master_, POLLIN, 0};
+  if (poll(&pending, 1, 0) != 0) {
+    return ::testing::AssertionFailure() << "the program wrote to the terminal";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace tabvert::e2e

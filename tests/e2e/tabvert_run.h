@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <memory>
 #include <string>
@@ -45,6 +46,24 @@ struct Ended {
 // Runs the program with these arguments and descriptors as its standard input and output (-1:
 // a pipe that is read), standard error on a pipe, in a small environment of its own.
 Ended RunWithoutScreen(const std::vector<std::string>& arguments, int input_fd, int output_fd);
+
+// A pseudo-terminal for a run that must not touch it: Untouched() holds when its modes are
+// still those it had when it was opened and nothing was written to it.
+class QuietTerminal {
+ public:
+  QuietTerminal();
+  ~QuietTerminal();
+  QuietTerminal(const QuietTerminal&) = delete;
+  QuietTerminal& operator=(const QuietTerminal&) = delete;
+
+  int fd() const { return slave_; }
+  ::testing::AssertionResult Untouched() const;
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  termios before_{};
+};
 
 inline constexpr std::string_view kTitle = "Tabvert Program v 1.01";
 inline constexpr std::string_view kPathPrompt = "Type PATH (e.g. C:\\DB) or <Enter> for current:";
