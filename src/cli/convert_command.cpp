@@ -1,5 +1,4 @@
 // tabvert convert [--force] [--output FILE.KRV] --map MAP TABLE.DBF...
-#include <cctype>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "console/console.h"
 #include "contact/conversion_report.h"
 #include "format/text.h"
+#include "platform/dos_names.h"
 #include "select/select_table.h"
 
 namespace tabvert::cli {
@@ -46,14 +46,6 @@ ParsedMap ReadMapArgument(std::string_view argument, platform::FileSystem& files
   const platform::Result<std::string> contents = ReadWhole(**file);
   if (!contents) return MapError{Failure(what, contents.error())};
   return ParseMapLines(*contents, name);
-}
-
-bool EndsWithTableExtension(std::string_view name) {
-  const std::string trimmed(format::TrimBlanks(name));
-  if (trimmed.size() < 4) return false;
-  std::string extension = trimmed.substr(trimmed.size() - 4);
-  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return extension == ".DBF";
 }
 
 // Clears the way for the contact file as the screens do after Y: the contact file and its
@@ -152,7 +144,7 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
   }
   if (output && output->empty()) return UsageError(err, "--output names no file", kConvertSynopsis);
   // The contact file replaces its name when the run ends: over a table, that table is lost.
-  if (output && EndsWithTableExtension(*output)) {
+  if (output && platform::HasDbfExtension(format::TrimBlanks(*output))) {
     return UsageError(err, "--output " + *output + " names a table, not a contact file",
                       kConvertSynopsis);
   }
