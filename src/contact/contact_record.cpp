@@ -73,11 +73,18 @@ std::span<std::uint8_t> TextOf(ContactRecord& record, const ContactField& field)
   return std::span<std::uint8_t>(record.bytes).subspan(field.offset, field.width);
 }
 
-// The first width bytes of text, padded with blanks to width.
-void PutText(std::span<std::uint8_t> cells, std::string_view text) {
-  const std::size_t count = std::min(cells.size(), text.size());
-  std::copy_n(text.begin(), count, cells.begin());
-  std::fill(cells.begin() + static_cast<std::ptrdiff_t>(count), cells.end(), std::uint8_t{' '});
+// Writes text into the cells from position `from` on, as far as it fits, and blanks what an
+// earlier value left behind it; written is how far the cells held anything but blanks, and
+// the result how far they do now.
+std::size_t PutText(std::span<std::uint8_t> cells, std::size_t from, std::string_view text,
+                    std::size_t written) {
+  const std::size_t end = from + std::min(cells.size() - from, text.size());
+  std::copy_n(reinterpret_cast<const std::uint8_t*>(text.data()), end - from, cells.data() + from);
+  if (written > end) {
+    std::fill(cells.begin() + static_cast<std::ptrdiff_t>(end),
+              cells.begin() + static_cast<std::ptrdiff_t>(written), std::uint8_t{' '});
+  }
+  return end;
 }
 
 // The length of the content without its trailing blanks and NULs; its leading blanks stay.
@@ -89,17 +96,14 @@ std::size_t PresentLength(std::span<const std::uint8_t> cells) {
              : static_cast<std::size_t>(trimmed.data() - content.data()) + trimmed.size();
 }
 
-void Append(std::span<std::uint8_t> cells, std::string_view value) {
-  const std::size_t present = PresentLength(cells);
-  if (present == 0) {
-    PutText(cells, value);
-    return;
-  }
+std::size_t Append(std::span<std::uint8_t> cells, std::string_view value, std::size_t written) {
+  // Content can only be where something was written.
+  const std::size_t present = written == 0 ? 0 : PresentLength(cells.first(written));
+  if (present == 0) return PutText(cells, 0, value, written);
   // The present content stays where it is; the blank and the value follow as far as they fit.
-  std::span<std::uint8_t> rest = cells.subspan(present);
-  if (rest.empty()) return;
-  rest[0] = ' ';
-  PutText(rest.subspan(1), value);
+  if (present == cells.size()) return written;
+  cells[present] = ' ';
+  return PutText(cells, present + 1, value, written);
 }
 
 std::int32_t InRange(std::int32_t value, std::int32_t highest) {
@@ -121,11 +125,10 @@ void StoreValue(ContactRecord& record, std::string_view value, const ContactFiel
     case kAppendingText:
     case kReplacingText: {
       const std::span<std::uint8_t> cells = TextOf(record, field);
-      if (field.kind == kAppendingText) {
-        Append(cells, value);
-      } else {
-        PutText(cells, value);
-      }
+      std::uint8_t& written = record.written[static_cast<std::size_t>(field.number - 1)];
+      written = static_cast<std::uint8_t>(field.kind == kAppendingText
+                                              ? Append(cells, value, written)
+                                              : PutText(cells, 0, value, written));
       break;
     }
   }
@@ -148,6 +151,7 @@ const std::array<ContactField, 23>& ContactFields() {
 
 void ClearContactRecord(ContactRecord& record) {
   record.bytes = kBlankRecord;
+  record.written = {};
 }
 
 bool IsStorable(std::int16_t target) {

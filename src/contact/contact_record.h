@@ -15,6 +15,9 @@ inline constexpr std::size_t kContactRecordSize = 262;
 
 struct ContactRecord {
   std::array<std::uint8_t, kContactRecordSize> bytes{};
+  // For each field, in record order: how far from its start storing may have changed it since
+  // the record was cleared. Beyond that it is still blank, so storing need look no further.
+  std::array<std::uint8_t, 23> written{};
 };
 
 enum class FieldKind { kInteger16, kInteger32, kAppendingText, kReplacingText };

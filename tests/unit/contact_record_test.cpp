@@ -151,6 +151,15 @@ TEST(StoreFieldTest, AppendsToTheAppendingTextsAndReplacesTheOthers) {
       {"zip cut", {{12, "123456789012"}}, 12, "1234567890"},
       {"replaced by a shorter value", {{13, "555-123-4567"}, {13, "911"}}, 13, "911"},
       {"replaced by nothing", {{15, "555-123-4567"}, {15, ""}}, 15, ""},
+      {"NULs replaced by blanks", {{14, std::string("555\0\0\0\0", 7)}, {14, "9"}}, 14, "9"},
+      {"a NUL tail blanked behind the value",
+       {{4, std::string("AB\0\0\0\0", 6)}, {4, "C"}},
+       4,
+       "AB C"},
+      {"a cut value's NULs give way",
+       {{3, std::string("ABCDEFGHIJ\0\0X", 13)}, {3, "Z"}},
+       3,
+       "ABCDEFGHIJ Z"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
