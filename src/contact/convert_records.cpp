@@ -203,11 +203,13 @@ Conversion ConvertRecords(console::Console& console, dbf::Table& table, const Fi
       // The table's last field completes the record, whether its value went anywhere or not.
       for (std::size_t f = 0; f < slices.size(); ++f) {
         const FieldSlice& slice = slices[f];
+        // Every slice lies within the record text: SliceFields cut it to fit.
         const std::string_view value =
             slice.target == 0
                 ? std::string_view()
                 : format::TrimBlanks(dbf::DecodeField(
-                      record_text.substr(slice.offset, slice.length), slice.type, decoded));
+                      std::string_view(record_text.data() + slice.offset, slice.length), slice.type,
+                      decoded));
         const platform::Result<StoreResult> stored =
             StoreField(record, value, slice.target, f + 1 == slices.size(), *contact_file);
         if (!stored) return Failed(conversion, "Cannot write " + OutputName, stored.error());

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace tabvert::format {
 namespace {
@@ -20,18 +21,14 @@ int HexDigit(char c) {
 }  // namespace
 
 std::string_view TrimBlanks(std::string_view text) {
-  // The end first, so that a text of blanks alone costs no scan from the start.
-  std::size_t last = text.size();
-  // Fixed-width fields end in long runs of blanks: eight of them are passed over at once.
-  constexpr std::string_view kEightBlanks = "        ";
-  while (last >= kEightBlanks.size() &&
-         text.substr(last - kEightBlanks.size(), kEightBlanks.size()) == kEightBlanks) {
-    last -= kEightBlanks.size();
-  }
-  while (last > 0 && IsBlank(text[last - 1])) --last;
-  std::size_t first = 0;
-  while (first < last && IsBlank(text[first])) ++first;
-  return text.substr(first, last - first);
+  const char* first = text.data();
+  const char* last = first + text.size();
+  // The end first, so that a text of blanks alone costs no scan from the start. Fixed-width
+  // fields end in long runs of blanks: eight of them are passed over at once.
+  while (last - first >= 8 && std::memcmp(last - 8, "        ", 8) == 0) last -= 8;
+  while (last > first && IsBlank(last[-1])) --last;
+  while (first < last && IsBlank(*first)) ++first;
+  return {first, static_cast<std::size_t>(last - first)};
 }
 
 std::int32_t ReadWholeNumber(std::string_view text) {
