@@ -9,9 +9,11 @@ if [ ! -f "$build/compile_commands.json" ]; then
   exit 2
 fi
 jobs=$(( $(nproc) > 4 ? 4 : $(nproc) ))
-# Each file's findings are printed whole; any finding fails the run.
+# Each file's findings are printed whole; any finding fails the run. The link-time
+# optimisation flags of the compiler are not clang's to judge.
 output=$(git ls-files 'src/*.cpp' |
-  xargs -P "$jobs" -n 4 clang-tidy --quiet -p "$build" --warnings-as-errors='*' 2>/dev/null) ||
+  xargs -P "$jobs" -n 4 clang-tidy --quiet -p "$build" --warnings-as-errors='*' \
+    --extra-arg=-Wno-ignored-optimization-argument 2>/dev/null) ||
   {
     printf '%s\n' "$output"
     echo "== clang-tidy found something in src/"
