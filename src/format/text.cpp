@@ -58,4 +58,81 @@ std::int32_t ReadWholeNumber(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
+namespace {
+
+void AppendEscape(std::string& text, unsigned char byte) {
+  switch (byte) {
+    case '\n':
+      text += "\\n";
+      return;
+    case '\t':
+      text += "\\t";
+      return;
+    case '\r':
+      text += "\\r";
+      return;
+    default:
+      break;
+  }
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  text += "\\x";
+  text += kDigits[byte >> 4];
+  text += kDigits[byte & 0x0F];
+}
+
+// The length of the well-formed UTF-8 sequence at the start of text, 0 when there is none.
+std::size_t SequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  if (length == 0 || text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+  }
+  // Overlong forms, surrogates and code points past U+10FFFF are not well formed.
+  if (lead == 0xE0 && byte(1) < 0xA0) return 0;
+  if (lead == 0xED && byte(1) > 0x9F) return 0;
+  if (lead == 0xF0 && byte(1) < 0x90) return 0;
+  if (lead == 0xF4 && byte(1) > 0x8F) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string EscapeControls(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      AppendEscape(escaped, byte);
+      ++i;
+      continue;
+    }
+    if (byte < 0x80) {
+      escaped += text[i++];
+      continue;
+    }
+    const std::size_t length = SequenceLength(text.substr(i));
+    if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+      // U+0080 to U+009F: the C1 controls in UTF-8.
+      AppendEscape(escaped, byte);
+      AppendEscape(escaped, static_cast<unsigned char>(text[i + 1]));
+      i += 2;
+    } else if (length > 0) {
+      escaped.append(text.substr(i, length));
+      i += length;
+    } else if (byte < 0xA0) {
+      AppendEscape(escaped, byte);  // a raw C1 control, as an 8-bit terminal would take it
+      ++i;
+    } else {
+      escaped += text[i++];
+    }
+  }
+  return escaped;
+}
+
 }  // namespace tabvert::format

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tabvert::format {
@@ -13,5 +14,11 @@ std::string_view TrimBlanks(std::string_view text);
 // hexadecimal digits; otherwise an optional sign and decimal digits up to the first other
 // character. No digits give 0; the arithmetic wraps at 32 bits.
 std::int32_t ReadWholeNumber(std::string_view text);
+
+// Outside text (a file's name, a line of a file) made safe to echo on a terminal: control
+// characters, which could move the cursor or retitle the window, and a newline, which would
+// split a one-line report, become escapes ("\n", "\t", "\r", "\x1b"); so do the C1 controls,
+// raw or encoded in UTF-8. Everything else stays as it is, UTF-8 or not.
+std::string EscapeControls(std::string_view text);
 
 }  // namespace tabvert::format

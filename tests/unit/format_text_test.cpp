@@ -24,6 +24,32 @@ TEST(TrimBlanksTest, DropsBlanksAndNulsAtBothEndsOnly) {
   for (const Case& c : cases) EXPECT_EQ(TrimBlanks(c.text), c.trimmed) << c.text;
 }
 
+TEST(EscapeControlsTest, ControlsBecomeEscapesAndTextStays) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"CONTACTS.DBF", "CONTACTS.DBF"},
+      {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
+      {"\x1b]2;title\a", "\\x1b]2;title\\x07"},
+      {"nul\0del\x7f"s, "nul\\x00del\\x7f"},
+      {"C:\\DB\\x.dbf", "C:\\DB\\x.dbf"},  // a backslash is text
+      {"caf\xc3\xa9 \xe2\x96\xa0 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x96\xa0 \xf0\x9f\x98\x80"},
+      {"\xc2\x9b"
+       "31m",
+       "\\xc2\\x9b"
+       "31m"},  // U+009B, the one-byte CSI, in UTF-8
+      {"\x9b"
+       "31m",
+       "\\x9b"
+       "31m"},                     // the same raw, as an 8-bit terminal takes it
+      {"\xe9t\xe9", "\xe9t\xe9"},  // Latin-1 letters stay as they are
+      {"\xc3", "\xc3"},            // a cut sequence is not a control
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeControls(c.text), c.shown) << c.text;
+}
+
 TEST(ReadWholeNumberTest, DecimalHexadecimalAndWrap) {
   struct Case {
     std::string text;
