@@ -129,7 +129,8 @@ bool Converted(dbf::Table& table, platform::FileSystem& files, const std::string
   // Every field goes somewhere but the logical one, so that each is decoded and stored.
   const contact::FieldMap map{0,  4, 5, 6,  7,  8,  9,  10, 11, 12, 13,
                               15, 3, 2, 16, 17, 19, 21, 19, 14, 0};
-  const contact::Conversion conversion = cli::ConvertWithoutScreen(table, map, files, output_name);
+  const contact::Conversion conversion =
+      cli::ConvertWithoutScreen(table, map, files, output_name, platform::Replacing::kRegularFile);
   return conversion.outcome == contact::Conversion::Outcome::kConverted &&
          conversion.RecordsTransferred == expected;
 }

@@ -1,5 +1,7 @@
 // Tabvert: converts dBASE III tables into KRV contact files, on a full-screen terminal.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -9,6 +11,7 @@
 #include "app/main_flow.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "format/text.h"
 #include "platform/fatal_signals.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_printer.h"
@@ -20,20 +23,26 @@ namespace {
 
 using namespace tabvert;
 
+// Arguments and names come from outside: never raw to the terminal.
 void Complain(const std::string& message) {
-  std::fprintf(stderr, "tabvert: %s\n", message.c_str());
+  std::fprintf(stderr, "tabvert: %s\n", format::EscapeControls(message).c_str());
 }
 
 // Help, the version or a usage error: answered without the screen, the terminal untouched.
 int AnswerWithoutScreen(const cli::ParsedArguments& parsed) {
   if (const auto* usage = std::get_if<cli::UsageError>(&parsed)) {
-    std::fprintf(stderr, "tabvert: %s\n%s", usage->message.c_str(), cli::UsageText().c_str());
+    Complain(usage->message);
+    std::fputs(cli::UsageText().c_str(), stderr);
     return 2;
   }
   const bool help = std::get<cli::Invocation>(parsed).action == cli::Action::kHelp;
-  std::fputs((help ? cli::UsageText() : cli::VersionText()).c_str(), stdout);
   // A full disk or a closed pipe is a failure, not a silent success.
-  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+  if (std::fputs((help ? cli::UsageText() : cli::VersionText()).c_str(), stdout) >= 0 &&
+      std::fflush(stdout) == 0) {
+    return 0;
+  }
+  Complain(std::string("cannot write to standard output: ") + std::strerror(errno));
+  return 1;
 }
 
 int RunScreens(const std::string& directory) {
@@ -69,7 +78,7 @@ int RunScriptCommand(const std::vector<std::string>& arguments) {
   // A command killed half-way leaves no temporary contact file either.
   platform::InstallFatalSignalHandlers();
   // Names on a command line are the locale's own bytes, and go back out as they came.
-  auto files = platform::MakePosixFileSystem(false);
+  auto files = platform::MakePosixFileSystem(false, platform::NameRule::kAsWrittenFirst);
   return cli::RunCommand(arguments, *files, stdout, stderr);
 }
 

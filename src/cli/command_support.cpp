@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "format/text.h"
 #include "platform/cp437.h"
 
 namespace tabvert::cli {
@@ -34,12 +35,14 @@ std::string OptionParser::Problem() const {
 }
 
 std::vector<std::string> OptionParser::Operands() const {
-  return {copies_.begin() + optind, copies_.end()};
+  // getopt_long has moved the operands behind the options in argv_, not in copies_.
+  return {argv_.begin() + optind, argv_.end() - 1};
 }
 
 int UsageError(std::FILE* err, std::string_view message, std::string_view synopsis) {
-  std::fprintf(err, "tabvert: %.*s\nusage: %.*s\n", static_cast<int>(message.size()),
-               message.data(), static_cast<int>(synopsis.size()), synopsis.data());
+  const std::string shown = format::EscapeControls(message);
+  std::fprintf(err, "tabvert: %s\nusage: %.*s\n", shown.c_str(), static_cast<int>(synopsis.size()),
+               synopsis.data());
   return 2;
 }
 
@@ -83,7 +86,8 @@ bool OpenTable(platform::FileSystem& files, const std::string& argument,
 }
 
 void Complain(std::FILE* err, std::string_view message) {
-  std::fprintf(err, "tabvert: %.*s\n", static_cast<int>(message.size()), message.data());
+  // Names and lines in messages come from outside: never raw to the terminal.
+  std::fprintf(err, "tabvert: %s\n", format::EscapeControls(message).c_str());
 }
 
 std::string Failure(std::string_view what, const platform::Error& error) {
@@ -94,11 +98,13 @@ void Complain(std::FILE* err, std::string_view what, const platform::Error& erro
   Complain(err, Failure(what, error));
 }
 
-bool Flushed(std::FILE* out, std::FILE* err) {
+bool Flushed(std::FILE* out, std::FILE* err, Reader reader) {
+  // errno is that of the failed flush, or of the failed write that set the stream's error.
   if (std::fflush(out) == 0 && std::ferror(out) == 0) return true;
-  // A reader that stopped early (dump | head) needs no message.
-  if (errno != EPIPE)
-    Complain(err, std::string("cannot write to standard output: ") + std::strerror(errno));
+  // A reader of the data that stopped early (dump | head) needs no message.
+  if (errno == EPIPE && reader == Reader::kMayStopEarly) return false;
+  const std::string reason = errno != 0 ? std::strerror(errno) : "write error";
+  Complain(err, "cannot write to standard output: " + reason);
   return false;
 }
 

@@ -70,8 +70,13 @@ std::string Failure(std::string_view what, const platform::Error& error);
 // "tabvert: " and the failure on err.
 void Complain(std::FILE* err, std::string_view what, const platform::Error& error);
 
-// Standard output took everything (a full disk or a closed pipe is a failure).
-bool Flushed(std::FILE* out, std::FILE* err);
+// Who reads standard output: a reader of data (a pager, head) may stop early, and then a
+// closed pipe fails the command without a message; any other reader should have seen it all.
+enum class Reader { kWantsAll, kMayStopEarly };
+
+// Standard output took everything (a full disk or a closed pipe is a failure), or a message
+// says why not.
+bool Flushed(std::FILE* out, std::FILE* err, Reader reader = Reader::kWantsAll);
 
 // Code page 437 bytes as the characters the screen shows for them, in UTF-8.
 std::string Cp437AsUtf8(std::string_view bytes);

@@ -29,7 +29,7 @@ std::string CommandsSynopsis();
 // The conversion run the convert command makes of an accepted table: the screens' own, on a
 // terminal that shows nothing.
 contact::Conversion ConvertWithoutScreen(dbf::Table& table, const contact::FieldMap& map,
-                                         platform::FileSystem& files,
-                                         const std::string& OutputName);
+                                         platform::FileSystem& files, const std::string& OutputName,
+                                         platform::Replacing replacing);
 
 }  // namespace tabvert::cli

@@ -27,62 +27,96 @@ struct Job {
   bool accepted = false;
 };
 
-platform::Result<std::string> ReadWhole(platform::InputFile& file) {
-  std::string contents(file.Size(), '\0');
-  const platform::Result<std::size_t> got =
-      file.ReadAt(0, {reinterpret_cast<std::uint8_t*>(contents.data()), contents.size()});
-  if (!got) return got.error();
-  contents.resize(*got);
-  return contents;
-}
+// A map has a few hundred short lines at most; anything much longer is not a map.
+constexpr std::size_t kLongestMapFile = std::size_t{1} << 20;
 
-// The map as asked for: the argument itself, or the lines of the file after an "@".
+// The map as asked for: the argument itself, or the lines of the file after an "@", which
+// may be any file that can be read (a pipe of the shell's, a device).
 ParsedMap ReadMapArgument(std::string_view argument, platform::FileSystem& files) {
   if (!argument.starts_with('@')) return ParseMapText(argument);
   const std::string name(argument.substr(1));
-  const std::string what = "cannot read the map file " + name;
-  const platform::Result<std::unique_ptr<platform::InputFile>> file = files.OpenForReading(name);
-  if (!file) return MapError{Failure(what, file.error())};
-  const platform::Result<std::string> contents = ReadWhole(**file);
-  if (!contents) return MapError{Failure(what, contents.error())};
+  if (name.empty()) return MapError{"\"@\" names no map file"};
+  const platform::Result<std::string> contents = files.ReadSmallFile(name, kLongestMapFile);
+  if (!contents) return MapError{Failure("cannot read the map file " + name, contents.error())};
   return ParseMapLines(*contents, name);
 }
 
-// Clears the way for the contact file as the screens do after Y: the contact file and its
-// companions go, but only when the user said --force; false, after saying why, otherwise.
-bool ClearOutput(platform::FileSystem& files, const std::string& output, bool force,
-                 std::FILE* err) {
+// The contact file and its companions: the files a conversion replaces or removes.
+std::vector<std::string> OutputNames(const std::string& output) {
   std::vector<std::string> names = {output};
   for (std::string& companion : select::CompanionNames(select::BaseName(output))) {
     names.push_back(std::move(companion));
   }
-  for (const std::string& name : names) {
-    if (!files.Exists(name)) continue;
-    if (!force) {
-      Complain(err, name + " exists; --force replaces it");
+  return names;
+}
+
+// Whether the contact file may be written: each of its names is free, or (with --force) a
+// regular file other than the table itself. Nothing is removed here: the contact file takes
+// the old one's place only once it is complete, and the companions go after it. False, after
+// saying why, when it may not.
+bool OutputIsClear(platform::FileSystem& files, const Job& job, const std::string& output,
+                   bool force, std::FILE* err) {
+  const platform::FileIdentity table = job.table.file->Identity();
+  for (const std::string& name : OutputNames(output)) {
+    const platform::Result<platform::Entry> entry = files.EntryOf(name);
+    if (!entry) {
+      Complain(err, "cannot look at " + name, entry.error());
       return false;
     }
-    if (const platform::Result<void> deleted = files.Delete(name); !deleted) {
-      Complain(err, "cannot delete " + name, deleted.error());
+    switch (entry->kind) {
+      case platform::EntryKind::kNone:
+        continue;
+      case platform::EntryKind::kRegularFile:
+        break;
+      case platform::EntryKind::kDirectory:
+      case platform::EntryKind::kOther:
+        // Devices, pipes and folders are never replaced, --force or not.
+        Complain(err, name + " exists and is not a regular file; it is left as it is");
+        return false;
+    }
+    if (table != platform::FileIdentity{} && entry->identity == table) {
+      Complain(err, name + " is the table " + job.argument + " itself; --output names another");
+      return false;
+    }
+    if (!force) {
+      Complain(err, name + " exists; --force replaces it");
       return false;
     }
   }
   return true;
 }
 
+// After a forced conversion: the companions of the old contact file go, as they go before a
+// conversion on the screens. False, after saying why, when one cannot be removed.
+bool RemoveCompanions(platform::FileSystem& files, const std::string& output, std::FILE* err) {
+  bool removed = true;
+  const std::vector<std::string> names = OutputNames(output);
+  for (auto name = names.begin() + 1; name != names.end(); ++name) {
+    const platform::Result<platform::Entry> entry = files.EntryOf(*name);
+    if (!entry || entry->kind != platform::EntryKind::kRegularFile) continue;
+    if (const platform::Result<void> deleted = files.Delete(*name); !deleted) {
+      Complain(err, "cannot delete " + *name, deleted.error());
+      removed = false;
+    }
+  }
+  return removed;
+}
+
 // Converts one accepted table; false, after saying why, when it was not converted.
 bool Convert(Job& job, platform::FileSystem& files, const std::string& output, bool force,
              std::FILE* out, std::FILE* err) {
-  if (!ClearOutput(files, output, force, err)) return false;
-  const contact::Conversion conversion = ConvertWithoutScreen(job.table, job.map, files, output);
+  if (!OutputIsClear(files, job, output, force, err)) return false;
+  const contact::Conversion conversion = ConvertWithoutScreen(
+      job.table, job.map, files, output,
+      force ? platform::Replacing::kRegularFile : platform::Replacing::kNothing);
   switch (conversion.outcome) {
     case contact::Conversion::Outcome::kConverted: {
       std::string line = job.argument + " -> " + output + ": " +
                          std::to_string(conversion.RecordsTransferred) + " records transferred";
       const std::string note = contact::ShortTableNote(conversion);
       if (!note.empty()) line += ". " + note;
-      std::fprintf(out, "%s\n", line.c_str());
-      return true;
+      std::fprintf(out, "%s\n", format::EscapeControls(line).c_str());
+      return !force || RemoveCompanions(files, output, err);
     }
     case contact::Conversion::Outcome::kFailed:
       Complain(err, conversion.failure);
@@ -98,11 +132,11 @@ bool Convert(Job& job, platform::FileSystem& files, const std::string& output, b
 }  // namespace
 
 contact::Conversion ConvertWithoutScreen(dbf::Table& table, const contact::FieldMap& map,
-                                         platform::FileSystem& files,
-                                         const std::string& OutputName) {
+                                         platform::FileSystem& files, const std::string& OutputName,
+                                         platform::Replacing replacing) {
   HeadlessTerminal terminal;
   console::Console console(terminal);
-  return contact::ConvertRecords(console, table, map, files, OutputName);
+  return contact::ConvertRecords(console, table, map, files, OutputName, replacing);
 }
 
 int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& files,
@@ -143,6 +177,10 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
     return UsageError(err, "--output takes one table only", kConvertSynopsis);
   }
   if (output && output->empty()) return UsageError(err, "--output names no file", kConvertSynopsis);
+  if (output && output->find_last_of("/\\") + 1 == format::TrimBlanks(*output).size()) {
+    return UsageError(err, "--output " + *output + " names a folder, not a contact file",
+                      kConvertSynopsis);
+  }
   // The contact file replaces its name when the run ends: over a table, that table is lost.
   if (output && platform::HasDbfExtension(format::TrimBlanks(*output))) {
     return UsageError(err, "--output " + *output + " names a table, not a contact file",

@@ -165,14 +165,14 @@ int RunDump(const std::vector<std::string>& arguments, platform::FileSystem& fil
     const platform::Result<std::size_t> got =
         file->ReadAt(i * contact::kContactRecordSize, record.bytes);
     if (!got || *got != record.bytes.size()) {
-      Flushed(out, err);
+      Flushed(out, err, Reader::kMayStopEarly);
       Complain(err, "cannot read " + name,
                got ? platform::Error{0, "the file became shorter", name} : got.error());
       return 1;
     }
     writer.Record(record);
   }
-  bool complete = Flushed(out, err);
+  bool complete = Flushed(out, err, Reader::kMayStopEarly);
   if (const std::uint64_t left = size % contact::kContactRecordSize; left != 0) {
     Complain(err, name + " is not a whole number of 262-byte records: " + std::to_string(whole) +
                       " whole records, " + std::to_string(left) + " bytes left over");

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/text_screen.h"
 #include "dbf/structure_screen.h"
+#include "format/text.h"
 
 namespace tabvert::cli {
 namespace {
@@ -36,18 +37,20 @@ std::vector<std::string> StructureLines(const dbf::Table& table, const std::stri
       if (!line.empty()) fields.push_back(std::move(line));
     }
   });
-  std::vector<std::string> lines = {RowText(console, 1) + " " + name};
+  std::vector<std::string> lines = {RowText(console, 1) + " " + format::EscapeControls(name)};
   for (int row = 2; row < kFirstFieldRow; ++row) lines.push_back(RowText(console, row));
   lines.insert(lines.end(), fields.begin(), fields.end());
   return lines;
 }
 
-// Prints the structure of one table; false, after saying why, when it cannot be read.
-bool Show(const std::string& argument, platform::FileSystem& files, std::FILE* out,
-          std::FILE* err) {
+// Prints the structure of one table, after a blank line when another came before it; false,
+// after saying why, when it cannot be read.
+bool Show(const std::string& argument, platform::FileSystem& files, bool after_another,
+          std::FILE* out, std::FILE* err) {
   select::Selection selection;
   dbf::Table table;
   if (!OpenTable(files, argument, selection, table, err)) return false;
+  if (after_another) std::fputc('\n', out);
   for (const std::string& line : StructureLines(table, argument)) {
     std::fprintf(out, "%s\n", line.c_str());
   }
@@ -67,11 +70,13 @@ int RunShow(const std::vector<std::string>& arguments, platform::FileSystem& fil
   const std::vector<std::string> tables = parser.Operands();
   if (const auto problem = TablesProblem(tables)) return UsageError(err, *problem, kShowSynopsis);
   bool failed = false;
-  for (std::size_t i = 0; i < tables.size(); ++i) {
-    if (i > 0) std::fputc('\n', out);
-    failed = !Show(tables[i], files, out, err) || failed;
+  bool shown = false;
+  for (const std::string& table : tables) {
+    const bool ok = Show(table, files, shown, out, err);
+    shown = shown || ok;
+    failed = failed || !ok;
   }
-  return Flushed(out, err) && !failed ? 0 : 1;
+  return Flushed(out, err, Reader::kMayStopEarly) && !failed ? 0 : 1;
 }
 
 }  // namespace tabvert::cli

@@ -126,7 +126,8 @@ void Progress(console::Console& console, std::int32_t read, std::int32_t total) 
 }  // namespace
 
 Conversion ConvertRecords(console::Console& console, dbf::Table& table, const FieldMap& map,
-                          platform::FileSystem& files, const std::string& OutputName) {
+                          platform::FileSystem& files, const std::string& OutputName,
+                          platform::Replacing replacing) {
   platform::InputFile& input = *table.file;
   const dbf::DbfHeader& header = table.header;
   // The header stores both lengths as unsigned 16-bit numbers.
@@ -223,7 +224,7 @@ Conversion ConvertRecords(console::Console& console, dbf::Table& table, const Fi
   }
   if (records > 0) Progress(console, read, records);
 
-  if (const platform::Result<void> committed = contact_file->Commit(); !committed) {
+  if (const platform::Result<void> committed = contact_file->Commit(replacing); !committed) {
     return Failed(conversion, "Cannot write " + OutputName, committed.error());
   }
   conversion.RecordsTransferred = static_cast<std::int16_t>(transferred);

@@ -29,8 +29,9 @@ struct Conversion {
 // Converts every live record the table really holds (no more than its header announces) into
 // one contact record of OutputName, under the heading "Field Name  Data" and the progress
 // indicator, each state of which is presented at once. The contact file appears under its
-// name only when the whole run succeeded.
+// name only when the whole run succeeded, taking the place of what replacing allows.
 Conversion ConvertRecords(console::Console& console, dbf::Table& table, const FieldMap& map,
-                          platform::FileSystem& files, const std::string& OutputName);
+                          platform::FileSystem& files, const std::string& OutputName,
+                          platform::Replacing replacing = platform::Replacing::kNothing);
 
 }  // namespace tabvert::contact

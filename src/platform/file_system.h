@@ -15,6 +15,26 @@
 
 namespace tabvert::platform {
 
+// Which file an open file or a name's entry is: equal for two names of one file (a hard link,
+// a name that differs only in case on a folding file system).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// What a name's own entry is. Only a regular file is ever replaced by a contact file.
+enum class EntryKind { kNone, kRegularFile, kDirectory, kOther };
+
+struct Entry {
+  EntryKind kind = EntryKind::kNone;
+  FileIdentity identity;  // when there is an entry
+};
+
+// What a contact file's commit may take the place of: nothing (its name must be free), or a
+// regular file the caller has agreed to replace. Never a directory, a device or a pipe.
+enum class Replacing { kNothing, kRegularFile };
+
 // A table opened for reading. Reads are buffered by the implementation.
 class InputFile {
  public:
@@ -30,6 +50,8 @@ class InputFile {
 
   // The size of the file when it was opened.
   virtual std::uint64_t Size() const = 0;
+
+  virtual FileIdentity Identity() const = 0;
 };
 
 // The contact file being written. It is written under a temporary name in the target
@@ -43,8 +65,11 @@ class OutputFile {
   // error. Errors name the file as it was created.
   virtual Result<void> Write(std::span<const std::uint8_t> bytes) = 0;
 
-  // Flushes, syncs to disk and gives the file its real name.
-  virtual Result<void> Commit() = 0;
+  // Flushes, syncs to disk and gives the file its real name, taking the place of what replacing
+  // allows and of nothing else ("File exists" when the name is taken by anything else, even by
+  // a file that appeared during the run).
+  virtual Result<void> Commit(Replacing replacing) = 0;
+  Result<void> Commit() { return Commit(Replacing::kNothing); }
 };
 
 class FileSystem {
@@ -59,6 +84,15 @@ class FileSystem {
 
   // True when the name resolves to a regular file (never a directory).
   virtual bool Exists(std::string_view name) = 0;
+
+  // The entry the contact file of this name would take (its folder resolved as every name is,
+  // the file's own name exactly as CreateContactFile writes it); links are followed, and one
+  // that leads nowhere is kOther.
+  virtual Result<Entry> EntryOf(std::string_view name) = 0;
+
+  // The whole of a small file of any kind that can be read (a pipe, a device), at most limit
+  // bytes; a longer one is refused, naming the limit.
+  virtual Result<std::string> ReadSmallFile(std::string_view name, std::size_t limit) = 0;
 
   // The errors of these name the file as the caller did.
   virtual Result<void> Delete(std::string_view name) = 0;

@@ -21,9 +21,24 @@ namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
+// Why a name is not of the kind asked for when it is there but neither a regular file nor a
+// directory (a device, a pipe, a socket): errno has no code for it.
+constexpr int kNotRegularFile = -1;
+
 // Errors name the file as the caller did.
 Error Failure(int code, std::string_view name) {
+  if (code == kNotRegularFile) return Error{0, "Not a regular file", std::string(name)};
   return SystemError(code, std::string(name));
+}
+
+FileIdentity IdentityOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+EntryKind KindOf(const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return EntryKind::kRegularFile;
+  if (S_ISDIR(status.st_mode)) return EntryKind::kDirectory;
+  return EntryKind::kOther;
 }
 
 std::string Join(const std::string& directory, std::string_view name) {
@@ -61,10 +76,12 @@ const char* ForOpening(const std::string& directory) {
 
 class PosixInputFile final : public InputFile {
  public:
-  PosixInputFile(std::shared_ptr<SystemCalls> calls, int fd, std::uint64_t size, std::string name)
+  PosixInputFile(std::shared_ptr<SystemCalls> calls, int fd, const struct stat& status,
+                 std::string name)
       : calls_(std::move(calls)),
         fd_(fd),
-        size_(size),
+        size_(static_cast<std::uint64_t>(status.st_size)),
+        identity_(IdentityOf(status)),
         name_(std::move(name)),
         buffer_(kBufferSize) {}
   ~PosixInputFile() override { calls_->Close(fd_); }
@@ -116,11 +133,13 @@ class PosixInputFile final : public InputFile {
   }
 
   std::uint64_t Size() const override { return size_; }
+  FileIdentity Identity() const override { return identity_; }
 
  private:
   std::shared_ptr<SystemCalls> calls_;
   int fd_;
   std::uint64_t size_;
+  FileIdentity identity_;
   std::string name_;
   std::vector<std::uint8_t> buffer_;
   std::uint64_t buffered_from_ = 0;  // file offset of buffer_[0]
@@ -130,8 +149,9 @@ class PosixInputFile final : public InputFile {
 
 // Every operation on the temporary file and the contact file goes through the descriptor of
 // their directory, so that a directory renamed during the run is still the one written to and
-// cleaned up. The temporary file is locked while its run lives: a run killed outright leaves
-// it unlocked, and the next run for the same contact file removes it.
+// cleaned up. The temporary file is locked while its run lives and carries the program's mark:
+// a run killed outright leaves it unlocked, and the next run for the same contact file removes
+// it; a file of a similar name without the mark is a user's, and stays.
 class PosixOutputFile final : public OutputFile {
  public:
   PosixOutputFile(std::shared_ptr<SystemCalls> calls, int fd, std::string name, int directory,
@@ -173,7 +193,7 @@ class PosixOutputFile final : public OutputFile {
     return {};
   }
 
-  Result<void> Commit() override {
+  Result<void> Commit(Replacing replacing) override {
     if (committed_) return {};
     if (failure_) return *failure_;
     if (Result<void> flushed = Flush(); !flushed) return flushed;
@@ -186,10 +206,9 @@ class PosixOutputFile final : public OutputFile {
     const int fd = std::exchange(fd_, lock);
     // A failed close can be the first report of a lost write on some file systems.
     if (calls_->Close(fd) != 0 && errno != EINTR) return Fail(errno);
-    if (calls_->RenameAt(directory_, temporary_name_.c_str(), directory_, final_name_.c_str()) !=
-        0) {
-      return Fail(errno);
-    }
+    // The contact file keeps no mark of having been a temporary one.
+    calls_->RemoveTemporaryMark(fd_);
+    if (Result<void> renamed = Rename(replacing); !renamed) return renamed;
     committed_ = true;
     // The name is in place; syncing the directory only makes the rename durable sooner, and a
     // failure there does not make the written file any less complete.
@@ -200,9 +219,38 @@ class PosixOutputFile final : public OutputFile {
   }
 
  private:
+  // The temporary file under its real name: taking the place of nothing, or of a regular file
+  // only. What another run or program put there meanwhile is never replaced unasked.
+  Result<void> Rename(Replacing replacing) {
+    const char* from = temporary_name_.c_str();
+    const char* to = final_name_.c_str();
+    if (replacing == Replacing::kRegularFile) {
+      struct stat status {};
+      if (calls_->StatAt(directory_, to, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        // A link is replaced itself, never what it leads to; it must lead to a regular file.
+        if (S_ISLNK(status.st_mode) && calls_->StatAt(directory_, to, &status, 0) != 0) {
+          return Fail(kNotRegularFile);
+        }
+        if (!S_ISREG(status.st_mode)) return Fail(kNotRegularFile);
+        if (calls_->RenameAt(directory_, from, directory_, to) != 0) return Fail(errno);
+        return {};
+      }
+      if (errno != ENOENT) return Fail(errno);
+    }
+    if (calls_->RenameAtNoReplace(directory_, from, directory_, to) == 0) return {};
+    int code = errno;
+    // The name is taken: say by what, where it is not simply another file.
+    struct stat status {};
+    if (code == EEXIST && calls_->StatAt(directory_, to, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISDIR(status.st_mode)) code = EISDIR;
+      if (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode)) code = kNotRegularFile;
+    }
+    return Fail(code);
+  }
+
   // The first failure, which every later call gives again.
   Error Fail(int code) {
-    failure_ = SystemError(code, name_);
+    failure_ = Failure(code, name_);
     return *failure_;
   }
 
@@ -238,8 +286,8 @@ class PosixOutputFile final : public OutputFile {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  PosixFileSystem(std::shared_ptr<SystemCalls> calls, std::string home, bool utf8)
-      : calls_(std::move(calls)), home_(std::move(home)), names_(utf8) {}
+  PosixFileSystem(std::shared_ptr<SystemCalls> calls, std::string home, bool utf8, NameRule rule)
+      : calls_(std::move(calls)), home_(std::move(home)), names_(utf8), rule_(rule) {}
 
   std::vector<std::string> ListMatches(std::string_view pattern) override {
     while (!pattern.empty() && pattern.back() == ' ') pattern.remove_suffix(1);
@@ -299,37 +347,75 @@ class PosixFileSystem final : public FileSystem {
     } else if (S_ISDIR(status.st_mode)) {
       error = Failure(EISDIR, name);
     } else if (!S_ISREG(status.st_mode)) {
-      error = Error{0, "Not a regular file", std::string(name)};
+      error = Failure(kNotRegularFile, name);
     } else {
-      return std::make_unique<PosixInputFile>(
-          calls_, fd, static_cast<std::uint64_t>(status.st_size), std::string(name));
+      return std::make_unique<PosixInputFile>(calls_, fd, status, std::string(name));
     }
     calls_->Close(fd);
     return error;
   }
 
-  Result<std::unique_ptr<OutputFile>> CreateContactFile(std::string_view name) override {
-    DosName parts = SplitDosName(name, !home_.empty());
-    if (parts.components.empty() || parts.components.back() == "." ||
-        parts.components.back() == "..") {
-      return Failure(EISDIR, name);
+  Result<Entry> EntryOf(std::string_view name) override {
+    const Result<Placement> placed = Place(name);
+    if (!placed) return Failure(placed.error().code, name);
+    const std::string path = Join(placed->directory, placed->file_name);
+    struct stat status {};
+    if (calls_->StatAt(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return Entry{};
+      return Failure(errno, name);
     }
-    const std::string shown_name = std::move(parts.components.back());
-    parts.components.pop_back();
-    const Result<std::string> directory = Resolve(parts, Kind::kDirectory);
-    if (!directory) return Failure(directory.error().code, name);
-    std::optional<std::string> file_name = names_.OnDisk(shown_name);
-    if (!file_name) file_name = SpelledAfterTable(*directory, shown_name);
-    if (!file_name) return Failure(ENOENT, name);
+    if (S_ISLNK(status.st_mode) && calls_->StatAt(AT_FDCWD, path.c_str(), &status, 0) != 0) {
+      return Entry{EntryKind::kOther, IdentityOf(status)};
+    }
+    return Entry{KindOf(status), IdentityOf(status)};
+  }
+
+  Result<std::string> ReadSmallFile(std::string_view name, std::size_t limit) override {
+    const Result<std::string> path = Resolve(name, Kind::kAny);
+    if (!path) return Failure(path.error().code, name);
+    // Blocking like any reader of a pipe: a pipe's writer may take its time.
+    int fd;
+    do {
+      fd = calls_->Open(path->c_str(), O_RDONLY | O_CLOEXEC, 0);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Failure(errno, name);
+    std::string contents;
+    // One byte past the limit tells a file that is too long from one that just fits.
+    std::vector<std::uint8_t> piece(std::min(limit + 1, kBufferSize));
+    int code = 0;
+    for (;;) {
+      const ssize_t got = calls_->Read(fd, piece.data(), piece.size());
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        code = errno;
+        break;
+      }
+      if (got == 0) break;
+      contents.append(reinterpret_cast<const char*>(piece.data()), static_cast<std::size_t>(got));
+      if (contents.size() > limit) break;
+    }
+    calls_->Close(fd);
+    if (code != 0) return Failure(code, name);
+    if (contents.size() > limit) {
+      return Error{0, "Larger than " + std::to_string(limit) + " bytes", std::string(name)};
+    }
+    return contents;
+  }
+
+  Result<std::unique_ptr<OutputFile>> CreateContactFile(std::string_view name) override {
+    const Result<Placement> placed = Place(name);
+    if (!placed) return Failure(placed.error().code, name);
+    const std::string& directory = placed->directory;
+    const std::string& file_name = placed->file_name;
 
     int directory_fd;
     do {
-      directory_fd = calls_->Open(ForOpening(*directory), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+      directory_fd = calls_->Open(ForOpening(directory), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     } while (directory_fd < 0 && errno == EINTR);
     if (directory_fd < 0) return Failure(errno, name);
 
     // A hidden name beside the final one, so that the rename stays within one file system.
-    const std::string stem = "." + file_name->substr(0, 200) + "-";
+    const std::string stem = "." + file_name.substr(0, 200) + "-";
     RemoveStaleTemporaryFiles(directory_fd, stem);
     std::unique_ptr<PosixOutputFile> file;
     {
@@ -346,9 +432,11 @@ class PosixFileSystem final : public FileSystem {
         return Failure(code, name);
       }
       file = std::make_unique<PosixOutputFile>(calls_, fd, std::string(name), directory_fd,
-                                               temporary, *file_name);
-      // Where locks are not to be had, no run takes another's file for stale either.
+                                               temporary, file_name);
+      // Where locks are not to be had, no run takes another's file for stale either; where
+      // the mark cannot be set, a file left by a killed run stays rather than a user's going.
       calls_->TryLock(fd);
+      calls_->SetTemporaryMark(fd);
     }
     // The temporary file is made private; the contact file gets what any new file would.
     if (Result<void> mode_set = file->SetMode(0666 & ~calls_->CreationMask()); !mode_set) {
@@ -358,10 +446,63 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
-  enum class Kind { kDirectory, kRegularFile };
+  enum class Kind { kDirectory, kRegularFile, kAny };
+
+  // Where the contact file of a name goes: the folder's path on disk and the file's own name
+  // there, exactly as it will be written.
+  struct Placement {
+    std::string directory;
+    std::string file_name;
+  };
+
+  // By the DOS-style rules: the folder resolved like any name, the file's name as given.
+  Result<Placement> PlaceByDosRules(std::string_view name) {
+    DosName parts = SplitDosName(name, !home_.empty());
+    if (parts.components.empty() || parts.components.back() == "." ||
+        parts.components.back() == "..") {
+      return SystemError(EISDIR);
+    }
+    const std::string shown_name = std::move(parts.components.back());
+    parts.components.pop_back();
+    Result<std::string> directory = Resolve(parts, Kind::kDirectory);
+    if (!directory) return directory.error();
+    std::optional<std::string> file_name = names_.OnDisk(shown_name);
+    if (!file_name) file_name = SpelledAfterTable(*directory, shown_name);
+    if (!file_name) return SystemError(ENOENT);
+    return Placement{std::move(directory).value(), std::move(*file_name)};
+  }
+
+  // As written: the folder before the last "/", which must exist as written, and the rest.
+  std::optional<Placement> PlaceAsWritten(std::string_view name) {
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    const std::size_t slash = name.rfind('/');
+    const std::string file_name(slash == std::string_view::npos ? name : name.substr(slash + 1));
+    if (file_name.empty() || file_name == "." || file_name == "..") return std::nullopt;
+    std::string directory(slash == std::string_view::npos ? "" : name.substr(0, slash + 1));
+    if (!IsKind(directory, Kind::kDirectory)) return std::nullopt;
+    return Placement{std::move(directory), file_name};
+  }
+
+  // A name the commands give is placed as written where it exists so, or where it has nothing
+  // of the DOS-style rules in its own name; else by those rules, and as written again where
+  // they find no folder ("back\slash.KRV" beside its table).
+  Result<Placement> Place(std::string_view name) {
+    if (rule_ == NameRule::kDosStyle) return PlaceByDosRules(name);
+    std::optional<Placement> as_written = PlaceAsWritten(name);
+    if (as_written) {
+      struct stat status {};
+      const std::string path = Join(as_written->directory, as_written->file_name);
+      const bool exists = calls_->StatAt(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+      if (exists || as_written->file_name.find('\\') == std::string::npos) return *as_written;
+    }
+    Result<Placement> by_rules = PlaceByDosRules(name);
+    if (!by_rules && as_written) return *as_written;
+    return by_rules;
+  }
 
   // Removes the temporary files an earlier run for the same contact file left when it was
-  // killed outright: those of the stem that no living run holds locked.
+  // killed outright: those of the stem that carry the program's mark and that no living run
+  // holds locked.
   void RemoveStaleTemporaryFiles(int directory, const std::string& stem) {
     DIR* listing = calls_->OpenDirectoryAt(directory);
     if (listing == nullptr) return;
@@ -377,7 +518,7 @@ class PosixFileSystem final : public FileSystem {
       if (fd < 0) continue;
       struct stat status {};
       if (calls_->StatOpen(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-          calls_->TryLock(fd) == 0) {
+          calls_->FindTemporaryMark(fd) == 0 && calls_->TryLock(fd) == 0) {
         calls_->UnlinkAt(directory, name.c_str());
       }
       calls_->Close(fd);
@@ -394,7 +535,9 @@ class PosixFileSystem final : public FileSystem {
       case Kind::kDirectory:
         return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
       case Kind::kRegularFile:
-        return S_ISREG(status.st_mode) ? 0 : S_ISDIR(status.st_mode) ? EISDIR : ENOENT;
+        return S_ISREG(status.st_mode) ? 0 : S_ISDIR(status.st_mode) ? EISDIR : kNotRegularFile;
+      case Kind::kAny:
+        return 0;
     }
     return ENOENT;
   }
@@ -497,24 +640,35 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Result<std::string> Resolve(std::string_view name, Kind last_kind) {
+    if (rule_ == NameRule::kAsWrittenFirst && !name.empty()) {
+      // A name that is there as written is that name, whatever its kind.
+      const std::string path(name);
+      struct stat status {};
+      if (calls_->StatAt(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (const int reason = KindError(path, last_kind); reason != 0) return SystemError(reason);
+        return path;
+      }
+    }
     return Resolve(SplitDosName(name, !home_.empty()), last_kind);
   }
 
   std::shared_ptr<SystemCalls> calls_;
   std::string home_;
   LocaleNames names_;
+  NameRule rule_;
 };
 
 }  // namespace
 
-std::unique_ptr<FileSystem> MakePosixFileSystem(bool utf8) {
+std::unique_ptr<FileSystem> MakePosixFileSystem(bool utf8, NameRule rule) {
   const char* home = std::getenv("HOME");
-  return MakePosixFileSystem(std::make_shared<SystemCalls>(), home != nullptr ? home : "", utf8);
+  return MakePosixFileSystem(std::make_shared<SystemCalls>(), home != nullptr ? home : "", utf8,
+                             rule);
 }
 
 std::unique_ptr<FileSystem> MakePosixFileSystem(std::shared_ptr<SystemCalls> calls,
-                                                std::string home, bool utf8) {
-  return std::make_unique<PosixFileSystem>(std::move(calls), std::move(home), utf8);
+                                                std::string home, bool utf8, NameRule rule) {
+  return std::make_unique<PosixFileSystem>(std::move(calls), std::move(home), utf8, rule);
 }
 
 }  // namespace tabvert::platform

@@ -9,13 +9,21 @@
 
 namespace tabvert::platform {
 
+// How names are read. The screens take every name by the DOS-style rules. The commands take a
+// name that exists as written as that file, and the DOS-style rules only for the others, so
+// that a name those rules cannot express ("back\slash.DBF", "C:drive.DBF") is still reachable;
+// a new file goes where its folder exists as written.
+enum class NameRule { kDosStyle, kAsWrittenFirst };
+
 // The file system of this machine; "~" stands for $HOME. Names on disk are UTF-8 when utf8
 // is set (a UTF-8 locale) and taken byte for byte otherwise; the program sees them in code
 // page 437.
-std::unique_ptr<FileSystem> MakePosixFileSystem(bool utf8 = true);
+std::unique_ptr<FileSystem> MakePosixFileSystem(bool utf8 = true,
+                                                NameRule rule = NameRule::kDosStyle);
 
 // The same over the given system calls, with "~" standing for home (no home when empty).
 std::unique_ptr<FileSystem> MakePosixFileSystem(std::shared_ptr<SystemCalls> calls,
-                                                std::string home, bool utf8 = true);
+                                                std::string home, bool utf8 = true,
+                                                NameRule rule = NameRule::kDosStyle);
 
 }  // namespace tabvert::platform

@@ -4,12 +4,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <string_view>
 
 namespace tabvert::platform {
@@ -24,6 +26,10 @@ int SystemCalls::Close(int fd) {
 
 ssize_t SystemCalls::Write(int fd, const void* bytes, size_t count) {
   return ::write(fd, bytes, count);
+}
+
+ssize_t SystemCalls::Read(int fd, void* bytes, size_t count) {
+  return ::read(fd, bytes, count);
 }
 
 ssize_t SystemCalls::ReadAt(int fd, void* bytes, size_t count, off_t offset) {
@@ -42,6 +48,10 @@ int SystemCalls::StatOpen(int fd, struct stat* status) {
   return ::fstat(fd, status);
 }
 
+int SystemCalls::StatAt(int directory, const char* name, struct stat* status, int flags) {
+  return ::fstatat(directory, name, status, flags);
+}
+
 int SystemCalls::Unlink(const char* path) {
   return ::unlink(path);
 }
@@ -58,6 +68,33 @@ int SystemCalls::RenameAt(int from_directory, const char* from, int to_directory
   return ::renameat(from_directory, from, to_directory, to);
 }
 
+int SystemCalls::RenameAtNoReplace(int from_directory, const char* from, int to_directory,
+                                   const char* to) {
+  if (::renameat2(from_directory, from, to_directory, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A link cannot take a name that is taken either; the temporary name then goes.
+  if (::linkat(from_directory, from, to_directory, to, 0) != 0) return -1;
+  ::unlinkat(from_directory, from, 0);
+  return 0;
+}
+
+namespace {
+constexpr const char* kTemporaryMark = "user.tabvert.temporary";
+}  // namespace
+
+int SystemCalls::SetTemporaryMark(int fd) {
+  return ::fsetxattr(fd, kTemporaryMark, "1", 1, 0);
+}
+
+int SystemCalls::FindTemporaryMark(int fd) {
+  char value[1];
+  return ::fgetxattr(fd, kTemporaryMark, value, sizeof value) == 1 && value[0] == '1' ? 0 : -1;
+}
+
+int SystemCalls::RemoveTemporaryMark(int fd) {
+  return ::fremovexattr(fd, kTemporaryMark);
+}
+
 int SystemCalls::MakeTemporaryAt(int directory, char* name_template) {
   constexpr std::string_view kLetters =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -68,12 +105,32 @@ int SystemCalls::MakeTemporaryAt(int directory, char* name_template) {
   }
   static std::mt19937_64 random(std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())
                                                              << 32);
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  const auto next_name = [&] {
     std::uint64_t bits = random();
     for (std::size_t i = length - 6; i < length; ++i) {
       name_template[i] = kLetters[bits % kLetters.size()];
       bits /= kLetters.size();
     }
+  };
+  // Where the system can, the file is marked and locked while it has no name yet, so that a
+  // run killed at any moment leaves nothing a later run could take for a user's file, or a
+  // living run's file for a stale one.
+  const int unnamed = ::openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed >= 0) {
+    if (SetTemporaryMark(unnamed) == 0 && TryLock(unnamed) == 0) {
+      const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+      for (int attempt = 0; attempt < 100; ++attempt) {
+        next_name();
+        if (::linkat(AT_FDCWD, self.c_str(), directory, name_template, AT_SYMLINK_FOLLOW) == 0) {
+          return unnamed;
+        }
+        if (errno != EEXIST) break;
+      }
+    }
+    ::close(unnamed);
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    next_name();
     const int fd = ::openat(directory, name_template, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
   }

@@ -78,6 +78,7 @@ TEST(CommandLineWithoutTerminalTest, HelpThatCannotBeWrittenFails) {
   close(full);
   EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 1)
       << DescribeStatus(ended.status);
+  EXPECT_EQ(ended.err, "tabvert: cannot write to standard output: No space left on device\n");
 }
 
 TEST(CommandLineWithoutTerminalTest, WithoutATerminalPointsAtHelp) {

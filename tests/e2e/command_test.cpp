@@ -22,48 +22,6 @@ namespace {
 
 using testing::DbfBuilder;
 
-struct Finished {
-  int status = -1;  // the exit status, or -1 when the program did not exit
-  std::string out;
-  std::string err;
-};
-
-// Runs the built program in the directory with these arguments, standard input empty.
-Finished RunInDirectory(const std::string& directory, const std::vector<std::string>& arguments) {
-  TempDir streams;
-  const std::string out_path = streams.File("out");
-  const std::string err_path = streams.File("err");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT, 0600);
-  std::vector<std::string> copies = {TABVERT_BINARY};
-  copies.insert(copies.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& copy : copies) argv.push_back(copy.data());
-  argv.push_back(nullptr);
-  char lang[] = "LANG=C.UTF-8";
-  char* envp[] = {lang, nullptr};
-  pid_t pid = -1;
-  Finished finished;
-  EXPECT_EQ(posix_spawn(&pid, TABVERT_BINARY, &actions, nullptr, argv.data(), envp), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-    finished.status = WEXITSTATUS(status);
-  }
-  finished.out = ReadFile(out_path).value_or("");
-  finished.err = ReadFile(err_path).value_or("");
-  return finished;
-}
-
-std::string Describe(const Finished& finished) {
-  return "status " + std::to_string(finished.status) + "\nstdout:\n" + finished.out + "stderr:\n" +
-         finished.err;
-}
-
 // A deleted record between live ones, a company with a comma, quotes and a letter beyond
 // ASCII (0x81 is u with diaeresis), and a category out of range.
 DbfBuilder Clients() {
@@ -493,7 +451,8 @@ TEST(ShowCommandTest, ARefusedTableIsNamedAndTheOthersShown) {
   const Finished finished = RunInDirectory(directory.path(), {"show", "OLD.DBF", "CLIENTS.DBF"});
   EXPECT_EQ(finished.status, 1);
   EXPECT_EQ(finished.err, "tabvert: OLD.DBF isn't a data base file that Tabvert recognizes\n");
-  EXPECT_EQ(finished.out.rfind("\nData Base Name   : CLIENTS.DBF\n"
+  // No blank line stands for the table that was not shown.
+  EXPECT_EQ(finished.out.rfind("Data Base Name   : CLIENTS.DBF\n"
                                "Last modification: Wednesday, Mar 3, 1993\n",
                                0),
             0u)

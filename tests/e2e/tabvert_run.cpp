@@ -1,5 +1,6 @@
 #include "tabvert_run.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
@@ -262,6 +263,46 @@ QuietTerminal::~QuietTerminal() {
     return ::testing::AssertionFailure() << "the program wrote to the terminal";
   }
   return ::testing::AssertionSuccess();
+}
+
+Finished RunInDirectory(const std::string& directory, const std::vector<std::string>& arguments,
+                        int output_fd) {
+  TempDir streams;
+  const std::string out_path = streams.File("out");
+  const std::string err_path = streams.File("err");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (output_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, output_fd, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT, 0600);
+  }
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT, 0600);
+  std::vector<std::string> copies = {TABVERT_BINARY};
+  copies.insert(copies.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& copy : copies) argv.push_back(copy.data());
+  argv.push_back(nullptr);
+  char lang[] = "LANG=C.UTF-8";
+  char* envp[] = {lang, nullptr};
+  pid_t pid = -1;
+  Finished finished;
+  EXPECT_EQ(posix_spawn(&pid, TABVERT_BINARY, &actions, nullptr, argv.data(), envp), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    finished.status = WEXITSTATUS(status);
+  }
+  finished.out = ReadFile(out_path).value_or("");
+  finished.err = ReadFile(err_path).value_or("");
+  return finished;
+}
+
+std::string Describe(const Finished& finished) {
+  return "status " + std::to_string(finished.status) + "\nstdout:\n" + finished.out + "stderr:\n" +
+         finished.err;
 }
 
 }  // namespace tabvert::e2e

@@ -47,6 +47,21 @@ struct Ended {
 // a pipe that is read), standard error on a pipe, in a small environment of its own.
 Ended RunWithoutScreen(const std::vector<std::string>& arguments, int input_fd, int output_fd);
 
+// A command run as a script runs it: its exit status (-1 when it did not exit) and what it
+// wrote.
+struct Finished {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the built program in the directory with these arguments, standard input empty and
+// standard output read, or sent to output_fd when one is given.
+Finished RunInDirectory(const std::string& directory, const std::vector<std::string>& arguments,
+                        int output_fd = -1);
+
+std::string Describe(const Finished& finished);
+
 // A pseudo-terminal for a run that must not touch it: Untouched() holds when its modes are
 // still those it had when it was opened and nothing was written to it.
 class QuietTerminal {

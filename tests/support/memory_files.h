@@ -57,6 +57,7 @@ class MemoryInputFile : public platform::InputFile {
   }
 
   std::uint64_t Size() const override { return bytes_.size(); }
+  platform::FileIdentity Identity() const override { return {}; }
 
   int reads = 0;  // calls of ReadAt and Read
 
@@ -90,7 +91,8 @@ class MemoryOutputFile : public platform::OutputFile {
     return {};
   }
 
-  platform::Result<void> Commit() override {
+  using platform::OutputFile::Commit;
+  platform::Result<void> Commit(platform::Replacing) override {
     if (failure_) return *failure_;
     if (commit_fails_) return *(failure_ = platform::SystemError(EIO, name));
     committed = true;
@@ -114,6 +116,10 @@ class MemoryContactFiles : public platform::FileSystem {
  public:
   std::vector<std::string> ListMatches(std::string_view) override { return {}; }
   bool Exists(std::string_view) override { return false; }
+  platform::Result<platform::Entry> EntryOf(std::string_view) override { return platform::Entry{}; }
+  platform::Result<std::string> ReadSmallFile(std::string_view name, std::size_t) override {
+    return platform::SystemError(ENOENT, std::string(name));
+  }
   platform::Result<void> Delete(std::string_view) override { return {}; }
   platform::Result<std::unique_ptr<platform::InputFile>> OpenForReading(
       std::string_view name) override {
@@ -142,7 +148,9 @@ class MemoryContactFiles : public platform::FileSystem {
     platform::Result<void> Write(std::span<const std::uint8_t> bytes) override {
       return files_.file.Write(bytes);
     }
-    platform::Result<void> Commit() override { return files_.file.Commit(); }
+    platform::Result<void> Commit(platform::Replacing replacing) override {
+      return files_.file.Commit(replacing);
+    }
 
    private:
     MemoryContactFiles& files_;

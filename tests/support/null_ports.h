@@ -15,6 +15,10 @@ class EmptyFileSystem : public platform::FileSystem {
  public:
   std::vector<std::string> ListMatches(std::string_view) override { return {}; }
   bool Exists(std::string_view) override { return false; }
+  platform::Result<platform::Entry> EntryOf(std::string_view) override { return platform::Entry{}; }
+  platform::Result<std::string> ReadSmallFile(std::string_view name, std::size_t) override {
+    return platform::SystemError(ENOENT, std::string(name));
+  }
   platform::Result<void> Delete(std::string_view name) override {
     return platform::SystemError(ENOENT, std::string(name));
   }

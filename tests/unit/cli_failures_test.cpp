@@ -32,6 +32,18 @@ class FailingFiles : public testing::MemoryContactFiles {
     return names;
   }
   bool Exists(std::string_view name) override { return contents.count(std::string(name)) != 0; }
+  platform::Result<platform::Entry> EntryOf(std::string_view name) override {
+    if (!Exists(name)) return platform::Entry{};
+    return platform::Entry{platform::EntryKind::kRegularFile, {}};
+  }
+  platform::Result<std::string> ReadSmallFile(std::string_view name, std::size_t) override {
+    const auto found = contents.find(std::string(name));
+    if (open_errno != 0 || found == contents.end()) {
+      return platform::SystemError(open_errno != 0 ? open_errno : ENOENT, std::string(name));
+    }
+    if (fail_reads_from == 0) return platform::SystemError(EIO, std::string(name));
+    return std::string(found->second.begin(), found->second.end());
+  }
   platform::Result<void> Delete(std::string_view name) override {
     if (delete_errno != 0) return platform::SystemError(delete_errno, std::string(name));
     contents.erase(std::string(name));
@@ -91,6 +103,7 @@ TEST(CommandFailureTest, EachFailureOfTheFileSystemIsNamedWithTheSystemsReason) 
     std::vector<std::string> arguments;
     std::function<void(FailingFiles&)> inject;
     std::string message;
+    bool committed = false;  // the contact file is written all the same
   };
   const std::vector<Case> cases = {
       {"open", convert, [](FailingFiles& f) { f.open_errno = EACCES; },
@@ -99,12 +112,13 @@ TEST(CommandFailureTest, EachFailureOfTheFileSystemIsNamedWithTheSystemsReason) 
        "tabvert: cannot read T.DBF: Input/output error\n"},
       {"record read", convert, [](FailingFiles& f) { f.fail_reads_from = 70; },
        "tabvert: Cannot read T.DBF: Input/output error\n"},
+      // The old contact file is replaced by the new one; its companions go afterwards.
       {"delete", convert,
        [](FailingFiles& f) {
-         f.contents["T.KRV"] = {};
+         f.contents["T.LOG"] = {};
          f.delete_errno = EPERM;
        },
-       "tabvert: cannot delete T.KRV: Operation not permitted\n"},
+       "tabvert: cannot delete T.LOG: Operation not permitted\n", true},
       {"create", convert, [](FailingFiles& f) { f.create_errno = EROFS; },
        "tabvert: Cannot create T.KRV: Read-only file system\n"},
       {"write", convert, [](FailingFiles& f) { f.file.FailWritesPast(262); },
@@ -142,8 +156,22 @@ TEST(CommandFailureTest, EachFailureOfTheFileSystemIsNamedWithTheSystemsReason) 
     const Outcome run = RunWith(files, c.arguments);
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.errors, c.message);
-    EXPECT_FALSE(files.file.committed);
+    EXPECT_EQ(files.file.committed, c.committed);
   }
+}
+
+// --force replaces the old contact file only with a complete new one: a run that fails keeps it.
+TEST(CommandFailureTest, AForcedRunThatFailsKeepsTheOldContactFile) {
+  FailingFiles files;
+  files.contents["T.DBF"] = Table();
+  files.contents["T.KRV"] = Bytes{'o', 'l', 'd'};
+  files.contents["T.LOG"] = Bytes{'l', 'o', 'g'};
+  files.file.FailWritesPast(262);
+  const Outcome run = RunWith(files, {"convert", "--force", "--map", "4", "T.DBF"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "tabvert: Cannot write T.KRV: No space left on device\n");
+  EXPECT_EQ(files.contents["T.KRV"], (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(files.contents.count("T.LOG"), 1u);
 }
 
 }  // namespace

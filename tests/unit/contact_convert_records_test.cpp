@@ -629,6 +629,7 @@ class StallingInput : public platform::InputFile {
     return inner_->Read(buffer);
   }
   std::uint64_t Size() const override { return inner_->Size(); }
+  platform::FileIdentity Identity() const override { return inner_->Identity(); }
 
  private:
   std::unique_ptr<platform::InputFile> inner_;

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,6 +104,11 @@ class ScriptedCalls : public SystemCalls {
   int RenameAt(int from_directory, const char* from, int to_directory, const char* to) override {
     return rename_at ? rename_at(from_directory, from, to_directory, to)
                      : SystemCalls::RenameAt(from_directory, from, to_directory, to);
+  }
+  int RenameAtNoReplace(int from_directory, const char* from, int to_directory,
+                        const char* to) override {
+    return rename_at ? rename_at(from_directory, from, to_directory, to)
+                     : SystemCalls::RenameAtNoReplace(from_directory, from, to_directory, to);
   }
   DIR* OpenDirectory(const char* path) override {
     return open_directory ? open_directory(path) : SystemCalls::OpenDirectory(path);
@@ -414,11 +420,16 @@ TEST_F(PosixFileSystemTest, AContactFileNotCommittedLeavesNothing) {
   EXPECT_EQ(directory_.Names(), std::vector<std::string>{"people.KRV"});
   EXPECT_EQ(directory_.ReadFile("people.KRV"), "the previous run");
 
-  // Committing replaces a file of that name.
+  // Committing replaces a file of that name when asked to, and only then.
   file = testing::Opened(files_->CreateContactFile("~\\people.KRV"));
   ASSERT_TRUE(file);
   ASSERT_TRUE(file->Write(Bytes("new")));
-  ASSERT_TRUE(file->Commit());
+  EXPECT_EQ(testing::ErrorText(file->Commit()), "~\\people.KRV: File exists");
+  EXPECT_EQ(directory_.ReadFile("people.KRV"), "the previous run");
+  file = testing::Opened(files_->CreateContactFile("~\\people.KRV"));
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->Write(Bytes("new")));
+  ASSERT_TRUE(file->Commit(Replacing::kRegularFile));
   EXPECT_EQ(directory_.ReadFile("people.KRV"), "new");
 
   EXPECT_EQ(testing::ErrorText(files_->CreateContactFile("~/MISSING/people.KRV")),
@@ -551,12 +562,20 @@ TEST_F(PosixFileSystemTest, ARenamedDirectoryStillGetsTheFileOrIsCleanedUp) {
 // A run killed outright leaves its temporary file behind; the next run for the same contact
 // file removes it, but never one that a living run holds, nor those of other names.
 TEST_F(PosixFileSystemTest, TheNextRunRemovesTheTemporaryFilesOfKilledRuns) {
-  directory_.WriteFile(".out.KRV-Ab3dE9", "killed at 35 %");
-  directory_.WriteFile(".out.KRV-zzzzzz", "killed too");
-  directory_.WriteFile(".out.KRV-living", "a run still writing");
-  directory_.WriteFile(".other.KRV-Ab3dE9", "another contact file's");
-  directory_.WriteFile(".out.KRV-longer1", "not one of ours");
-  directory_.WriteFile("out.KRV-Ab3dE9", "not hidden");
+  // What a killed run leaves carries the mark every run puts on its temporary file.
+  const auto left_by_a_run = [&](const std::string& name, const std::string& content) {
+    directory_.WriteFile(name, content);
+    ASSERT_EQ(::setxattr((directory_ / name).c_str(), "user.tabvert.temporary", "1", 1, 0), 0)
+        << std::strerror(errno);
+  };
+  left_by_a_run(".out.KRV-Ab3dE9", "killed at 35 %");
+  left_by_a_run(".out.KRV-zzzzzz", "killed too");
+  left_by_a_run(".out.KRV-living", "a run still writing");
+  left_by_a_run(".other.KRV-Ab3dE9", "another contact file's");
+  left_by_a_run(".out.KRV-longer1", "not one of ours");
+  left_by_a_run("out.KRV-Ab3dE9", "not hidden");
+  // Named like a temporary file, but the user's own: no mark.
+  directory_.WriteFile(".out.KRV-backup", "the user's copy");
   const int living = ::open((directory_ / ".out.KRV-living").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(living, 0);
   ASSERT_EQ(::flock(living, LOCK_EX), 0);
@@ -564,7 +583,8 @@ TEST_F(PosixFileSystemTest, TheNextRunRemovesTheTemporaryFilesOfKilledRuns) {
   auto file = testing::Opened(files_->CreateContactFile("~/out.KRV"));
   ASSERT_TRUE(file);
   std::vector<std::string> hidden = Hidden();
-  EXPECT_EQ(hidden.size(), 4u);  // the living run's, the two others' and this run's own
+  EXPECT_EQ(hidden.size(), 5u);  // the living run's, the two others', the user's and this run's
+  EXPECT_EQ(directory_.ReadFile(".out.KRV-backup"), "the user's copy");
   EXPECT_TRUE(directory_.Holds(".out.KRV-living"));
   EXPECT_TRUE(directory_.Holds(".other.KRV-Ab3dE9"));
   EXPECT_TRUE(directory_.Holds(".out.KRV-longer1"));
@@ -574,10 +594,13 @@ TEST_F(PosixFileSystemTest, TheNextRunRemovesTheTemporaryFilesOfKilledRuns) {
   // This run's own file is locked against the next run while it lives.
   auto second = testing::Opened(files_->CreateContactFile("~/out.KRV"));
   ASSERT_TRUE(second);
-  EXPECT_EQ(Hidden().size(), 5u);
+  EXPECT_EQ(Hidden().size(), 6u);
   ASSERT_TRUE(file->Write(Bytes("first")));
   ASSERT_TRUE(file->Commit());
   EXPECT_EQ(directory_.ReadFile("out.KRV"), "first");
+  char mark[1];
+  EXPECT_LT(::getxattr((directory_ / "out.KRV").c_str(), "user.tabvert.temporary", mark, 1), 0)
+      << "the contact file keeps no mark";
   ::close(living);
 }
 
