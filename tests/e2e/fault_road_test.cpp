@@ -1,6 +1,6 @@
 // Faults only a whole run shows: a folder of more tables than the list holds, a run killed
-// outright and the run after it, a run ended by a signal, an output folder renamed during the
-// run, a huge sparse table.
+// outright and the run after it, a run ended by a signal or by Q at the size notice, an output
+// folder renamed during the run, a huge sparse table.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -162,6 +162,26 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalledConversionTest,
                              return "RTMIN" + std::to_string(number - SIGRTMIN);
                            return std::string(sigabbrev_np(number));
                          });
+
+// Q at the notice of a window made too small ends a conversion where it stands, as it ends the
+// program at any other screen.
+TEST(FaultRoadTest, QAtTheSizeNoticeEndsAConversionAndLeavesNothing) {
+  TempDir directory;
+  WriteTable(directory.File("BIG.DBF"), LongTable());
+  auto session = StartTabvert(directory, Terminal{});
+  ASSERT_NO_FATAL_FAILURE(StartHeldConversion(*session, directory.path()));
+  session->Resize(60, 25);  // fewer rows would make the emulator scroll the old screen away
+  // Behind the notice the conversion draws nothing and would be over before a key typed after
+  // the notice appeared could arrive; the key is waiting when the program next draws instead.
+  session->Type("q");
+  ASSERT_TRUE(session->KeysWaiting());
+  session->HoldOutput(false);
+  EXPECT_TRUE(ExitedWith(session->WaitExit(), 1)) << session->Dump();
+  EXPECT_NE(session->Output().find("Press Q to quit."), std::string::npos);
+  EXPECT_TRUE(GaveTerminalBack(*session));
+  EXPECT_EQ(session->ErrorOutput(), "tabvert: the terminal is smaller than 80 x 25\n");
+  EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"BIG.DBF"});
+}
 
 // The folder renamed while the contact file is written still receives it, whole, and keeps no
 // temporary file; under its old name there is nothing.
