@@ -20,8 +20,18 @@ constexpr std::size_t kPathCapacity = 4096;
 constexpr int kRoomWaits = 16;
 constexpr int kRoomWaitMs = 500;
 
-constexpr std::array kTerminationSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default ends the process, beside the real-time ones, whose range is known
+// only at run time. SIGPIPE and SIGXFSZ are ignored by then, so that a failed write is an error
+// the program reports, and stay so.
+constexpr std::array kTerminationSignals = {
+    SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGALRM, SIGVTALRM,
+    SIGPROF, SIGUSR1,   SIGUSR2, SIGPIPE, SIGXCPU, SIGXFSZ,
+#if defined(__linux__)
+    SIGPOLL, SIGSTKFLT, SIGPWR,
+#endif
+};
+// Those a fault of the program's own raises, which come back even when ignored.
+constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 // Where the crash handlers run, so that a stack overflow, which leaves no room on the
 // program's own stack, still gives the terminal back.
@@ -132,13 +142,17 @@ bool Catch(int number, void (*handler)(int), struct sigaction* previous, int fla
 void InstallFatalSignalHandlers() {
   if (registry.fatal_installed) return;
   registry.fatal_installed = true;
-  for (const int number : kTerminationSignals) {
+  // A job started in the background of a shell without job control has some ignored, and is
+  // meant to keep ignoring them.
+  const auto catch_unless_ignored = [](int number) {
     struct sigaction current {};
-    // A job started in the background of a shell without job control has these ignored, and
-    // is meant to keep ignoring them.
-    if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
     Catch(number, OnFatalSignal, nullptr, 0);
-  }
+  };
+  for (const int number : kTerminationSignals) catch_unless_ignored(number);
+#if defined(SIGRTMIN)
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) catch_unless_ignored(number);
+#endif
   stack_t stack{};
   stack.ss_sp = alternate_stack;
   stack.ss_size = kAlternateStackSize;

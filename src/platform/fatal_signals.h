@@ -13,10 +13,11 @@
 
 namespace tabvert::platform {
 
-// Installs handlers for SIGTERM, SIGHUP, SIGINT, SIGQUIT and the crash signals. Each handler
-// writes the terminal's restore bytes, puts back the terminal's modes, removes the registered
-// temporary files, then lets the signal take its default course. A termination signal that
-// the process was started with ignored stays ignored. Safe to call more than once.
+// Installs handlers for every signal whose default ends the process, the real-time ones
+// included, but for those the terminal answers itself. Each handler writes the terminal's
+// restore bytes, puts back the terminal's modes, removes the registered temporary files, then
+// lets the signal take its default course. A signal found ignored stays ignored, unless it is
+// one a crash raises. Safe to call more than once.
 void InstallFatalSignalHandlers();
 
 // The bytes that give the terminal back, written to fd by the handlers; empty to forget them.

@@ -102,7 +102,13 @@ class PosixTerminal final : public Terminal {
     wanted_cells_ = cells;
     wanted_cursor_ = cursor;
     have_frame_ = true;
-    if (too_small_) return;
+    if (too_small_) {
+      // A long task, such as a conversion, draws without asking for keys: Q at the notice
+      // must end it all the same, not once it is done.
+      ReadWaitingInput();
+      TakeKeysAtTheNotice();
+      return;
+    }
     WriteAll(output_fd_, renderer_.Render(cells, cursor));
   }
 
@@ -112,15 +118,7 @@ class PosixTerminal final : public Terminal {
     for (;;) {
       ServiceSignals();
       if (too_small_) {
-        // Keys typed at a screen that cannot be seen are not the program's; the terminal's
-        // answers are still taken.
-        // Q or Ctrl+C is the way out for a user whose window cannot grow.
-        while (const auto key = NextDecoded()) {
-          if (key->character == 'q' || key->character == 'Q' || key->character == kControlC) {
-            throw SizeNoticeQuit("the terminal is smaller than " + std::to_string(kScreenColumns) +
-                                 " x " + std::to_string(kScreenRows));
-          }
-        }
+        TakeKeysAtTheNotice();
       } else if (const auto key = NextDecoded()) {
         return key;
       }
@@ -237,6 +235,27 @@ class PosixTerminal final : public Terminal {
       if (!awaiting_reply_ || wait <= 0) return;
       pollfd ready{input_fd_, POLLIN, 0};
       if (::poll(&ready, 1, wait) > 0) ReadInput();
+    }
+  }
+
+  // Keys typed at a screen that cannot be seen are not the program's; the terminal's answers
+  // are still taken. Q or Ctrl+C is the way out for a user whose window cannot grow.
+  void TakeKeysAtTheNotice() {
+    while (const auto key = NextDecoded()) {
+      if (key->character == 'q' || key->character == 'Q' || key->character == kControlC) {
+        throw SizeNoticeQuit("the terminal is smaller than " + std::to_string(kScreenColumns) +
+                             " x " + std::to_string(kScreenRows));
+      }
+    }
+  }
+
+  // What has been typed so far, without waiting for more.
+  void ReadWaitingInput() {
+    if (input_ended_) return;
+    pollfd ready{input_fd_, POLLIN, 0};
+    if (::poll(&ready, 1, 0) > 0 &&
+        (ready.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      ReadInput();
     }
   }
 

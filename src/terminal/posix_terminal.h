@@ -12,8 +12,9 @@
 
 namespace tabvert::terminal {
 
-// Thrown from a wait for a key when the user leaves at the notice that the window is too
-// small; the program then ends as on any failure, with the terminal given back.
+// Thrown from a wait for a key, or from drawing while the notice stands in the screen's place,
+// when the user leaves at the notice that the window is too small; the program then ends as on
+// any failure, with the terminal given back.
 class SizeNoticeQuit : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

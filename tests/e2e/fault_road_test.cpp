@@ -1,8 +1,10 @@
 // Faults only a whole run shows: a folder of more tables than the list holds, a run killed
-// outright and the run after it, an output folder renamed during the run, a huge sparse table.
+// outright and the run after it, a run ended by a signal or by Q at the size notice, an output
+// folder renamed during the run, a huge sparse table.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -60,6 +62,17 @@ std::vector<Step> ToTheMapping(std::string_view typed_path, std::string_view sho
   };
 }
 
+// Starts the conversion of BIG.DBF with the terminal's output held: the program waits at its
+// first frame of progress, its temporary file made and its records still to come.
+void StartHeldConversion(PtySession& session, const std::string& folder) {
+  std::vector<Step> steps = ToTheMapping("", "BIG.DBF     ");
+  steps.push_back({"4", MappingScreen("BIG.DBF     ", kDate, 1, 30'000, "NAME", "4")});
+  ASSERT_TRUE(RunSteps(session, steps, false));
+  session.HoldOutput(true);
+  session.Type("<Enter>");
+  ASSERT_TRUE(AwaitTemporaryFile(folder));
+}
+
 TEST(FaultRoadTest, FortyThousandTablesAreSortedBeforeTheListKeepsItsFirst32767) {
   TempDir directory;
   for (int i = 0; i < 40'000; ++i) {
@@ -113,6 +126,61 @@ TEST(FaultRoadTest, TheRunAfterAKilledOneLeavesNothingOfIt) {
   ASSERT_TRUE(RunSteps(*session, steps, false));
   EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
   EXPECT_EQ(ListDirectory(directory.path()), (std::vector<std::string>{"BIG.DBF", "BIG.KRV"}));
+}
+
+// Every signal whose default ends the program gives the terminal back and takes the
+// temporary file away before it does.
+class SignalledConversionTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalledConversionTest, LeavesNothingAndEndsByTheSignal) {
+  const int signal_number = GetParam();
+  // Some of them dump core, and a core file would be left in the folder too.
+  rlimit core{};
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+  core.rlim_cur = 0;
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &core), 0);
+  TempDir directory;
+  WriteTable(directory.File("BIG.DBF"), LongTable());
+  auto session = StartTabvert(directory, Terminal{});
+  ASSERT_NO_FATAL_FAILURE(StartHeldConversion(*session, directory.path()));
+  session->Kill(signal_number);
+  session->HoldOutput(false);
+  const std::optional<int> status = session->WaitExit();
+  EXPECT_TRUE(KilledBy(status, signal_number)) << DescribeStatus(status) << "\n" << session->Dump();
+  EXPECT_TRUE(GaveTerminalBack(*session));
+  EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"BIG.DBF"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalledConversionTest,
+                         ::testing::Values(SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                                           SIGSYS, SIGTRAP, SIGPOLL, SIGSTKFLT, SIGPWR, SIGRTMIN,
+                                           SIGRTMIN + 1, SIGRTMAX),
+                         [](const auto& test_info) {
+                           const int number = test_info.param;
+                           if (number == SIGRTMAX) return std::string("RTMAX");
+                           if (number >= SIGRTMIN)
+                             return "RTMIN" + std::to_string(number - SIGRTMIN);
+                           return std::string(sigabbrev_np(number));
+                         });
+
+// Q at the notice of a window made too small ends a conversion where it stands, as it ends the
+// program at any other screen.
+TEST(FaultRoadTest, QAtTheSizeNoticeEndsAConversionAndLeavesNothing) {
+  TempDir directory;
+  WriteTable(directory.File("BIG.DBF"), LongTable());
+  auto session = StartTabvert(directory, Terminal{});
+  ASSERT_NO_FATAL_FAILURE(StartHeldConversion(*session, directory.path()));
+  session->Resize(60, 25);  // fewer rows would make the emulator scroll the old screen away
+  // Behind the notice the conversion draws nothing and would be over before a key typed after
+  // the notice appeared could arrive; the key is waiting when the program next draws instead.
+  session->Type("q");
+  ASSERT_TRUE(session->KeysWaiting());
+  session->HoldOutput(false);
+  EXPECT_TRUE(ExitedWith(session->WaitExit(), 1)) << session->Dump();
+  EXPECT_NE(session->Output().find("Press Q to quit."), std::string::npos);
+  EXPECT_TRUE(GaveTerminalBack(*session));
+  EXPECT_EQ(session->ErrorOutput(), "tabvert: the terminal is smaller than 80 x 25\n");
+  EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"BIG.DBF"});
 }
 
 // The folder renamed while the contact file is written still receives it, whole, and keeps no

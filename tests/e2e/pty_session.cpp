@@ -855,6 +855,20 @@ void PtySession::Resize(int columns, int rows) {
   if (ioctl(master_, TIOCSWINSZ, &size) != 0) Throw("TIOCSWINSZ");
 }
 
+void PtySession::HoldOutput(bool held) {
+  if (tcflow(slave_, held ? TCOOFF : TCOON) != 0) Throw("tcflow");
+}
+
+bool PtySession::KeysWaiting(milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    int waiting = 0;
+    if (ioctl(slave_, FIONREAD, &waiting) == 0 && waiting > 0) return true;
+    if (Clock::now() >= deadline) return false;
+    poll(nullptr, 0, 1);
+  }
+}
+
 void PtySession::EmulatorInput(std::string_view bytes) {
   vterm_input_write(vt_, bytes.data(), bytes.size());
 }

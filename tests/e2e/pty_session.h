@@ -155,6 +155,11 @@ class PtySession {
   void KeysTaken() { lone_escape_pending_ = false; }
   // Changes the window size; the kernel sends SIGWINCH.
   void Resize(int columns, int rows);
+  // Stops the terminal's output, as a terminal that takes nothing more: the program's next
+  // write waits until the output is let go. Catches a run in the middle without a race.
+  void HoldOutput(bool held);
+  // Waits until the keys sent have reached the program's side of the terminal, not yet read.
+  bool KeysWaiting(milliseconds timeout = kScreenTimeout);
   // Bytes for the emulator alone, as if something else had drawn on the terminal; the
   // program does not see them.
   void EmulatorInput(std::string_view bytes);

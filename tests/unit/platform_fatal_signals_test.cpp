@@ -104,10 +104,21 @@ TEST_P(FatalSignalsTest, GiveTheTerminalBackAndRemoveTheTemporaryFiles) {
   ::close(slave);
 }
 
+std::string SignalName(int number) {
+  if (number == SIGRTMIN) return "RTMIN";
+  if (number == SIGRTMAX) return "RTMAX";
+  return sigabbrev_np(number);
+}
+
+// SIGPIPE and SIGXFSZ too: the program ignores them itself, but where they are not ignored
+// they end the process like any other.
 INSTANTIATE_TEST_SUITE_P(Signals, FatalSignalsTest,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT),
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGALRM, SIGVTALRM,
+                                           SIGPROF, SIGUSR1, SIGUSR2, SIGPIPE, SIGXCPU, SIGXFSZ,
+                                           SIGPOLL, SIGSTKFLT, SIGPWR, SIGRTMIN, SIGRTMAX, SIGSEGV,
+                                           SIGABRT, SIGTRAP, SIGSYS),
                          [](const ::testing::TestParamInfo<int>& param_info) {
-                           return std::string(sigabbrev_np(param_info.param));
+                           return SignalName(param_info.param);
                          });
 
 // Deep enough to overflow any stack; the volatiles keep the frames from being folded away.
@@ -174,20 +185,31 @@ TEST(FatalSignals, RestoreBytesWaitForRoomOnANonBlockingTerminal) {
   EXPECT_EQ(written.substr(written.size() - 10), "\x1b[0m\x1b[?25h");
 }
 
-TEST(FatalSignals, ASignalIgnoredAtStartStaysIgnored) {
+// SIGPIPE and SIGXFSZ as the program ignores them before the handlers come, so that a write
+// to a closed pipe or past the file-size limit fails with an error instead of ending it.
+class IgnoredSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(IgnoredSignalTest, StaysIgnored) {
+  const int signal_number = GetParam();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    ::signal(SIGHUP, SIG_IGN);
+    ::signal(signal_number, SIG_IGN);
     InstallFatalSignalHandlers();
-    ::raise(SIGHUP);
+    ::raise(signal_number);
     ::_exit(7);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 7);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, IgnoredSignalTest,
+                         ::testing::Values(SIGHUP, SIGPIPE, SIGXFSZ, SIGUSR1, SIGRTMIN),
+                         [](const ::testing::TestParamInfo<int>& param_info) {
+                           return SignalName(param_info.param);
+                         });
 
 TEST(FatalSignals, TemporaryFileSlotsAreLimitedAndReused) {
   std::vector<int> slots;

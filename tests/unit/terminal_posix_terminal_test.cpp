@@ -296,6 +296,28 @@ TEST_F(PosixTerminalTest, QOrControlCLeavesAtTheSizeNotice) {
   }
 }
 
+// A long task draws now and then without waiting for keys; Q at the notice ends it there.
+TEST_F(PosixTerminalTest, QAtTheSizeNoticeEndsATaskThatOnlyDraws) {
+  Pty pty;
+  auto opened = OpenPosixTerminal(pty.slave(), pty.slave(), settings_);
+  ASSERT_TRUE(opened) << Describe(opened.error());
+  auto terminal = std::move(opened).value();
+  // Typed, and arrived on the program's side of the terminal.
+  const auto type = [&](std::string_view key) {
+    pty.Type(key);
+    pollfd ready{pty.slave(), POLLIN, 0};
+    return ::poll(&ready, 1, 5000) == 1;
+  };
+  // While the screen can be seen, a key typed during drawing waits for the program.
+  ASSERT_TRUE(type("q"));
+  terminal->Present(Blank(), Cursor{});
+  EXPECT_EQ(terminal->NextKey(1000), (KeyPair{'q', 0}));
+  pty.Resize(70, 20);
+  ::raise(SIGWINCH);
+  ASSERT_TRUE(type("q"));
+  EXPECT_THROW(terminal->Present(Blank(), Cursor{}), SizeNoticeQuit);
+}
+
 TEST_F(PosixTerminalTest, WindowChangeOfSizeRedrawsEverything) {
   Pty pty;
   auto opened = OpenPosixTerminal(pty.slave(), pty.slave(), settings_);
