@@ -152,6 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"File",
                 {"--map", "@map.txt"},
                 "# clients\n\nNAME=6\r\n  company = 4\nCITY=10\nCATEGORY=2\n",
+                false},
+        // As editors that save UTF-8 may write it: the mark is no part of the first name.
+        MapCase{"FileAfterAByteOrderMark",
+                {"--map", "@map.txt"},
+                "\xEF\xBB\xBFNAME=6\r\nCOMPANY=4\r\nCITY=10\r\nCATEGORY=2\r\n",
                 false}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
