@@ -3,6 +3,7 @@
 // fixed fault, live beside these and are not written here.
 //
 //   tabvert_make_fuzz_corpus [DIRECTORY]
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contact/contact_record.h"
 #include "support/dbf_builder.h"
 
 namespace {
@@ -155,15 +157,106 @@ std::vector<std::pair<std::string, Bytes>> Fields() {
   };
 }
 
+// The table's field names, a line feed, then the map.
+std::vector<std::pair<std::string, Bytes>> Maps() {
+  const std::string clients = "NAME,COMPANY,CITY,CATEGORY\n";
+  return {
+      {"list", FromText(clients + "6,4,10,2")},
+      {"pairs_in_any_case", FromText(clients + "name=6, Company = 4,CITY=10")},
+      {"map_file", FromText(clients + "# clients\n\nNAME=6\r\n  company = 4\nCITY=10\n")},
+      {"byte_order_mark", FromText(clients + "\xEF\xBB\xBFNAME=6\nCITY=10\n")},
+      {"list_of_another_length", FromText(clients + "6,4")},
+      {"out_of_range", FromText("A,B\n22,99999999999999999999")},
+      {"not_numbers", FromText("A,B\n-1, x")},
+      {"empty_items", FromText("A,B,C\n1,,2,")},
+      {"named_twice", FromText("A,B\nA=1,a=2")},
+      {"pair_without_name", FromText("A,B\n=4\nB=")},
+      {"no_such_name", FromText("A,B\nC=3")},
+      {"no_fields", FromText("\nA=1")},
+      {"names_cut_to_eleven_bytes", FromText("ABCDEFGHIJKLMNOP,  B  ,\nabcdefghijk=5,b=3")},
+      {"names_with_nuls", Bytes{'A', 0, 'B', ',', 0, 'C', '\n', 'A', '=', '1'}},
+      {"empty_map", FromText("A,B\n  \t ")},
+  };
+}
+
+// Contact records built field by field; numbers little-endian.
+class ContactBytes {
+ public:
+  ContactBytes& Record() {
+    tabvert::contact::ContactRecord record;
+    tabvert::contact::ClearContactRecord(record);
+    bytes_.insert(bytes_.end(), record.bytes.begin(), record.bytes.end());
+    return Number(1, ++records_);
+  }
+  ContactBytes& Text(int field, std::string_view text) {
+    const auto& described = tabvert::contact::ContactFields()[static_cast<std::size_t>(field - 1)];
+    std::memcpy(Last() + described.offset, text.data(), std::min(text.size(), described.width));
+    return *this;
+  }
+  ContactBytes& Number(int field, std::int64_t value) {
+    const auto& described = tabvert::contact::ContactFields()[static_cast<std::size_t>(field - 1)];
+    for (std::size_t i = 0; i < described.width; ++i) {
+      Last()[described.offset + i] =
+          static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i));
+    }
+    return *this;
+  }
+  ContactBytes& Raw(std::string_view bytes) {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return *this;
+  }
+  Bytes Contents() const { return bytes_; }
+
+ private:
+  std::uint8_t* Last() {
+    return bytes_.data() + bytes_.size() - tabvert::contact::kContactRecordSize;
+  }
+
+  Bytes bytes_;
+  std::int64_t records_ = 0;
+};
+
+std::vector<std::pair<std::string, Bytes>> ContactFiles() {
+  ContactBytes several;
+  for (int i = 0; i < 10; ++i) several.Record().Text(4, "Company " + std::to_string(i));
+  return {
+      {"two_records", ContactBytes()
+                          .Record()
+                          .Text(4, "ACME")
+                          .Number(21, -5)
+                          .Record()
+                          .Text(10, "Springfield")
+                          .Contents()},
+      {"commas_quotes_and_cp437", ContactBytes()
+                                      .Record()
+                                      .Text(4, "Smith, \"Best\" M\x81nz")
+                                      .Text(5, "\x01\x0a\x0d\x1a\x7f")
+                                      .Text(6, std::string_view("\0\0 x\0", 5))
+                                      .Text(10, "\xb0\xc9\xcd\xe1\xff")
+                                      .Contents()},
+      {"extreme_numbers", ContactBytes()
+                              .Record()
+                              .Number(1, -32768)
+                              .Number(2, 32767)
+                              .Number(21, -2147483648LL)
+                              .Record()
+                              .Number(21, 2147483647)
+                              .Number(23, -1)
+                              .Contents()},
+      {"several_pieces", several.Contents()},
+      {"left_over_bytes", ContactBytes().Record().Text(4, "ACME").Record().Raw("abc").Contents()},
+      {"shorter_than_a_record", ContactBytes().Raw("not a contact file").Contents()},
+      {"empty", {}},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::filesystem::path root = std::filesystem::path(argc > 1 ? argv[1] : ".") / "corpus";
   const std::vector<std::pair<std::string, std::vector<std::pair<std::string, Bytes>>>> targets{
-      {"dbf_table", DbfTables()},
-      {"key_decoder", KeyStreams()},
-      {"number_format", NumberMasks()},
-      {"decode_field", Fields()},
+      {"dbf_table", DbfTables()}, {"key_decoder", KeyStreams()}, {"number_format", NumberMasks()},
+      {"decode_field", Fields()}, {"map_argument", Maps()},      {"contact_file", ContactFiles()},
   };
   bool written = true;
   for (const auto& [target, inputs] : targets) {

@@ -6,7 +6,8 @@
 #   scripts/fuzz.sh [SECONDS] [--keep] [TARGET...]
 #
 # --keep     merge the new inputs that add coverage into fuzz/corpus/<target>/
-# TARGET     dbf_table, decode_field, key_decoder, number_format (default: all, one after another)
+# TARGET     dbf_table, decode_field, key_decoder, number_format, map_argument, contact_file
+#            (default: all, one after another)
 # TABVERT_FUZZ_JOBS   parallel jobs per target (default: every core)
 #
 # Crashing inputs are left in build-libfuzzer/artifacts/<target>/; the script fails if any.
@@ -23,7 +24,7 @@ for argument in "$@"; do
   *) seconds=$argument ;;
   esac
 done
-[ ${#targets[@]} -gt 0 ] || targets=(dbf_table decode_field key_decoder number_format)
+[ ${#targets[@]} -gt 0 ] || targets=(dbf_table decode_field key_decoder number_format map_argument contact_file)
 jobs=${TABVERT_FUZZ_JOBS:-$(nproc)}
 
 scripts/install-deps.sh clang libclang-rt-14-dev

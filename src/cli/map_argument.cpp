@@ -87,6 +87,8 @@ ParsedMap ParseMapText(std::string_view text) {
 ParsedMap ParseMapLines(std::string_view contents, std::string_view file_name) {
   MapRequest request;
   request.by_position = false;
+  // Editors that save UTF-8 may start the file with a byte-order mark; it is no part of a name.
+  if (contents.starts_with("\xEF\xBB\xBF")) contents.remove_prefix(3);
   int line_number = 0;
   while (!contents.empty()) {
     const std::size_t end = contents.find('\n');

@@ -39,7 +39,8 @@ using ParsedMap = std::variant<MapRequest, MapError>;
 // and given to ParseMapLines.
 ParsedMap ParseMapText(std::string_view text);
 
-// The lines of a map file: NAME=NUMBER each, blank lines and lines starting with "#" skipped.
+// The lines of a map file: NAME=NUMBER each, blank lines and lines starting with "#" skipped,
+// and a UTF-8 byte-order mark before the first line.
 // The file's name goes into the messages.
 ParsedMap ParseMapLines(std::string_view contents, std::string_view file_name);
 

@@ -1,14 +1,20 @@
 // The commands for scripts, run as processes: convert with every form of its map and every
-// usage error, existing contact files, several tables at once; dump's CSV read back; show
-// against the structure screen; and convert against the full-screen program on one table.
+// usage error, existing contact files, several tables at once; dump's CSV read back, and dump's end
+// when its reader leaves; show against the structure screen; and convert against the full-screen
+// program on one table.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cp437.h"
@@ -104,6 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"File",
                 {"--map", "@map.txt"},
                 "# clients\n\nNAME=6\r\n  company = 4\nCITY=10\nCATEGORY=2\n",
+                false},
+        // As editors that save UTF-8 may write it: the mark is no part of the first name.
+        MapCase{"FileAfterAByteOrderMark",
+                {"--map", "@map.txt"},
+                "\xEF\xBB\xBFNAME=6\r\nCOMPANY=4\r\nCITY=10\r\nCATEGORY=2\r\n",
                 false}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
@@ -380,6 +391,59 @@ TEST(DumpCommandTest, AlignedTextAndALeftOverPieceThatIsReportedAfterTheWholeRec
   EXPECT_EQ(lines[1].substr(0, 12), "         1  ");
   EXPECT_EQ(lines[2].substr(0, 12), "         2  ");
   EXPECT_NE(lines[1].find("           -5"), std::string::npos) << lines[1];
+}
+
+// A reader that leaves after the first line (dump | head -1) ends the dump of a file far too
+// large to list in the time allowed, without a message and with the status of a failed write.
+TEST(DumpCommandTest, AReaderThatLeavesEndsTheDumpOfALargeFileAtOnce) {
+  TempDir directory;
+  // Sparse: tens of millions of blank records that take no room on the disk.
+  WriteFile(directory.File("BIG.KRV"), "");
+  std::filesystem::resize_file(directory.File("BIG.KRV"), std::uintmax_t{262} << 26);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const std::string err_path = directory.File("err");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.path().c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+  posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT, 0600);
+  std::vector<std::string> copies = {TABVERT_BINARY, "dump", "--csv", "BIG.KRV"};
+  std::vector<char*> argv;
+  for (std::string& copy : copies) argv.push_back(copy.data());
+  argv.push_back(nullptr);
+  char lang[] = "LANG=C.UTF-8";
+  char* envp[] = {lang, nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, TABVERT_BINARY, &actions, nullptr, argv.data(), envp);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_ends[1]);
+  ASSERT_EQ(spawned, 0);
+
+  std::string first_line;
+  char c = 0;
+  while (read(pipe_ends[0], &c, 1) == 1 && c != '\n') first_line.push_back(c);
+  close(pipe_ends[0]);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_EQ(ended, pid) << "the dump went on well after its reader had left";
+  EXPECT_EQ(first_line.rfind("Record No.,Category,", 0), 0u) << first_line;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ReadFile(err_path), "");
 }
 
 // ---- show against the structure screen, and convert against the full-screen program ----

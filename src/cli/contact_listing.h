@@ -1,0 +1,52 @@
+// The listing the dump command makes of a contact file: a line of headings, then one line for
+// each whole record, as aligned text or as CSV. It works on any InputFile, so that it can be
+// run over bytes in memory as well as over a file on disk.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "contact/contact_record.h"
+#include "platform/file_system.h"
+#include "platform/result.h"
+
+namespace tabvert::cli {
+
+// The lines of the listing: CSV with CRLF line ends, or columns two blanks apart, text to the
+// left and numbers to the right of their columns. Each line is appended with its line end.
+class ContactListing {
+ public:
+  explicit ContactListing(bool csv);
+
+  void AppendHeadings(std::string& lines) const;
+  void AppendRecord(std::span<const std::uint8_t, contact::kContactRecordSize> record,
+                    std::string& lines) const;
+
+ private:
+  bool csv_;
+  std::array<std::size_t, 23> widths_{};
+};
+
+// Records read at a time: as many as fit in 64 KiB.
+inline constexpr std::size_t kListingRecordsPerRead = 65536 / contact::kContactRecordSize;
+
+enum class ListingEnd {
+  kListed,   // every whole record of the file
+  kRefused,  // write took no more
+};
+
+// Hands the headings and then the lines of the file's whole records to write, the lines of
+// up to records_per_read records at a time, in order. Stops at the first piece write refuses
+// by returning false. When a read fails, the lines of the records before the one that cannot
+// be read are handed on first, then the error is given: the file's, or "the file became
+// shorter" when it held less than its size.
+platform::Result<ListingEnd> ListContactFile(
+    platform::InputFile& file, bool csv, const std::function<bool(std::string_view lines)>& write,
+    std::size_t records_per_read = kListingRecordsPerRead);
+
+}  // namespace tabvert::cli

@@ -1,0 +1,139 @@
+// The dump command over a file of many records: it reads the file in large pieces, lists every
+// record once and in order, and stops at the first write that standard output refuses.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "contact/contact_record.h"
+#include "support/memory_files.h"
+
+namespace tabvert::cli {
+namespace {
+
+constexpr int kRecords = 2000;
+
+// Records numbered 1 to kRecords, blank otherwise.
+std::vector<std::uint8_t> NumberedRecords() {
+  std::vector<std::uint8_t> bytes;
+  contact::ContactRecord record;
+  for (int i = 1; i <= kRecords; ++i) {
+    contact::ClearContactRecord(record);
+    contact::SetRecordNumber(record, static_cast<std::int16_t>(i));
+    bytes.insert(bytes.end(), record.bytes.begin(), record.bytes.end());
+  }
+  return bytes;
+}
+
+// The one contact file, which stays with the test so that its reads can be counted after the
+// command has let go of it.
+class OneContactFile : public testing::MemoryContactFiles {
+ public:
+  OneContactFile() : contents(NumberedRecords()) {}
+
+  platform::Result<std::unique_ptr<platform::InputFile>> OpenForReading(std::string_view) override {
+    return std::unique_ptr<platform::InputFile>(std::make_unique<Forward>(contents));
+  }
+
+  testing::MemoryInputFile contents;
+
+ private:
+  class Forward : public platform::InputFile {
+   public:
+    explicit Forward(platform::InputFile& file) : file_(file) {}
+    platform::Result<std::size_t> ReadAt(std::uint64_t offset,
+                                         std::span<std::uint8_t> buffer) override {
+      return file_.ReadAt(offset, buffer);
+    }
+    void Seek(std::uint64_t offset) override { file_.Seek(offset); }
+    platform::Result<std::size_t> Read(std::span<std::uint8_t> buffer) override {
+      return file_.Read(buffer);
+    }
+    std::uint64_t Size() const override { return file_.Size(); }
+    platform::FileIdentity Identity() const override { return file_.Identity(); }
+
+   private:
+    platform::InputFile& file_;
+  };
+};
+
+std::string Contents(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+    text.push_back(static_cast<char>(c));
+  return text;
+}
+
+// A stream on a pipe whose reader has gone.
+std::FILE* ClosedPipe() {
+  int ends[2];
+  if (pipe(ends) != 0) return nullptr;
+  close(ends[0]);
+  return fdopen(ends[1], "w");
+}
+
+TEST(DumpListingTest, EveryRecordOnceInOrderFromFewReads) {
+  OneContactFile files;
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_EQ(RunCommand({"dump", "T.KRV"}, files, out, err), 0);
+  EXPECT_EQ(Contents(err), "");
+  const std::string text = Contents(out);
+  std::fclose(out);
+  std::fclose(err);
+
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(lines.size(), std::size_t{kRecords} + 1);
+  for (int i = 1; i <= kRecords; ++i) {
+    ASSERT_EQ(std::stoi(lines[static_cast<std::size_t>(i)]), i)
+        << lines[static_cast<std::size_t>(i)];
+  }
+  EXPECT_LT(files.contents.reads, kRecords / 10);
+}
+
+TEST(DumpListingTest, AnOutputThatFailsEndsTheDumpAtTheFirstWrite) {
+  // Without this the closed pipe would end the test program, as it ends a shell's commands.
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  struct Case {
+    const char* what;
+    std::function<std::FILE*()> open;
+    std::string errors;
+  };
+  const std::vector<Case> cases = {
+      // A reader that left early (dump | head) is no failure worth a message.
+      {"closed pipe", ClosedPipe, ""},
+      {"full disk", [] { return std::fopen("/dev/full", "w"); },
+       "tabvert: cannot write to standard output: No space left on device\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OneContactFile files;
+    std::FILE* out = c.open();
+    ASSERT_NE(out, nullptr);
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(RunCommand({"dump", "--csv", "T.KRV"}, files, out, err), 1);
+    EXPECT_EQ(Contents(err), c.errors);
+    // A piece or two at most: nothing is read once a write has failed.
+    EXPECT_LE(files.contents.reads, 2);
+    std::fclose(out);
+    std::fclose(err);
+  }
+  std::signal(SIGPIPE, previous);
+}
+
+}  // namespace
+}  // namespace tabvert::cli
