@@ -18,15 +18,26 @@ std::string_view TrimmedSpace(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
+// A mistaken item as a message quotes it: whole when short, else its start and "...", so that
+// a file of one huge line gives a message of one line.
+std::string Excerpt(std::string_view text) {
+  constexpr std::size_t kLongestExcerpt = 40;
+  if (text.size() <= kLongestExcerpt) return std::string(text);
+  std::size_t end = kLongestExcerpt;
+  // Not in the middle of a UTF-8 character.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end)) + "...";
+}
+
 // A contact-field number: decimal digits only, 0 to 21.
 std::variant<std::int16_t, MapError> ReadTarget(std::string_view text) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
-    return MapError{"\"" + std::string(text) + "\" is not a number"};
+    return MapError{"\"" + Excerpt(text) + "\" is not a number"};
   }
   int number = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
   if (result.ec != std::errc{} || number > kHighestTarget) {
-    return MapError{std::string(text) + " is not a contact field number (0 to 21)"};
+    return MapError{Excerpt(text) + " is not a contact field number (0 to 21)"};
   }
   return static_cast<std::int16_t>(number);
 }
@@ -50,13 +61,13 @@ std::optional<MapError> AddPair(MapRequest& request, std::string_view pair,
   const std::string_view name =
       TrimmedSpace(pair.substr(0, equals == std::string_view::npos ? pair.size() : equals));
   if (equals == std::string_view::npos || name.empty()) {
-    return MapError{where + "\"" + std::string(pair) + "\" is not a NAME=NUMBER pair"};
+    return MapError{where + "\"" + Excerpt(pair) + "\" is not a NAME=NUMBER pair"};
   }
   auto target = ReadTarget(TrimmedSpace(pair.substr(equals + 1)));
   if (auto* error = std::get_if<MapError>(&target)) return MapError{where + error->message};
   for (const NamedTarget& earlier : request.named) {
     if (SameName(earlier.name, name)) {
-      return MapError{where + "the field " + std::string(name) + " is named twice"};
+      return MapError{where + "the field " + Excerpt(name) + " is named twice"};
     }
   }
   request.named.push_back({std::string(name), std::get<std::int16_t>(target)});
@@ -127,7 +138,7 @@ std::variant<contact::FieldMap, MapError> FitMap(const MapRequest& request,
         found = true;
       }
     }
-    if (!found) return MapError{"the table has no field " + named.name};
+    if (!found) return MapError{"the table has no field " + Excerpt(named.name)};
   }
   return map;
 }

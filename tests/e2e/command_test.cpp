@@ -161,6 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PairWithoutNumber", {"convert", "--map", "NAME=", "CLIENTS.DBF"}, "\"\""},
         UsageCase{"ItemWithoutPair", {"convert", "--map", "NAME=6,CITY", "CLIENTS.DBF"}, "CITY"},
         UsageCase{"NamedTwice", {"convert", "--map", "NAME=6,name=5", "CLIENTS.DBF"}, "twice"},
+        // A huge item is quoted by its start, so that the message stays one short line.
+        UsageCase{"HugeName",
+                  {"convert", "--map", "NAME=6," + std::string(5000, 'X') + "=4", "CLIENTS.DBF"},
+                  "no field " + std::string(40, 'X') + "...\n"},
         UsageCase{"BadMapFileLine", {"convert", "--map", "@bad.map", "CLIENTS.DBF"}, "line 2"},
         UsageCase{"MissingMapFile", {"convert", "--map", "@none.map", "CLIENTS.DBF"}, "none.map"},
         // The second table does not fit the list, so the first is not converted either.
