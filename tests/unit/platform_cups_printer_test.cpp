@@ -30,7 +30,7 @@ TEST(CupsPrinter, AJobToASchedulerThatNeverAnswersFailsWithAReason) {
   const Result<void> sent = SubmitRawJob("lp", page);
   ASSERT_FALSE(sent);
   // Never the "Success" a wait that ran out leaves behind.
-  EXPECT_EQ(Describe(sent.error()), "the print scheduler did not take the job");
+  EXPECT_EQ(Describe(sent.error()), "the print scheduler did not answer in time");
   EXPECT_GE(scheduler.Connections(), 1);
   cupsSetServer(nullptr);
 }
