@@ -1,13 +1,19 @@
 #include "platform/cups_printer.h"
 
 #include <cups/cups.h>
+#include <sys/socket.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "platform/result.h"
 
@@ -16,39 +22,18 @@ namespace {
 
 constexpr std::string_view kPrinterStateStopped = "5";
 constexpr const char* kScheduler = "scheduler";  // what a failure to reach it names
+constexpr const char* kSchedulerLate = "the print scheduler did not answer in time";
 
-// A scheduler that takes the connection and never answers would otherwise hold the program
-// for a minute per request; each readiness test and each job gets this long in all.
+// A scheduler that takes the connection and never answers, or one that trickles its answer a
+// byte at a time, would otherwise hold the program for minutes; each readiness test and each
+// job gets this long in all.
 constexpr std::chrono::milliseconds kSchedulerBudget{5000};
 constexpr double kWaitSlice = 0.25;  // seconds between looks at the budget
+// How often the watchdog cuts the connection again once the budget is spent, for a request the
+// library has meanwhile started afresh on a new socket.
+constexpr std::chrono::milliseconds kCutAgainEvery{50};
 
 using Clock = std::chrono::steady_clock;
-
-// A connection to the scheduler whose every wait ends at one deadline.
-class SchedulerConnection {
- public:
-  SchedulerConnection() : deadline_(Clock::now() + kSchedulerBudget) {
-    http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                         static_cast<int>(kSchedulerBudget.count()), nullptr);
-    if (http_ != nullptr) httpSetTimeout(http_, kWaitSlice, &SchedulerConnection::GoOn, this);
-  }
-  ~SchedulerConnection() {
-    if (http_ != nullptr) httpClose(http_);
-  }
-  SchedulerConnection(const SchedulerConnection&) = delete;
-  SchedulerConnection& operator=(const SchedulerConnection&) = delete;
-
-  http_t* get() const { return http_; }
-
- private:
-  // Called by libcups when a wait runs out: 1 waits once more, 0 gives up.
-  static int GoOn(http_t*, void* user) {
-    return Clock::now() < static_cast<SchedulerConnection*>(user)->deadline_ ? 1 : 0;
-  }
-
-  Clock::time_point deadline_;
-  http_t* http_ = nullptr;
-};
 
 Error LastSchedulerError(std::string_view fallback) {
   const char* reason = cupsLastErrorString();
@@ -67,6 +52,86 @@ Error LastSchedulerError(std::string_view fallback) {
   }
   return error;
 }
+
+// A connection to the scheduler that is done with by one deadline, however the scheduler
+// answers. A wait that runs out gives up once the deadline has passed; but data that keeps
+// coming never lets a wait run out, so a watchdog also shuts the socket down at the deadline,
+// and every read and write of the library then fails at once.
+class SchedulerConnection {
+ public:
+  SchedulerConnection() : deadline_(Clock::now() + kSchedulerBudget) {
+    // Connecting has the whole budget from the same instant, so it too ends by the deadline.
+    http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                         static_cast<int>(kSchedulerBudget.count()), nullptr);
+    if (http_ == nullptr) return;
+    httpSetTimeout(http_, kWaitSlice, &SchedulerConnection::GoOn, this);
+    try {
+      watchdog_ = std::thread([this] { Watch(); });
+    } catch (const std::system_error&) {
+      // Without a thread to spare the waits alone still end a scheduler that falls silent.
+    }
+  }
+  // The watchdog ends before the connection closes, so it never touches a descriptor that
+  // has been closed or given to something else.
+  ~SchedulerConnection() {
+    if (watchdog_.joinable()) {
+      {
+        const std::lock_guard lock(mutex_);
+        closing_ = true;
+      }
+      wake_.notify_one();
+      watchdog_.join();
+    }
+    if (http_ != nullptr) httpClose(http_);
+  }
+  SchedulerConnection(const SchedulerConnection&) = delete;
+  SchedulerConnection& operator=(const SchedulerConnection&) = delete;
+
+  http_t* get() const { return http_; }
+
+  // Whether a further request may start: none does once the deadline has passed, as it
+  // would only be cut off.
+  bool TimeLeft() {
+    if (Clock::now() >= deadline_) cut_off_ = true;
+    return !cut_off_;
+  }
+
+  // Why a request failed: that the deadline cut it off, when it did, since the library's own
+  // reason is then only that of the broken connection; else the scheduler's reason.
+  Error Failure(std::string_view fallback) const {
+    if (cut_off_) return Error{0, kSchedulerLate, {}};
+    return LastSchedulerError(fallback);
+  }
+
+ private:
+  // Called by libcups when a wait runs out: 1 waits once more, 0 gives up.
+  static int GoOn(http_t*, void* user) {
+    auto* const connection = static_cast<SchedulerConnection*>(user);
+    return connection->TimeLeft() ? 1 : 0;
+  }
+
+  void Watch() {
+    std::unique_lock lock(mutex_);
+    if (wake_.wait_until(lock, deadline_, [this] { return closing_; })) return;
+    cut_off_ = true;
+    // The socket is looked up each time, as the library may have opened a new one. It does so
+    // on the thread that waits, so a number read here is that of the socket in use or of one
+    // just closed for the new one; nothing else in the program opens a socket meanwhile that
+    // could take that number, and shutdown() leaves anything but a socket alone.
+    do {
+      const int socket = httpGetFd(http_);
+      if (socket >= 0) ::shutdown(socket, SHUT_RDWR);
+    } while (!wake_.wait_for(lock, kCutAgainEvery, [this] { return closing_; }));
+  }
+
+  const Clock::time_point deadline_;
+  http_t* http_ = nullptr;
+  std::atomic<bool> cut_off_{false};  // the deadline has ended, or would end, a request
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool closing_ = false;  // under mutex_
+  std::thread watchdog_;
+};
 
 // The job, asked for on the connection alone: the library's own call first looks the
 // destination up in further requests, each of which waits a minute more on a silent scheduler.
@@ -93,28 +158,33 @@ int CreateJob(http_t* http, const std::string& destination) {
 }  // namespace
 
 Result<void> SubmitRawJob(const std::string& destination, std::span<const std::uint8_t> job) {
-  const SchedulerConnection connection;
+  SchedulerConnection connection;
   http_t* const http = connection.get();
   if (http == nullptr) return SystemError(errno, kScheduler);
   const int job_id = CreateJob(http, destination);
   if (job_id == 0) {
-    return LastSchedulerError("the print scheduler did not take the job");
+    return connection.Failure("the print scheduler did not take the job");
   }
-  if (cupsStartDocument(http, destination.c_str(), job_id, "screen", CUPS_FORMAT_RAW, 1) !=
-      HTTP_STATUS_CONTINUE) {
-    Error error = LastSchedulerError("the print scheduler refused the page");
-    cupsCancelJob2(http, destination.c_str(), job_id, 0);
+  // A job left without its document would wait in the queue until the scheduler gives up on
+  // it, so it is cancelled; but not once the time is spent, as that would wait on it again.
+  const auto cancel = [&] {
+    if (connection.TimeLeft()) cupsCancelJob2(http, destination.c_str(), job_id, 0);
+  };
+  if (!connection.TimeLeft() || cupsStartDocument(http, destination.c_str(), job_id, "screen",
+                                                  CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+    Error error = connection.Failure("the print scheduler refused the page");
+    cancel();
     return error;
   }
   const bool written = cupsWriteRequestData(http, reinterpret_cast<const char*>(job.data()),
                                             job.size()) == HTTP_STATUS_CONTINUE;
-  const Error write_error = written ? Error{} : LastSchedulerError("the page could not be sent");
-  const bool finished = cupsFinishDocument(http, destination.c_str()) == IPP_STATUS_OK;
+  const Error write_error = written ? Error{} : connection.Failure("the page could not be sent");
+  const bool finished =
+      connection.TimeLeft() && cupsFinishDocument(http, destination.c_str()) == IPP_STATUS_OK;
   if (!written || !finished) {
     Error error =
-        written ? LastSchedulerError("the print scheduler did not take the page") : write_error;
-    // A job left without its document would wait in the queue until the scheduler gives up.
-    cupsCancelJob2(http, destination.c_str(), job_id, 0);
+        written ? connection.Failure("the print scheduler did not take the page") : write_error;
+    cancel();
     return error;
   }
   return {};
