@@ -24,7 +24,8 @@ for argument in "$@"; do
   *) seconds=$argument ;;
   esac
 done
-[ ${#targets[@]} -gt 0 ] || targets=(dbf_table decode_field key_decoder number_format map_argument contact_file)
+[ ${#targets[@]} -gt 0 ] ||
+  targets=(dbf_table decode_field key_decoder number_format map_argument contact_file)
 jobs=${TABVERT_FUZZ_JOBS:-$(nproc)}
 
 scripts/install-deps.sh clang libclang-rt-14-dev
