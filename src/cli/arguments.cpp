@@ -1,11 +1,10 @@
 #include "cli/arguments.h"
 
-#include <getopt.h>
-
 #include <array>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/options.h"
 
 namespace tabvert::cli {
 namespace {
@@ -32,62 +31,26 @@ constexpr std::array kLongOptions = {
     option{nullptr, 0, nullptr, 0},
 };
 
-bool IsLongOptionName(std::string_view name) {
-  for (const option& entry : kLongOptions) {
-    if (entry.name != nullptr && name == entry.name) return true;
-  }
-  return false;
-}
-
-// What getopt_long refused, named as the user typed it.
-std::string Refusal(std::string_view argument, int short_option) {
-  if (argument.starts_with("--")) {
-    const auto equals = argument.find('=');
-    const std::string_view name = argument.substr(2, equals - 2);
-    if (equals != std::string_view::npos && IsLongOptionName(name)) {
-      return "option '--" + std::string(name) + "' takes no value";
-    }
-    return "unknown option '" + std::string(argument.substr(0, equals)) + "'";
-  }
-  return "unknown option '-" + std::string(1, static_cast<char>(short_option)) + "'";
-}
-
 }  // namespace
 
 ParsedArguments ParseArguments(std::span<const std::string> arguments) {
-  // getopt_long wants a writable argv with the program's name in front; it may permute it.
-  std::vector<std::string> copies(arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  std::string name = "tabvert";
-  argv.push_back(name.data());
-  for (std::string& copy : copies) argv.push_back(copy.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(argv.size() - 1);
-
-  // getopt keeps its state in globals: 0 starts a fresh scan, and its own messages are off so
-  // that every message has the program's form.
-  optind = 0;
-  opterr = 0;
-  Invocation invocation;
-  for (;;) {
-    const int found = getopt_long(argc, argv.data(), "hV", kLongOptions.data(), nullptr);
-    if (found == -1) break;
+  std::vector<std::string> named = {"tabvert"};
+  named.insert(named.end(), arguments.begin(), arguments.end());
+  OptionParser parser(std::move(named), ":hV", kLongOptions.data());
+  for (int found = parser.Next(); found != -1; found = parser.Next()) {
     switch (found) {
       case 'h':
         return Invocation{Action::kHelp, {}};
       case 'V':
         return Invocation{Action::kVersion, {}};
       default:
-        return UsageError{Refusal(argv[optind - 1], optopt)};
+        return UsageError{parser.Problem()};
     }
   }
-  for (int index = optind; index < argc; ++index) {
-    if (index == optind) {
-      invocation.directory = argv[index];
-    } else {
-      return UsageError{"unexpected argument '" + std::string(argv[index]) + "'"};
-    }
-  }
+  const std::vector<std::string> operands = parser.Operands();
+  if (operands.size() > 1) return UsageError{"unexpected argument '" + operands[1] + "'"};
+  Invocation invocation;
+  if (!operands.empty()) invocation.directory = operands.front();
   return invocation;
 }
 

@@ -8,37 +8,6 @@
 
 namespace tabvert::cli {
 
-OptionParser::OptionParser(const std::vector<std::string>& arguments, const char* short_options,
-                           const option* long_options)
-    : copies_(arguments), short_options_(short_options), long_options_(long_options) {
-  for (std::string& copy : copies_) argv_.push_back(copy.data());
-  argv_.push_back(nullptr);
-  // A fresh scan: getopt keeps its place in globals.
-  optind = 0;
-  opterr = 0;
-}
-
-int OptionParser::Next() {
-  last_ = getopt_long(static_cast<int>(copies_.size()), argv_.data(), short_options_, long_options_,
-                      nullptr);
-  return last_;
-}
-
-std::string OptionParser::Problem() const {
-  // A long option is shown as typed, without what followed its "=".
-  const std::string_view typed = optind > 0 ? argv_[optind - 1] : "";
-  const std::string shown = typed.starts_with("--") || optopt == 0
-                                ? std::string(typed.substr(0, typed.find('=')))
-                                : std::string("-") + static_cast<char>(optopt);
-  if (last_ == ':') return "option " + shown + " needs an argument";
-  return "unknown option " + shown;
-}
-
-std::vector<std::string> OptionParser::Operands() const {
-  // getopt_long has moved the operands behind the options in argv_, not in copies_.
-  return {argv_.begin() + optind, argv_.end() - 1};
-}
-
 int UsageError(std::FILE* err, std::string_view message, std::string_view synopsis) {
   const std::string shown = format::EscapeControls(message);
   std::fprintf(err, "tabvert: %s\nusage: %.*s\n", shown.c_str(), static_cast<int>(synopsis.size()),

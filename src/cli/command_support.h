@@ -1,8 +1,6 @@
-// What the commands share: their option parsing over getopt_long, their messages, and text
+// What the commands share: their synopses, their messages, and text
 // from the screen's character set made fit for standard output.
 #pragma once
-
-#include <getopt.h>
 
 #include <cstdio>
 #include <optional>
@@ -10,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/options.h"
 #include "dbf/dbf_table.h"
 #include "platform/file_system.h"
 #include "platform/result.h"
@@ -21,30 +20,6 @@ inline constexpr std::string_view kConvertSynopsis =
     "tabvert convert [--force] [--output FILE.KRV] --map MAP TABLE.DBF...";
 inline constexpr std::string_view kShowSynopsis = "tabvert show TABLE.DBF...";
 inline constexpr std::string_view kDumpSynopsis = "tabvert dump [--csv] FILE.KRV";
-
-// The arguments of one command, as getopt_long wants them: the command's name first.
-class OptionParser {
- public:
-  OptionParser(const std::vector<std::string>& arguments, const char* short_options,
-               const option* long_options);
-
-  // The next option as getopt_long gives it; '?' for an unknown option and ':' for a missing
-  // argument, with Problem() saying which. -1 at the first operand after the options, or
-  // after "--".
-  int Next();
-  const char* Argument() const { return optarg; }
-  std::string Problem() const;
-
-  // The operands after the options.
-  std::vector<std::string> Operands() const;
-
- private:
-  std::vector<std::string> copies_;
-  std::vector<char*> argv_;
-  const char* short_options_;
-  const option* long_options_;
-  int last_ = 0;
-};
 
 // "tabvert: " and the message on err, then the command's synopsis; returns 2.
 int UsageError(std::FILE* err, std::string_view message, std::string_view synopsis);
