@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tabvert::testing::ScriptedTerminal terminal;
   tabvert::console::Console console(terminal);
   int pages = 0;
-  dbf::ShowStructure(console, table, "FUZZ.DBF", [&pages] { ++pages; });
+  dbf::ShowStructure(console, dbf::StructureOf(table), "FUZZ.DBF", [&pages] { ++pages; });
   Require(pages == (table.FieldCount + kFieldsPerPage - 1) / kFieldsPerPage,
           "the structure screen asks once at the end of every page");
 

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/messages.h"
 #include "app/prepare_output.h"
@@ -102,28 +103,23 @@ void RunCycle(Program& program) {
   }
   program.print.PrintAbandoned = 0;
 
+  dbf::OpenedTable opened = dbf::OpenTable(program.files, selection.TableFile, selection.TableFile);
   dbf::Table& table = program.table;
-  platform::Result<std::unique_ptr<platform::InputFile>> opened =
-      program.files.OpenForReading(selection.TableFile);
-  if (!opened) {
-    ShowProblem(console, "Cannot open " + selection.TableFile, opened.error());
-    return;
-  }
-  table.file = std::move(opened).value();
-  table.name = selection.TableFile;
-  const platform::Result<dbf::HeaderCheck> header = dbf::ReadHeader(table);
-  if (!header) {
-    ShowProblem(console, "Cannot read " + selection.TableFile, header.error());
-    return;
-  }
-  switch (*header) {
-    case dbf::HeaderCheck::kAccepted:
+  table = std::move(opened.table);
+  switch (opened.outcome) {
+    case dbf::OpenedTable::Outcome::kAccepted:
       break;
-    case dbf::HeaderCheck::kRefused:
+    case dbf::OpenedTable::Outcome::kCannotOpen:
+      ShowProblem(console, "Cannot open " + selection.TableFile, opened.error);
+      return;
+    case dbf::OpenedTable::Outcome::kCannotRead:
+      ShowProblem(console, "Cannot read " + selection.TableFile, opened.error);
+      return;
+    case dbf::OpenedTable::Outcome::kRefused:
       ShowRejection(program, selection.TableName);
       return;
   }
-  dbf::ShowStructure(console, table, selection.TableName,
+  dbf::ShowStructure(console, dbf::StructureOf(table), selection.TableName,
                      [&program] { print::PrintScreen(program.console, program.print); });
   ClearFrom(console, 4);
   if (contact::MapFields(console, table, program.field_map) == contact::MapOutcome::kQuit) return;

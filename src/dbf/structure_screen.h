@@ -5,13 +5,13 @@
 #include <string>
 
 #include "console/console.h"
-#include "dbf/dbf_table.h"
+#include "dbf/structure.h"
 
 namespace tabvert::dbf {
 
-// Draws the fields that ReadHeader put into table.FieldCount and table.FieldDescriptors, up to
-// 19 a page. page_question runs at the end of every page (it asks whether to print the screen).
-void ShowStructure(console::Console& console, const Table& table, const std::string& TableName,
-                   const std::function<void()>& page_question);
+// Draws the structure's heading and its fields, up to 19 a page. page_question runs at the end
+// of every page (it asks whether to print the screen).
+void ShowStructure(console::Console& console, const Structure& structure,
+                   const std::string& TableName, const std::function<void()>& page_question);
 
 }  // namespace tabvert::dbf
