@@ -20,6 +20,7 @@
 #include "contact/contact_record.h"
 #include "contact/convert_records.h"
 #include "contact/field_map.h"
+#include "contact/progress.h"
 #include "dbf/dbf_table.h"
 #include "dbf/structure_screen.h"
 #include "fuzz_check.h"
@@ -117,10 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the structure screen asks once at the end of every page");
 
   const contact::FieldMap map = MapFromDescriptors(input, table.FieldCount);
+  contact::ProgressScreen progress(console);
   tabvert::testing::MemoryContactFiles files;
   if (fail_writes_past != 0) files.file.FailWritesPast(fail_writes_past);
-  const contact::Conversion conversion =
-      contact::ConvertRecords(console, table, map, files, "FUZZ.KRV");
+  const contact::Conversion conversion = contact::ConvertRecords(
+      table, map, files, "FUZZ.KRV", platform::Replacing::kNothing, progress);
 
   switch (conversion.outcome) {
     case contact::Conversion::Outcome::kConverted: {

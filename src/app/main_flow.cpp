@@ -13,6 +13,7 @@
 #include "contact/conversion_report.h"
 #include "contact/convert_records.h"
 #include "contact/map_fields.h"
+#include "contact/progress.h"
 #include "dbf/structure_screen.h"
 #include "format/number_mask.h"
 #include "format/text.h"
@@ -123,8 +124,10 @@ void RunCycle(Program& program) {
                      [&program] { print::PrintScreen(program.console, program.print); });
   ClearFrom(console, 4);
   if (contact::MapFields(console, table, program.field_map) == contact::MapOutcome::kQuit) return;
-  const contact::Conversion conversion = contact::ConvertRecords(
-      console, table, program.field_map, program.files, selection.OutputName);
+  contact::ProgressScreen progress(console);
+  const contact::Conversion conversion =
+      contact::ConvertRecords(table, program.field_map, program.files, selection.OutputName,
+                              platform::Replacing::kNothing, progress);
   if (conversion.outcome != contact::Conversion::Outcome::kConverted) {
     ShowConversionProblem(program, conversion);
     return;

@@ -7,10 +7,9 @@
 
 #include "cli/command_support.h"
 #include "cli/commands.h"
-#include "cli/headless_terminal.h"
 #include "cli/map_argument.h"
-#include "console/console.h"
 #include "contact/conversion_report.h"
+#include "contact/convert_records.h"
 #include "format/text.h"
 #include "platform/dos_names.h"
 #include "select/select_table.h"
@@ -106,9 +105,10 @@ bool RemoveCompanions(platform::FileSystem& files, const std::string& output, st
 bool Convert(Job& job, platform::FileSystem& files, const std::string& output, bool force,
              std::FILE* out, std::FILE* err) {
   if (!OutputIsClear(files, job, output, force, err)) return false;
-  const contact::Conversion conversion = ConvertWithoutScreen(
+  contact::ConversionObserver silent;
+  const contact::Conversion conversion = contact::ConvertRecords(
       job.table, job.map, files, output,
-      force ? platform::Replacing::kRegularFile : platform::Replacing::kNothing);
+      force ? platform::Replacing::kRegularFile : platform::Replacing::kNothing, silent);
   switch (conversion.outcome) {
     case contact::Conversion::Outcome::kConverted: {
       std::string line = job.argument + " -> " + output + ": " +
@@ -130,14 +130,6 @@ bool Convert(Job& job, platform::FileSystem& files, const std::string& output, b
 }
 
 }  // namespace
-
-contact::Conversion ConvertWithoutScreen(dbf::Table& table, const contact::FieldMap& map,
-                                         platform::FileSystem& files, const std::string& OutputName,
-                                         platform::Replacing replacing) {
-  HeadlessTerminal terminal;
-  console::Console console(terminal);
-  return contact::ConvertRecords(console, table, map, files, OutputName, replacing);
-}
 
 int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& files,
                std::FILE* out, std::FILE* err) {

@@ -61,4 +61,32 @@ void ShowProgress(console::Console& console, std::int32_t read, std::int32_t tot
   Put(console, kFigureRow, kFigureColumn, 15);
 }
 
+void ProgressScreen::Counting() {
+  // Counting may read many records: the screen must not look frozen meanwhile.
+  console_.print.text.assign(80, ' ');
+  console_.print.row = 24;
+  console_.print.column = 1;
+  console_.print.colour = 7;
+  console::PrintAt(console_);
+  console_.print.text = "Working...";
+  console_.print.column = 5;
+  console::PrintAt(console_);
+  console::Present(console_);
+}
+
+void ProgressScreen::Writing() {
+  console_.print.row = 4;
+  console::ClearFromRow(console_);
+  console_.print.text = "Field Name  Data";
+  console_.print.row = 4;
+  console_.print.column = 1;
+  console_.print.colour = 112;
+  console::PrintAt(console_);
+}
+
+void ProgressScreen::Progress(std::int32_t read, std::int32_t total) {
+  ShowProgress(console_, read, total);
+  console::Present(console_);
+}
+
 }  // namespace tabvert::contact

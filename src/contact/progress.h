@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "console/console.h"
+#include "contact/convert_records.h"
 
 namespace tabvert::contact {
 
@@ -12,5 +13,18 @@ namespace tabvert::contact {
 // read is 0; at 100 % the bar is removed and only the figure stays. The counts are 32-bit so
 // that the figures stay right for tables with more records than a contact file can number.
 void ShowProgress(console::Console& console, std::int32_t read, std::int32_t total);
+
+// A conversion run on the screen: "Working..." while a large table is counted, then the
+// heading "Field Name  Data" and the indicator, each state of which is presented at once.
+class ProgressScreen : public ConversionObserver {
+ public:
+  explicit ProgressScreen(console::Console& console) : console_(console) {}
+  void Counting() override;
+  void Writing() override;
+  void Progress(std::int32_t read, std::int32_t total) override;
+
+ private:
+  console::Console& console_;
+};
 
 }  // namespace tabvert::contact
