@@ -10,16 +10,15 @@ cd "$(dirname "$0")/../src"
 # reaches the commands of cli. A new folder under src/ has to be placed
 # here before the check passes.
 declare -A allowed=(
-  [app]="cli select dbf contact print console format terminal platform"
-  [cli]="select dbf contact print console format terminal platform"
-  [select]="console format terminal platform"
-  [dbf]="console format terminal platform"
-  [contact]="dbf console format terminal platform"
-  [print]="console format terminal platform"
-  [console]="format terminal platform"
+  [app]="cli screens dbf contact console format terminal platform"
+  [cli]="dbf contact format platform"
+  [screens]="dbf contact console format platform"
+  [dbf]="format platform"
+  [contact]="dbf format platform"
+  [console]="terminal format"
   [format]=""
   [terminal]="platform format"
-  [platform]="terminal format"
+  [platform]="format"
 )
 
 verbose=0

@@ -60,9 +60,9 @@ std::optional<std::string> TablesProblem(const std::vector<std::string>& tables)
   return std::nullopt;
 }
 
-bool OpenTable(platform::FileSystem& files, const std::string& argument,
-               select::Selection& selection, dbf::Table& table, std::FILE* err) {
-  selection = select::SelectionForPath(files, argument);
+bool OpenTable(platform::FileSystem& files, const std::string& argument, dbf::Selection& selection,
+               dbf::Table& table, std::FILE* err) {
+  selection = dbf::SelectionForPath(files, argument);
   dbf::OpenedTable opened = dbf::OpenTable(files, selection.TableFile, argument);
   switch (opened.outcome) {
     case dbf::OpenedTable::Outcome::kAccepted:

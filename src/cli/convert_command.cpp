@@ -10,9 +10,9 @@
 #include "cli/map_argument.h"
 #include "contact/conversion_report.h"
 #include "contact/convert_records.h"
+#include "dbf/table_names.h"
 #include "format/text.h"
 #include "platform/dos_names.h"
-#include "select/select_table.h"
 
 namespace tabvert::cli {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 // One named table on its way: what it is called, and the table once its header is read.
 struct Job {
   std::string argument;
-  select::Selection selection;
+  dbf::Selection selection;
   dbf::Table table;
   contact::FieldMap map;
   bool accepted = false;
@@ -43,7 +43,7 @@ ParsedMap ReadMapArgument(std::string_view argument, platform::FileSystem& files
 // The contact file and its companions: the files a conversion replaces or removes.
 std::vector<std::string> OutputNames(const std::string& output) {
   std::vector<std::string> names = {output};
-  for (std::string& companion : select::CompanionNames(select::BaseName(output))) {
+  for (std::string& companion : dbf::CompanionNames(dbf::BaseName(output))) {
     names.push_back(std::move(companion));
   }
   return names;

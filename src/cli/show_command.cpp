@@ -54,7 +54,7 @@ std::vector<std::string> StructureLines(const dbf::Table& table, const std::stri
 // after saying why, when it cannot be read.
 bool Show(const std::string& argument, platform::FileSystem& files, bool after_another,
           std::FILE* out, std::FILE* err) {
-  select::Selection selection;
+  dbf::Selection selection;
   dbf::Table table;
   if (!OpenTable(files, argument, selection, table, err)) return false;
   if (after_another) std::fputc('\n', out);

@@ -7,7 +7,7 @@
 #include "console/console.h"
 #include "contact/convert_records.h"
 
-namespace tabvert::contact {
+namespace tabvert::screens {
 
 // Draws the indicator for read of total records (total above 0). The empty bar is drawn when
 // read is 0; at 100 % the bar is removed and only the figure stays. The counts are 32-bit so
@@ -16,7 +16,7 @@ void ShowProgress(console::Console& console, std::int32_t read, std::int32_t tot
 
 // A conversion run on the screen: "Working..." while a large table is counted, then the
 // heading "Field Name  Data" and the indicator, each state of which is presented at once.
-class ProgressScreen : public ConversionObserver {
+class ProgressScreen : public contact::ConversionObserver {
  public:
   explicit ProgressScreen(console::Console& console) : console_(console) {}
   void Counting() override;
@@ -27,4 +27,4 @@ class ProgressScreen : public ConversionObserver {
   console::Console& console_;
 };
 
-}  // namespace tabvert::contact
+}  // namespace tabvert::screens

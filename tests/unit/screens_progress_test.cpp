@@ -9,15 +9,19 @@
 
 #include "console/console.h"
 #include "contact/convert_records.h"
-#include "contact/progress.h"
 #include "dbf/dbf_table.h"
+#include "screens/progress.h"
 #include "support/contact_files.h"
 #include "support/dbf_builder.h"
 #include "support/memory_files.h"
 #include "support/scripted_terminal.h"
 
-namespace tabvert::contact {
+namespace tabvert::screens {
 namespace {
+
+using contact::Conversion;
+using contact::ConvertRecords;
+using contact::FieldMap;
 
 using testing::Bytes;
 using testing::CellAt;
@@ -352,4 +356,4 @@ TEST_F(ConvertRecordsOnScreenTest, ManyRecordsConvertInFullWhenAtMost32767AreLiv
 }
 
 }  // namespace
-}  // namespace tabvert::contact
+}  // namespace tabvert::screens

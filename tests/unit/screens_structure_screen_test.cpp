@@ -5,13 +5,18 @@
 #include <utility>
 #include <vector>
 
-#include "dbf/structure_screen.h"
+#include "screens/structure_screen.h"
 #include "support/dbf_builder.h"
 #include "support/memory_files.h"
 #include "support/scripted_terminal.h"
 
-namespace tabvert::dbf {
+namespace tabvert::screens {
 namespace {
+
+using dbf::HeaderCheck;
+using dbf::ReadHeader;
+using dbf::StructureOf;
+using dbf::Table;
 
 using testing::CellAt;
 using testing::DbfBuilder;
@@ -180,4 +185,4 @@ TEST_F(StructureScreenTest, ShowsTheFieldsOfAHeaderLengthThatCountsNoneOrOne) {
 }
 
 }  // namespace
-}  // namespace tabvert::dbf
+}  // namespace tabvert::screens

@@ -1,4 +1,4 @@
-#include "contact/progress.h"
+#include "screens/progress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "console/text_screen.h"
 #include "format/number_mask.h"
 
-namespace tabvert::contact {
+namespace tabvert::screens {
 namespace {
 
 constexpr int kBarRow = 8;
@@ -89,4 +89,4 @@ void ProgressScreen::Progress(std::int32_t read, std::int32_t total) {
   console::Present(console_);
 }
 
-}  // namespace tabvert::contact
+}  // namespace tabvert::screens

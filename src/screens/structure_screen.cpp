@@ -1,14 +1,14 @@
-#include "dbf/structure_screen.h"
+#include "screens/structure_screen.h"
 
 #include "console/text_screen.h"
 
-namespace tabvert::dbf {
+namespace tabvert::screens {
 namespace {
 
 constexpr int kFirstFieldRow = 5;
 constexpr int kLastFieldRow = 23;
 
-void DrawHeading(console::Console& console, const Structure& structure,
+void DrawHeading(console::Console& console, const dbf::Structure& structure,
                  const std::string& TableName) {
   console::PrintAt(console, 1, 1, "Data Base Name   :", 14);
   console::PrintAt(console, 1, 20, TableName, 15);
@@ -19,7 +19,7 @@ void DrawHeading(console::Console& console, const Structure& structure,
   console::PrintAt(console, 4, 1, " Field#  Field Name         Type       Length  Dec Plcs ", 112);
 }
 
-void DrawField(console::Console& console, int row, const StructureField& field) {
+void DrawField(console::Console& console, int row, const dbf::StructureField& field) {
   console::PrintAt(console, row, 1, field.number, 15);
   console::PrintAt(console, row, 10, field.name, 14);
   console::PrintAt(console, row, 29, field.type, 15);
@@ -29,7 +29,7 @@ void DrawField(console::Console& console, int row, const StructureField& field) 
 
 }  // namespace
 
-void ShowStructure(console::Console& console, const Structure& structure,
+void ShowStructure(console::Console& console, const dbf::Structure& structure,
                    const std::string& TableName, const std::function<void()>& page_question) {
   DrawHeading(console, structure, TableName);
   int row = kFirstFieldRow - 1;
@@ -45,4 +45,4 @@ void ShowStructure(console::Console& console, const Structure& structure,
   }
 }
 
-}  // namespace tabvert::dbf
+}  // namespace tabvert::screens
