@@ -10,7 +10,6 @@
 #include "platform/file_system.h"
 #include "platform/printer.h"
 #include "screens/print_screen.h"
-#include "terminal/terminal.h"
 
 namespace tabvert::app {
 
