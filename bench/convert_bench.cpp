@@ -1,8 +1,8 @@
 // Times the conversion of a generated table of 32,767 records (20 fields of types C, N, D and
-// L, about 3 % deleted) with the real conversion run and file system, behind a screen that
-// shows nothing, and beside it the floor: the system calls the conversion makes, with nothing
-// between them. The same conversion between files held in memory shows the part of the time
-// that is the program's own work.
+// L, about 3 % deleted) with the real conversion run and file system, watched by no screen
+// (as the convert command runs it), and beside it the floor: the system calls the conversion makes,
+// with nothing between them. The same conversion between files held in memory shows the part of the
+// time that is the program's own work.
 //
 //   tabvert_convert_bench [repetitions]
 //   tabvert_convert_bench --table PATH   (only writes the table, for timing tabvert convert)
@@ -22,7 +22,6 @@
 #include <utility>
 #include <vector>
 
-#include "cli/commands.h"
 #include "contact/contact_record.h"
 #include "contact/convert_records.h"
 #include "dbf/dbf_table.h"
@@ -129,8 +128,10 @@ bool Converted(dbf::Table& table, platform::FileSystem& files, const std::string
   // Every field goes somewhere but the logical one, so that each is decoded and stored.
   const contact::FieldMap map{0,  4, 5, 6,  7,  8,  9,  10, 11, 12, 13,
                               15, 3, 2, 16, 17, 19, 21, 19, 14, 0};
-  const contact::Conversion conversion =
-      cli::ConvertWithoutScreen(table, map, files, output_name, platform::Replacing::kRegularFile);
+  // As the convert command runs it: nothing is drawn.
+  contact::ConversionObserver silent;
+  const contact::Conversion conversion = contact::ConvertRecords(
+      table, map, files, output_name, platform::Replacing::kRegularFile, silent);
   return conversion.outcome == contact::Conversion::Outcome::kConverted &&
          conversion.RecordsTransferred == expected;
 }

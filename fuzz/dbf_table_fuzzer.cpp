@@ -21,9 +21,10 @@
 #include "contact/convert_records.h"
 #include "contact/field_map.h"
 #include "dbf/dbf_table.h"
-#include "dbf/structure_screen.h"
 #include "fuzz_check.h"
 #include "platform/file_system.h"
+#include "screens/progress.h"
+#include "screens/structure_screen.h"
 #include "support/memory_files.h"
 #include "support/scripted_terminal.h"
 
@@ -32,6 +33,7 @@ namespace {
 using tabvert::fuzz::Require;
 namespace contact = tabvert::contact;
 namespace dbf = tabvert::dbf;
+namespace screens = tabvert::screens;
 namespace platform = tabvert::platform;
 
 constexpr std::size_t kBlock = 32;
@@ -112,15 +114,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tabvert::testing::ScriptedTerminal terminal;
   tabvert::console::Console console(terminal);
   int pages = 0;
-  dbf::ShowStructure(console, table, "FUZZ.DBF", [&pages] { ++pages; });
+  screens::ShowStructure(console, dbf::StructureOf(table), "FUZZ.DBF", [&pages] { ++pages; });
   Require(pages == (table.FieldCount + kFieldsPerPage - 1) / kFieldsPerPage,
           "the structure screen asks once at the end of every page");
 
   const contact::FieldMap map = MapFromDescriptors(input, table.FieldCount);
+  screens::ProgressScreen progress(console);
   tabvert::testing::MemoryContactFiles files;
   if (fail_writes_past != 0) files.file.FailWritesPast(fail_writes_past);
-  const contact::Conversion conversion =
-      contact::ConvertRecords(console, table, map, files, "FUZZ.KRV");
+  const contact::Conversion conversion = contact::ConvertRecords(
+      table, map, files, "FUZZ.KRV", platform::Replacing::kNothing, progress);
 
   switch (conversion.outcome) {
     case contact::Conversion::Outcome::kConverted: {

@@ -1,25 +1,26 @@
 #!/usr/bin/env bash
-# Fails on an include between subsystems of src/ that runs against their order: app and cli
-# over select, dbf, contact and print (contact may read dbf), those over console, and
-# everything over terminal and platform; format is used by all and uses nothing of the project.
-# Prints every include between subsystems with -v.
+# Fails on an include between subsystems of src/ that runs against their order: main.cpp over
+# both faces; the full-screen face (app, screens) over the model and console; the commands
+# (cli) over the model only; the model (dbf, contact; contact may read dbf) over format and
+# platform; console over terminal; terminal over platform. format is used by all and uses
+# nothing of the project. Prints every include between subsystems with -v.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 
-# What each subsystem may include besides itself; nothing includes app, and only app's main
-# reaches the commands of cli. A new folder under src/ has to be placed
-# here before the check passes.
+# What each subsystem may include besides itself; nothing includes app or cli but main, the
+# files at the top of src/. A new folder under src/ has to be placed here before the check
+# passes.
 declare -A allowed=(
-  [app]="cli select dbf contact print console format terminal platform"
-  [cli]="select dbf contact print console format terminal platform"
-  [select]="console format terminal platform"
-  [dbf]="console format terminal platform"
-  [contact]="dbf console format terminal platform"
-  [print]="console format terminal platform"
-  [console]="format terminal platform"
+  [main]="app cli screens dbf contact console format terminal platform"
+  [app]="screens dbf contact console format platform"
+  [cli]="dbf contact format platform"
+  [screens]="dbf contact console format platform"
+  [dbf]="format platform"
+  [contact]="dbf format platform"
+  [console]="terminal format"
   [format]=""
   [terminal]="platform format"
-  [platform]="terminal format"
+  [platform]="format"
 )
 
 verbose=0
@@ -35,6 +36,7 @@ done
 
 while IFS=: read -r file line text; do
   from=${file%%/*}
+  [[ $file == */* ]] || from=main  # main.cpp, at the top of src/
   target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/' <<<"$text")
   [[ $target == */* ]] || continue  # beside the including file
   to=${target%%/*}

@@ -6,11 +6,10 @@
 #include "console/console.h"
 #include "contact/field_map.h"
 #include "dbf/dbf_table.h"
+#include "dbf/table_names.h"
 #include "platform/file_system.h"
 #include "platform/printer.h"
-#include "print/print_screen.h"
-#include "select/select_table.h"
-#include "terminal/terminal.h"
+#include "screens/print_screen.h"
 
 namespace tabvert::app {
 
@@ -21,9 +20,9 @@ struct Program {
 
   console::Console console;
   platform::FileSystem& files;
-  print::PrintContext print;
+  screens::PrintContext print;
   Settings settings;
-  select::Selection selection;
+  dbf::Selection selection;
   dbf::Table table;
   contact::FieldMap field_map;
 };

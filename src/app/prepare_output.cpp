@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/messages.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"
+#include "screens/problem_screen.h"
 
 namespace tabvert::app {
 namespace {
@@ -20,7 +20,7 @@ constexpr std::string_view kBeforeContinuing = " before you continue";
 constexpr std::size_t kLongestShownName = 132;
 
 std::string Fitted(std::string_view name) {
-  return FitWidth(name, kLongestShownName);
+  return screens::FitWidth(name, kLongestShownName);
 }
 
 // Deletes the file when it exists; false, after telling the user, when it cannot be deleted.
@@ -29,14 +29,14 @@ bool DeleteIfPresent(console::Console& console, platform::FileSystem& files,
   if (!files.Exists(name)) return true;
   const platform::Result<void> deleted = files.Delete(name);
   if (deleted) return true;
-  ShowProblem(console, "Cannot delete " + name, deleted.error());
+  screens::ShowProblem(console, "Cannot delete " + name, deleted.error());
   return false;
 }
 
 }  // namespace
 
 PrepareOutcome PrepareOutput(console::Console& console, platform::FileSystem& files,
-                             const select::Selection& selection) {
+                             const dbf::Selection& selection) {
   const std::string& output = selection.OutputName;
   if (files.Exists(output)) {
     console::ClearScreen(console);
@@ -51,11 +51,11 @@ PrepareOutcome PrepareOutput(console::Console& console, platform::FileSystem& fi
     console::ClearScreen(console);
     if (key != 'Y') return PrepareOutcome::kRefused;
     if (const platform::Result<void> deleted = files.Delete(output); !deleted) {
-      ShowProblem(console, "Cannot delete " + output, deleted.error());
+      screens::ShowProblem(console, "Cannot delete " + output, deleted.error());
       return PrepareOutcome::kFailed;
     }
   }
-  for (const std::string& companion : select::CompanionNames(selection.BasePath)) {
+  for (const std::string& companion : dbf::CompanionNames(selection.BasePath)) {
     if (!DeleteIfPresent(console, files, companion)) return PrepareOutcome::kFailed;
   }
   return PrepareOutcome::kGoOn;

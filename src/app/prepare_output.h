@@ -3,8 +3,8 @@
 #pragma once
 
 #include "console/console.h"
+#include "dbf/table_names.h"
 #include "platform/file_system.h"
-#include "select/select_table.h"
 
 namespace tabvert::app {
 
@@ -15,6 +15,6 @@ enum class PrepareOutcome {
 };
 
 PrepareOutcome PrepareOutput(console::Console& console, platform::FileSystem& files,
-                             const select::Selection& selection);
+                             const dbf::Selection& selection);
 
 }  // namespace tabvert::app

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "format/text.h"
 #include "platform/cp437.h"
@@ -28,26 +29,21 @@ std::optional<std::string> TablesProblem(const std::vector<std::string>& tables)
   return std::nullopt;
 }
 
-bool OpenTable(platform::FileSystem& files, const std::string& argument,
-               select::Selection& selection, dbf::Table& table, std::FILE* err) {
-  selection = select::SelectionForPath(files, argument);
-  platform::Result<std::unique_ptr<platform::InputFile>> opened =
-      files.OpenForReading(selection.TableFile);
-  if (!opened) {
-    Complain(err, "cannot open " + argument, opened.error());
-    return false;
-  }
-  table.file = std::move(opened).value();
-  table.name = argument;
-  const platform::Result<dbf::HeaderCheck> header = dbf::ReadHeader(table);
-  if (!header) {
-    Complain(err, "cannot read " + argument, header.error());
-    return false;
-  }
-  switch (*header) {
-    case dbf::HeaderCheck::kAccepted:
+bool OpenTable(platform::FileSystem& files, const std::string& argument, dbf::Selection& selection,
+               dbf::Table& table, std::FILE* err) {
+  selection = dbf::SelectionForPath(files, argument);
+  dbf::OpenedTable opened = dbf::OpenTable(files, selection.TableFile, argument);
+  switch (opened.outcome) {
+    case dbf::OpenedTable::Outcome::kAccepted:
+      table = std::move(opened.table);
       return true;
-    case dbf::HeaderCheck::kRefused:
+    case dbf::OpenedTable::Outcome::kCannotOpen:
+      Complain(err, "cannot open " + argument, opened.error);
+      return false;
+    case dbf::OpenedTable::Outcome::kCannotRead:
+      Complain(err, "cannot read " + argument, opened.error);
+      return false;
+    case dbf::OpenedTable::Outcome::kRefused:
       Complain(err, argument + " isn't a data base file that Tabvert recognizes");
       return false;
   }

@@ -10,9 +10,9 @@
 
 #include "cli/options.h"
 #include "dbf/dbf_table.h"
+#include "dbf/table_names.h"
 #include "platform/file_system.h"
 #include "platform/result.h"
-#include "select/select_table.h"
 
 namespace tabvert::cli {
 
@@ -32,8 +32,8 @@ std::optional<std::string> TablesProblem(const std::vector<std::string>& tables)
 
 // Names the table as choosing it from its directory would, opens it and reads its header;
 // false, after saying why on err, when it is not a table that can be used.
-bool OpenTable(platform::FileSystem& files, const std::string& argument,
-               select::Selection& selection, dbf::Table& table, std::FILE* err);
+bool OpenTable(platform::FileSystem& files, const std::string& argument, dbf::Selection& selection,
+               dbf::Table& table, std::FILE* err);
 
 // "tabvert: " and the message on err.
 void Complain(std::FILE* err, std::string_view message);

@@ -1,4 +1,4 @@
-// The commands for scripts: convert, show and dump, on the same code as the screens. Each
+// The commands for scripts: convert, show and dump, on the same model as the screens. Each
 // parses its own options; the exit status is 0 when everything was done, 1 when something
 // failed, 2 for arguments that make no sense.
 #pragma once
@@ -8,9 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "contact/convert_records.h"
-#include "contact/field_map.h"
-#include "dbf/dbf_table.h"
 #include "platform/file_system.h"
 
 namespace tabvert::cli {
@@ -25,11 +22,5 @@ int RunCommand(const std::vector<std::string>& arguments, platform::FileSystem& 
 
 // The synopsis of the commands, one line each, for the usage text.
 std::string CommandsSynopsis();
-
-// The conversion run the convert command makes of an accepted table: the screens' own, on a
-// terminal that shows nothing.
-contact::Conversion ConvertWithoutScreen(dbf::Table& table, const contact::FieldMap& map,
-                                         platform::FileSystem& files, const std::string& OutputName,
-                                         platform::Replacing replacing);
 
 }  // namespace tabvert::cli

@@ -7,13 +7,12 @@
 
 #include "cli/command_support.h"
 #include "cli/commands.h"
-#include "cli/headless_terminal.h"
 #include "cli/map_argument.h"
-#include "console/console.h"
 #include "contact/conversion_report.h"
+#include "contact/convert_records.h"
+#include "dbf/table_names.h"
 #include "format/text.h"
 #include "platform/dos_names.h"
-#include "select/select_table.h"
 
 namespace tabvert::cli {
 namespace {
@@ -21,7 +20,7 @@ namespace {
 // One named table on its way: what it is called, and the table once its header is read.
 struct Job {
   std::string argument;
-  select::Selection selection;
+  dbf::Selection selection;
   dbf::Table table;
   contact::FieldMap map;
   bool accepted = false;
@@ -44,7 +43,7 @@ ParsedMap ReadMapArgument(std::string_view argument, platform::FileSystem& files
 // The contact file and its companions: the files a conversion replaces or removes.
 std::vector<std::string> OutputNames(const std::string& output) {
   std::vector<std::string> names = {output};
-  for (std::string& companion : select::CompanionNames(select::BaseName(output))) {
+  for (std::string& companion : dbf::CompanionNames(dbf::BaseName(output))) {
     names.push_back(std::move(companion));
   }
   return names;
@@ -106,9 +105,10 @@ bool RemoveCompanions(platform::FileSystem& files, const std::string& output, st
 bool Convert(Job& job, platform::FileSystem& files, const std::string& output, bool force,
              std::FILE* out, std::FILE* err) {
   if (!OutputIsClear(files, job, output, force, err)) return false;
-  const contact::Conversion conversion = ConvertWithoutScreen(
+  contact::ConversionObserver silent;
+  const contact::Conversion conversion = contact::ConvertRecords(
       job.table, job.map, files, output,
-      force ? platform::Replacing::kRegularFile : platform::Replacing::kNothing);
+      force ? platform::Replacing::kRegularFile : platform::Replacing::kNothing, silent);
   switch (conversion.outcome) {
     case contact::Conversion::Outcome::kConverted: {
       std::string line = job.argument + " -> " + output + ": " +
@@ -130,14 +130,6 @@ bool Convert(Job& job, platform::FileSystem& files, const std::string& output, b
 }
 
 }  // namespace
-
-contact::Conversion ConvertWithoutScreen(dbf::Table& table, const contact::FieldMap& map,
-                                         platform::FileSystem& files, const std::string& OutputName,
-                                         platform::Replacing replacing) {
-  HeadlessTerminal terminal;
-  console::Console console(terminal);
-  return contact::ConvertRecords(console, table, map, files, OutputName, replacing);
-}
 
 int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& files,
                std::FILE* out, std::FILE* err) {

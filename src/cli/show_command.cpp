@@ -1,45 +1,52 @@
 // tabvert show TABLE.DBF...: the structure screen's words and numbers as plain text.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/command_support.h"
-#include "cli/headless_terminal.h"
-#include "console/console.h"
-#include "console/text_screen.h"
-#include "dbf/structure_screen.h"
+#include "dbf/structure.h"
 #include "format/text.h"
 
 namespace tabvert::cli {
 namespace {
 
-constexpr int kFirstFieldRow = 5;
-constexpr int kLastFieldRow = 23;
-
-// A row of the screen as the characters it shows, without its trailing blanks.
-std::string RowText(const console::Console& console, int row) {
-  std::string bytes;
-  for (int column = 1; column <= terminal::kScreenColumns; ++column) {
-    bytes.push_back(static_cast<char>(console::ReadScreenChar(console, row, column, 0)));
+// One line laid out as the structure screen lays out its row: each text from its column, the
+// rest blank, then without its trailing blanks and in the characters the screen shows.
+class Line {
+ public:
+  Line& At(std::size_t column, std::string_view text) {
+    if (bytes_.size() < column - 1 + text.size()) bytes_.resize(column - 1 + text.size(), ' ');
+    bytes_.replace(column - 1, text.size(), text);
+    return *this;
   }
-  return Cp437AsUtf8(bytes.substr(0, bytes.find_last_not_of(std::string_view(" \0", 2)) + 1));
-}
+  std::string Text() const {
+    return Cp437AsUtf8(bytes_.substr(0, bytes_.find_last_not_of(std::string_view(" \0", 2)) + 1));
+  }
 
-// The structure screen drawn on a terminal that shows nothing, its pages read back as they are
-// finished. The name goes after the first heading as given, in the user's own characters,
-// rather than through the screen's character set and 80 columns.
+ private:
+  std::string bytes_;
+};
+
+// The structure screen's words and figures, one line for each of its rows and one for each
+// field. The name goes after the first heading as given, in the user's own characters, rather
+// than through the screen's character set and 80 columns.
 std::vector<std::string> StructureLines(const dbf::Table& table, const std::string& name) {
-  HeadlessTerminal terminal;
-  console::Console console(terminal);
-  std::vector<std::string> fields;
-  dbf::ShowStructure(console, table, std::string(), [&] {
-    for (int row = kFirstFieldRow; row <= kLastFieldRow; ++row) {
-      std::string line = RowText(console, row);
-      if (!line.empty()) fields.push_back(std::move(line));
-    }
-  });
-  std::vector<std::string> lines = {RowText(console, 1) + " " + format::EscapeControls(name)};
-  for (int row = 2; row < kFirstFieldRow; ++row) lines.push_back(RowText(console, row));
-  lines.insert(lines.end(), fields.begin(), fields.end());
+  const dbf::Structure structure = dbf::StructureOf(table);
+  std::vector<std::string> lines = {
+      Line().At(1, "Data Base Name   :").Text() + " " + format::EscapeControls(name),
+      Line().At(1, "Last modification:").At(20, structure.modified).Text(),
+      Line()
+          .At(1, "Total Fields: " + structure.field_count)
+          .At(30, "Total records: " + structure.record_count)
+          .Text(),
+      Line().At(1, " Field#  Field Name         Type       Length  Dec Plcs ").Text(),
+  };
+  for (const dbf::StructureField& field : structure.fields) {
+    Line line;
+    line.At(1, field.number).At(10, field.name).At(29, field.type).At(42, field.length);
+    if (!field.decimals.empty()) line.At(50, field.decimals);
+    lines.push_back(line.Text());
+  }
   return lines;
 }
 
@@ -47,7 +54,7 @@ std::vector<std::string> StructureLines(const dbf::Table& table, const std::stri
 // after saying why, when it cannot be read.
 bool Show(const std::string& argument, platform::FileSystem& files, bool after_another,
           std::FILE* out, std::FILE* err) {
-  select::Selection selection;
+  dbf::Selection selection;
   dbf::Table table;
   if (!OpenTable(files, argument, selection, table, err)) return false;
   if (after_another) std::fputc('\n', out);

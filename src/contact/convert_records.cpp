@@ -9,9 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/text_screen.h"
 #include "contact/contact_record.h"
-#include "contact/progress.h"
 #include "dbf/decode_field.h"
 #include "format/text.h"
 
@@ -118,16 +116,11 @@ Conversion ReadFailed(Conversion conversion, const dbf::Table& table,
   return Failed(std::move(conversion), "Cannot read " + name, error);
 }
 
-void Progress(console::Console& console, std::int32_t read, std::int32_t total) {
-  ShowProgress(console, read, total);
-  console::Present(console);
-}
-
 }  // namespace
 
-Conversion ConvertRecords(console::Console& console, dbf::Table& table, const FieldMap& map,
-                          platform::FileSystem& files, const std::string& OutputName,
-                          platform::Replacing replacing) {
+Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::FileSystem& files,
+                          const std::string& OutputName, platform::Replacing replacing,
+                          ConversionObserver& observer) {
   platform::InputFile& input = *table.file;
   const dbf::DbfHeader& header = table.header;
   // The header stores both lengths as unsigned 16-bit numbers.
@@ -149,16 +142,7 @@ Conversion ConvertRecords(console::Console& console, dbf::Table& table, const Fi
   // Without fields nothing is written, so only a table with fields can hold too many contacts.
   const bool has_fields = table.FieldCount > 0;
   if (records > kMostContacts && has_fields) {
-    // Counting may read many records: the screen must not look frozen meanwhile.
-    console.print.text.assign(80, ' ');
-    console.print.row = 24;
-    console.print.column = 1;
-    console.print.colour = 7;
-    console::PrintAt(console);
-    console.print.text = "Working...";
-    console.print.column = 5;
-    console::PrintAt(console);
-    console::Present(console);
+    observer.Counting();
     const platform::Result<std::int64_t> live =
         CountLiveRecords(input, header_length, records, text);
     if (!live) return ReadFailed(conversion, table, live.error());
@@ -176,19 +160,13 @@ Conversion ConvertRecords(console::Console& console, dbf::Table& table, const Fi
 
   ContactRecord record;
   ClearContactRecord(record);
-  console.print.row = 4;
-  console::ClearFromRow(console);
-  console.print.text = "Field Name  Data";
-  console.print.row = 4;
-  console.print.column = 1;
-  console.print.colour = 112;
-  console::PrintAt(console);
+  observer.Writing();
 
   std::int32_t transferred = 0;
   input.Seek(header_length);
   std::int32_t read = 0;
   std::int32_t batch = 0;
-  if (records > 0) Progress(console, 0, records);
+  if (records > 0) observer.Progress(0, records);
 
   const std::string_view record_text(reinterpret_cast<const char*>(text.data()), text.size());
   std::string decoded;
@@ -218,11 +196,11 @@ Conversion ConvertRecords(console::Console& console, dbf::Table& table, const Fi
     }
     ++read;
     if (++batch == kProgressBatch) {
-      Progress(console, read, records);
+      observer.Progress(read, records);
       batch = 0;
     }
   }
-  if (records > 0) Progress(console, read, records);
+  if (records > 0) observer.Progress(read, records);
 
   if (const platform::Result<void> committed = contact_file->Commit(replacing); !committed) {
     return Failed(conversion, "Cannot write " + OutputName, committed.error());

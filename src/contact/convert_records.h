@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "console/console.h"
 #include "contact/field_map.h"
 #include "dbf/dbf_table.h"
 #include "platform/file_system.h"
@@ -26,12 +25,27 @@ struct Conversion {
   std::int32_t live_records = 0;       // counted before writing, up to one past what fits
 };
 
+// Whoever watches a run is told each step as it comes; each is a no-op unless overridden, so
+// that a command's silence is the observer itself.
+class ConversionObserver {
+ public:
+  virtual ~ConversionObserver() = default;
+  // Before a table that announces more records than a contact file numbers is counted, which
+  // may take a while.
+  virtual void Counting() {}
+  // The contact file was created and the records are about to be read.
+  virtual void Writing() {}
+  // read of total records (total above 0) have been processed: 0 before the first, then every
+  // 25 records, and once more at the end.
+  virtual void Progress(std::int32_t /*read*/, std::int32_t /*total*/) {}
+};
+
 // Converts every live record the table really holds (no more than its header announces) into
-// one contact record of OutputName, under the heading "Field Name  Data" and the progress
-// indicator, each state of which is presented at once. The contact file appears under its
-// name only when the whole run succeeded, taking the place of what replacing allows.
-Conversion ConvertRecords(console::Console& console, dbf::Table& table, const FieldMap& map,
-                          platform::FileSystem& files, const std::string& OutputName,
-                          platform::Replacing replacing = platform::Replacing::kNothing);
+// one contact record of OutputName, telling the observer how far it has come. The contact file
+// appears under its name only when the whole run succeeded, taking the place of what replacing
+// allows.
+Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::FileSystem& files,
+                          const std::string& OutputName, platform::Replacing replacing,
+                          ConversionObserver& observer);
 
 }  // namespace tabvert::contact

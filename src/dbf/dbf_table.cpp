@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <utility>
 
 namespace tabvert::dbf {
 namespace {
@@ -90,6 +91,27 @@ platform::Result<HeaderCheck> ReadHeader(Table& table) {
         DecodeDescriptor(std::span<const std::uint8_t>(area).subspan((i - 1) * kBlockSize));
   }
   return HeaderCheck::kAccepted;
+}
+
+OpenedTable OpenTable(platform::FileSystem& files, const std::string& file,
+                      const std::string& name) {
+  OpenedTable opened;
+  platform::Result<std::unique_ptr<platform::InputFile>> input = files.OpenForReading(file);
+  if (!input) {
+    opened.outcome = OpenedTable::Outcome::kCannotOpen;
+    opened.error = input.error();
+    return opened;
+  }
+  opened.table.file = std::move(input).value();
+  opened.table.name = name;
+  const platform::Result<HeaderCheck> header = ReadHeader(opened.table);
+  if (!header) {
+    opened.outcome = OpenedTable::Outcome::kCannotRead;
+    opened.error = header.error();
+  } else if (*header == HeaderCheck::kRefused) {
+    opened.outcome = OpenedTable::Outcome::kRefused;
+  }
+  return opened;
 }
 
 }  // namespace tabvert::dbf

@@ -50,4 +50,21 @@ enum class HeaderCheck {
 // read.
 platform::Result<HeaderCheck> ReadHeader(Table& table);
 
+// What opening a table came to: the table with its header read, or why it cannot be used.
+struct OpenedTable {
+  enum class Outcome {
+    kAccepted,
+    kCannotOpen,  // error says why
+    kCannotRead,  // error says why
+    kRefused,     // as ReadHeader refuses
+  };
+  Outcome outcome = Outcome::kAccepted;
+  Table table;
+  platform::Error error;
+};
+
+// Opens the file and reads its header; the table keeps name for the messages about it.
+OpenedTable OpenTable(platform::FileSystem& files, const std::string& file,
+                      const std::string& name);
+
 }  // namespace tabvert::dbf

@@ -64,7 +64,7 @@ class PrepareOutputTest : public ::testing::Test {
     selection_.TableFile = data_path + "people.dbf";
     selection_.BasePath = data_path + "people";
     selection_.OutputName = selection_.BasePath + ".KRV";
-    selection_.SelectionState = select::kTableChosen;
+    selection_.SelectionState = dbf::kTableChosen;
   }
 
   PrepareOutcome Run() {
@@ -86,7 +86,7 @@ class PrepareOutputTest : public ::testing::Test {
   std::unique_ptr<platform::FileSystem> files_ =
       platform::MakePosixFileSystem(calls_, directory_.path());
   Terminal terminal_;
-  select::Selection selection_;
+  dbf::Selection selection_;
   terminal::CellGrid screen_{};
 };
 

@@ -1,16 +1,11 @@
-// Whole conversion runs: tables built here and the real tables of the corpus, into contact
-// files held in memory and on the real file system, including the ways writing can fail.
-#include <dirent.h>
+// Whole conversion runs of tables built here and of the real tables of the corpus, into
+// contact files held in memory, including the ways writing can fail; what the run tells its
+// observer.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -23,64 +18,41 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
 #include "contact/convert_records.h"
 #include "dbf/dbf_table.h"
-#include "platform/fatal_signals.h"
 #include "platform/posix_file_system.h"
+#include "support/contact_files.h"
 #include "support/corpus.h"
 #include "support/dbf_builder.h"
 #include "support/memory_files.h"
-#include "support/scripted_terminal.h"
 
 namespace tabvert::contact {
 namespace {
 
+using testing::Bytes;
+using testing::ClearRecord;
+using testing::Contact;
+using testing::ContactAt;
+using testing::CountedTable;
 using testing::DbfBuilder;
+using testing::kRecordSize;
 using testing::MemoryContactFiles;
 using testing::MemoryInputFile;
-using testing::MemoryOutputFile;
-using testing::RowTrimmed;
-using testing::ScriptedTerminal;
+using testing::Padded;
 
-using Bytes = std::vector<std::uint8_t>;
-constexpr std::size_t kRecordSize = 262;
 constexpr const char* kOutputName = "C:\\DATA\\T.KRV";
 
-// One contact record of a file, with its fields read back by offset.
-struct Contact {
-  std::span<const std::uint8_t> bytes;
+// Each step of a run as a word, "read/total" for progress.
+class RecordingObserver : public ConversionObserver {
+ public:
+  void Counting() override { steps.push_back("counting"); }
+  void Writing() override { steps.push_back("writing"); }
+  void Progress(std::int32_t read, std::int32_t total) override {
+    steps.push_back(std::to_string(read) + "/" + std::to_string(total));
+  }
 
-  std::int32_t Integer(std::size_t offset, std::size_t width) const {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < width; ++i) value |= std::uint32_t{bytes[offset + i]} << (8 * i);
-    return width == 2 ? static_cast<std::int16_t>(value) : static_cast<std::int32_t>(value);
-  }
-  std::string Text(std::size_t offset, std::size_t width) const {
-    return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                       bytes.begin() + static_cast<std::ptrdiff_t>(offset + width));
-  }
-  std::int32_t Number() const { return Integer(0, 2); }
+  std::vector<std::string> steps;
 };
-
-Contact ContactAt(const Bytes& file, std::size_t index) {
-  return Contact{std::span<const std::uint8_t>(file).subspan(index * kRecordSize, kRecordSize)};
-}
-
-std::string Padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
-// A record with every text field blank and every number 0.
-Bytes ClearRecord() {
-  Bytes record(kRecordSize, ' ');
-  for (const auto& [offset, width] :
-       std::vector<std::pair<std::size_t, std::size_t>>{{0, 4}, {234, 6}, {252, 10}}) {
-    std::fill_n(record.begin() + static_cast<std::ptrdiff_t>(offset), width, 0);
-  }
-  return record;
-}
 
 class ConvertRecordsTest : public ::testing::Test {
  protected:
@@ -91,22 +63,14 @@ class ConvertRecordsTest : public ::testing::Test {
     table_.file = std::move(input);
     table_.name = "C:\\DATA\\T.DBF";
     EXPECT_EQ(dbf::ReadHeader(table_), dbf::HeaderCheck::kAccepted);
-    terminal_.record_frames = true;
-    return ConvertRecords(console_, table_, map, files_, kOutputName);
-  }
-  // The figure of the last progress frame, or empty when there was none.
-  std::string LastFigure() const {
-    if (terminal_.frames.empty()) return {};
-    const std::string row = RowTrimmed(terminal_.frames.back().cells, 10);
-    return row.size() > 28 ? row.substr(28) : std::string();
+    return ConvertRecords(table_, map, files_, kOutputName, platform::Replacing::kNothing,
+                          observer_);
   }
 
-  ScriptedTerminal terminal_;
-  console::Console console_{terminal_};
   dbf::Table table_;
   MemoryContactFiles files_;
+  RecordingObserver observer_;
 };
-
 TEST_F(ConvertRecordsTest, LiveRecordsBecomeDenselyNumberedContactsWithTheirMappedValues) {
   DbfBuilder builder;
   builder.Field("COMPANY", 'C', 14)
@@ -193,84 +157,6 @@ TEST_F(ConvertRecordsTest, FieldsPastTheRecordTextAreCutShortOrEmpty) {
   EXPECT_EQ(second.Text(16, 30), Padded("678", 30));
 }
 
-TEST_F(ConvertRecordsTest, ATableCutShortConvertsOnlyTheRecordsItHolds) {
-  struct Case {
-    const char* what;
-    std::int32_t announced;
-    std::size_t cut;  // bytes removed from the end of the built file
-    bool end_marker;
-    std::int32_t held;
-    const char* last;  // what the last contact's company holds
-  };
-  // Three records of 1 + 6 bytes follow the header.
-  const std::vector<Case> cases = {
-      {"the last record cut inside", 3, 3 + 1, true, 3, "THR"},
-      {"two more announced, marker kept", 5, 0, true, 3, "THREE"},
-      {"two more announced, no marker", 5, 0, false, 3, "THREE"},
-      {"the last record cut after its flag", 3, 6 + 1, true, 3, ""},
-      {"the last record gone entirely", 3, 7 + 1, true, 2, "TWO"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScriptedTerminal terminal;
-    terminal.record_frames = true;
-    console::Console console(terminal);
-    MemoryContactFiles files;
-    DbfBuilder builder;
-    builder.Field("NAME", 'C', 6).RecordCount(c.announced);
-    builder.Record({"ONE"}).Record({"TWO"}).Record({"THREE"});
-    if (!c.end_marker) builder.NoEndOfFileMarker();
-    Bytes bytes = builder.Bytes();
-    bytes.resize(bytes.size() - c.cut);
-
-    dbf::Table table;
-    table.file = std::make_unique<MemoryInputFile>(bytes);
-    ASSERT_EQ(dbf::ReadHeader(table), dbf::HeaderCheck::kAccepted);
-    const Conversion conversion =
-        ConvertRecords(console, table, FieldMap{0, 4}, files, kOutputName);
-
-    EXPECT_EQ(conversion.outcome, Conversion::Outcome::kConverted);
-    EXPECT_EQ(conversion.records_announced, c.announced);
-    EXPECT_EQ(conversion.records_held, c.held);
-    EXPECT_EQ(conversion.RecordsTransferred, c.held);
-    ASSERT_EQ(files.file.bytes.size(), kRecordSize * static_cast<std::size_t>(c.held));
-    const Contact last = ContactAt(files.file.bytes, static_cast<std::size_t>(c.held - 1));
-    EXPECT_EQ(last.Number(), c.held);
-    EXPECT_EQ(last.Text(16, 30), Padded(c.last, 30));
-    // The indicator counts what was read, so it ends at 100.
-    const std::string row = RowTrimmed(terminal.frames.back().cells, 10);
-    EXPECT_EQ(row.substr(std::min<std::size_t>(28, row.size())), "100% records processed");
-  }
-}
-
-TEST_F(ConvertRecordsTest, ATableWithoutFieldsTransfersNothing) {
-  DbfBuilder builder;
-  builder.RawRecord(" ").RawRecord(" ").RawRecord("*");
-  const Conversion conversion = Convert(builder.Bytes(), FieldMap{0});
-  EXPECT_EQ(table_.FieldCount, 0);
-  EXPECT_EQ(conversion.outcome, Conversion::Outcome::kConverted);
-  EXPECT_EQ(conversion.RecordsTransferred, 0);
-  EXPECT_TRUE(files_.file.committed);
-  EXPECT_TRUE(files_.file.bytes.empty());
-  EXPECT_EQ(LastFigure(), "100% records processed");
-}
-
-TEST_F(ConvertRecordsTest, AFailedWriteStopsAtOnceAndKeepsNothing) {
-  DbfBuilder builder;
-  builder.Field("NAME", 'C', 6);
-  for (int i = 0; i < 60; ++i) builder.Record({"N" + std::to_string(i)});
-  files_.file.FailWritesPast(2 * kRecordSize);
-  const Conversion conversion = Convert(builder.Bytes(), FieldMap{0, 4});
-  EXPECT_EQ(conversion.outcome, Conversion::Outcome::kFailed);
-  EXPECT_EQ(conversion.failure, "Cannot write C:\\DATA\\T.KRV: No space left on device");
-  EXPECT_EQ(conversion.RecordsTransferred, 0);
-  EXPECT_EQ(files_.file.writes, 3);  // the third record failed; nothing was tried after it
-  EXPECT_FALSE(files_.file.committed);
-  EXPECT_TRUE(files_.released);
-  // The indicator never went past its first state.
-  EXPECT_EQ(LastFigure(), "  0% records processed");
-}
-
 TEST_F(ConvertRecordsTest, AFailedCommitIsAFailure) {
   DbfBuilder builder;
   builder.Field("NAME", 'C', 6).Record({"ONE"});
@@ -305,25 +191,6 @@ TEST_F(ConvertRecordsTest, ATableThatCannotBeReadIsAFailure) {
   EXPECT_TRUE(files_.released);
 }
 
-// A table of one 1-byte field, count records of which the first deleted ones are deleted.
-Bytes CountedTable(int count, int deleted) {
-  DbfBuilder builder;
-  builder.Field("F", 'C', 1);
-  for (int i = 0; i < count; ++i) builder.RawRecord(i < deleted ? "*x" : " x");
-  return builder.Bytes();
-}
-
-TEST_F(ConvertRecordsTest, MoreLiveRecordsThanAContactFileCanNumberWriteNothing) {
-  const Conversion conversion = Convert(CountedTable(32'768 + 50, 50), FieldMap{0, 4});
-  EXPECT_EQ(conversion.outcome, Conversion::Outcome::kTooLarge);
-  EXPECT_EQ(conversion.live_records, 32'768);
-  EXPECT_EQ(conversion.RecordsTransferred, 0);
-  EXPECT_EQ(files_.creates, 0);
-  // The count is on the screen while the records are counted.
-  ASSERT_FALSE(terminal_.frames.empty());
-  EXPECT_EQ(RowTrimmed(terminal_.frames.front().cells, 24), "    Working...");
-}
-
 // Counting stops at the first live record too many: nothing after it is read, so a huge table
 // is refused at once, however many records its header announces.
 TEST_F(ConvertRecordsTest, CountingStopsAtTheFirstLiveRecordTooMany) {
@@ -338,20 +205,45 @@ TEST_F(ConvertRecordsTest, CountingStopsAtTheFirstLiveRecordTooMany) {
   EXPECT_EQ(files_.creates, 0);
 }
 
-TEST_F(ConvertRecordsTest, ManyRecordsConvertInFullWhenAtMost32767AreLive) {
-  const Conversion conversion = Convert(CountedTable(32'767 + 3'000, 3'000), FieldMap{0, 4});
-  EXPECT_EQ(conversion.outcome, Conversion::Outcome::kConverted);
-  EXPECT_EQ(conversion.RecordsTransferred, 32'767);
-  ASSERT_EQ(files_.file.bytes.size(), 32'767 * kRecordSize);
-  const Contact last = ContactAt(files_.file.bytes, 32'766);
-  EXPECT_EQ(last.Number(), 32'767);
-  EXPECT_EQ(last.Text(16, 30), Padded("x", 30));
-  // "Working..." while counting, one frame first, one per 25 records read, one at the end; the
-  // figures count every record.
-  ASSERT_EQ(terminal_.frames.size(), 2u + (32'767 + 3'000) / 25 + 1);
-  const std::string half = RowTrimmed(terminal_.frames[1 + (32'767 + 3'000) / 50].cells, 10);
-  EXPECT_EQ(half.substr(28), " 50% records processed");
-  EXPECT_EQ(LastFigure(), "100% records processed");
+TEST_F(ConvertRecordsTest, TellsTheObserverEachStepInTheOrderOfTheRun) {
+  struct Case {
+    const char* what;
+    Bytes table;
+    int create_errno;
+    std::vector<std::string> first_steps;
+    std::size_t steps;  // all of them
+  };
+  DbfBuilder three;
+  three.Field("NAME", 'C', 6).Record({"ONE"}).Record({"TWO"}, true).Record({"THREE"});
+  DbfBuilder none;
+  none.Field("NAME", 'C', 6);
+  const Case cases[] = {
+      {"three records", three.Bytes(), 0, {"writing", "0/3", "3/3"}, 3},
+      {"no records", none.Bytes(), 0, {"writing"}, 1},
+      {"fifty records", CountedTable(50, 0), 0, {"writing", "0/50", "25/50", "50/50", "50/50"}, 5},
+      {"too many to number", CountedTable(32'768, 0), 0, {"counting"}, 1},
+      // Counted first, then progress every 25 records and once at the end.
+      {"many, few live",
+       CountedTable(32'769, 2),
+       0,
+       {"counting", "writing", "0/32769"},
+       3 + 32'769 / 25 + 1},
+      {"no contact file", three.Bytes(), EACCES, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    observer_.steps.clear();
+    files_.create_errno = c.create_errno;
+    Convert(c.table, FieldMap{0, 4});
+    ASSERT_EQ(observer_.steps.size(), c.steps);
+    EXPECT_EQ(std::vector<std::string>(
+                  observer_.steps.begin(),
+                  observer_.steps.begin() + static_cast<std::ptrdiff_t>(c.first_steps.size())),
+              c.first_steps);
+    if (c.steps > 5) {
+      EXPECT_EQ(observer_.steps.back(), "32769/32769");
+    }
+  }
 }
 
 // --- The real tables of the corpus --------------------------------------------------------
@@ -453,10 +345,10 @@ TEST(ConvertRecordsCorpusTest, EveryAcceptedTableConvertsWhatItHolds) {
       position += length;
     }
 
-    ScriptedTerminal terminal;
-    console::Console console(terminal);
     MemoryContactFiles contact_files;
-    const Conversion conversion = ConvertRecords(console, table, map, contact_files, "OUT.KRV");
+    ConversionObserver silent;
+    const Conversion conversion =
+        ConvertRecords(table, map, contact_files, "OUT.KRV", platform::Replacing::kNothing, silent);
     ASSERT_EQ(conversion.outcome, Conversion::Outcome::kConverted);
     ++converted;
 
@@ -516,158 +408,6 @@ TEST(ConvertRecordsCorpusTest, EveryAcceptedTableConvertsWhatItHolds) {
   }
   EXPECT_GE(converted, 25);
   EXPECT_GT(values_checked, 1000);
-}
-
-// --- The real file system ----------------------------------------------------------------
-
-class ConvertRecordsOnDiskTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tabvert-convert-XXXXXX");
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-
-  // Writes a table of n records of one 20-byte field into the directory and opens it.
-  dbf::Table WriteTable(int n) {
-    DbfBuilder builder;
-    builder.Field("NAME", 'C', 20);
-    for (int i = 0; i < n; ++i) builder.Record({"NAME " + std::to_string(i)});
-    const Bytes bytes = builder.Bytes();
-    std::ofstream(directory_ / "T.DBF", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    dbf::Table table;
-    auto opened = files_->OpenForReading((directory_ / "T.DBF").string());
-    EXPECT_TRUE(opened) << platform::Describe(opened.error());
-    if (opened) table.file = std::move(opened).value();
-    EXPECT_EQ(dbf::ReadHeader(table), dbf::HeaderCheck::kAccepted);
-    return table;
-  }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  std::string OutputName() const { return (directory_ / "T.KRV").string(); }
-
-  std::filesystem::path directory_;
-  std::unique_ptr<platform::FileSystem> files_ = platform::MakePosixFileSystem();
-};
-
-TEST_F(ConvertRecordsOnDiskTest, AFinishedRunLeavesTheContactFileAlone) {
-  dbf::Table table = WriteTable(30);
-  ScriptedTerminal terminal;
-  console::Console console(terminal);
-  const Conversion conversion =
-      ConvertRecords(console, table, FieldMap{0, 5}, *files_, OutputName());
-  EXPECT_EQ(conversion.outcome, Conversion::Outcome::kConverted);
-  EXPECT_EQ(conversion.RecordsTransferred, 30);
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"T.DBF", "T.KRV"}));
-  EXPECT_EQ(std::filesystem::file_size(directory_ / "T.KRV"), 30 * kRecordSize);
-}
-
-TEST_F(ConvertRecordsOnDiskTest, AFileSizeLimitFailsTheRunAndLeavesNoFileBehind) {
-  // Large enough that the limit is met while records are still being written.
-  dbf::Table table = WriteTable(2'000);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-    const rlimit limit{100'000, 100'000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    ScriptedTerminal terminal;
-    console::Console console(terminal);
-    const Conversion conversion =
-        ConvertRecords(console, table, FieldMap{0, 4}, *files_, OutputName());
-    const bool right = conversion.outcome == Conversion::Outcome::kFailed &&
-                       conversion.failure == "Cannot write " + OutputName() + ": File too large" &&
-                       conversion.RecordsTransferred == 0;
-    _exit(right ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(Entries(), std::vector<std::string>{"T.DBF"});
-}
-
-TEST_F(ConvertRecordsOnDiskTest, AVanishedDirectoryFailsTheRun) {
-  dbf::Table table = WriteTable(3);
-  std::filesystem::create_directory(directory_ / "OUT");
-  std::filesystem::remove(directory_ / "OUT");
-  ScriptedTerminal terminal;
-  console::Console console(terminal);
-  const std::string name = (directory_ / "OUT" / "T.KRV").string();
-  const Conversion conversion = ConvertRecords(console, table, FieldMap{0, 4}, *files_, name);
-  EXPECT_EQ(conversion.outcome, Conversion::Outcome::kFailed);
-  EXPECT_EQ(conversion.failure, "Cannot create " + name + ": No such file or directory");
-  EXPECT_EQ(Entries(), std::vector<std::string>{"T.DBF"});
-}
-
-// Reads like the table it wraps, but stops for good once it has been asked for a number of
-// records, after telling the test through a pipe.
-class StallingInput : public platform::InputFile {
- public:
-  StallingInput(std::unique_ptr<platform::InputFile> inner, int reads_before_stall, int tell_fd)
-      : inner_(std::move(inner)), reads_left_(reads_before_stall), tell_fd_(tell_fd) {}
-  platform::Result<std::size_t> ReadAt(std::uint64_t offset,
-                                       std::span<std::uint8_t> buffer) override {
-    return inner_->ReadAt(offset, buffer);
-  }
-  void Seek(std::uint64_t offset) override { inner_->Seek(offset); }
-  platform::Result<std::size_t> Read(std::span<std::uint8_t> buffer) override {
-    if (--reads_left_ == 0) {
-      const char byte = 'x';
-      if (write(tell_fd_, &byte, 1) != 1) _exit(3);
-      for (;;) pause();
-    }
-    return inner_->Read(buffer);
-  }
-  std::uint64_t Size() const override { return inner_->Size(); }
-  platform::FileIdentity Identity() const override { return inner_->Identity(); }
-
- private:
-  std::unique_ptr<platform::InputFile> inner_;
-  int reads_left_;
-  int tell_fd_;
-};
-
-TEST_F(ConvertRecordsOnDiskTest, ARunKilledHalfWayLeavesNoFileBehind) {
-  dbf::Table table = WriteTable(2'000);
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipe_fds[0]);
-    platform::InstallFatalSignalHandlers();
-    // Past the first 64 KiB written, so the temporary file holds records when the signal comes.
-    table.file = std::make_unique<StallingInput>(std::move(table.file), 1'000, pipe_fds[1]);
-    ScriptedTerminal terminal;
-    console::Console console(terminal);
-    ConvertRecords(console, table, FieldMap{0, 4}, *files_, OutputName());
-    _exit(2);
-  }
-  close(pipe_fds[1]);
-  char byte = 0;
-  ASSERT_EQ(read(pipe_fds[0], &byte, 1), 1);
-  close(pipe_fds[0]);
-  // The temporary file is there beside the table, and records have reached it.
-  const std::vector<std::string> during = Entries();
-  ASSERT_EQ(during.size(), 2u);
-  EXPECT_EQ(during[0].rfind(".T.KRV", 0), 0u) << during[0];
-  EXPECT_GT(std::filesystem::file_size(directory_ / during[0]), 0u);
-  kill(child, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  EXPECT_EQ(Entries(), std::vector<std::string>{"T.DBF"});
 }
 
 }  // namespace

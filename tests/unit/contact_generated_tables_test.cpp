@@ -6,12 +6,10 @@
 #include <iterator>
 #include <string>
 
-#include "console/console.h"
 #include "contact/convert_records.h"
 #include "dbf/dbf_table.h"
 #include "platform/posix_file_system.h"
 #include "support/generated_tables.h"
-#include "support/scripted_terminal.h"
 #include "support/temporary_directory.h"
 
 namespace tabvert::contact {
@@ -83,10 +81,9 @@ class GeneratedTableTest : public ::testing::TestWithParam<TableWriter> {
     EXPECT_EQ(dbf::ReadHeader(table), dbf::HeaderCheck::kAccepted);
     FieldMap map(given.columns.size() + 1, 0);
     for (std::size_t c = 0; c < given.columns.size(); ++c) map[c + 1] = given.columns[c].target;
-    testing::ScriptedTerminal terminal;
-    console::Console console(terminal);
     const std::string output = directory_ / "OUT.KRV";
-    conversion = ConvertRecords(console, table, map, *files, output);
+    ConversionObserver silent;
+    conversion = ConvertRecords(table, map, *files, output, platform::Replacing::kNothing, silent);
     return ReadWhole(output);
   }
 

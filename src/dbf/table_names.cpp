@@ -1,32 +1,16 @@
-#include "select/select_table.h"
+#include "dbf/table_names.h"
 
 #include <algorithm>
-#include <limits>
 
-#include "console/edit_field.h"
-#include "console/keys.h"
-#include "console/program_title.h"
-#include "console/text_screen.h"
-#include "format/text.h"
-#include "select/pick_list.h"
-
-namespace tabvert::select {
+namespace tabvert::dbf {
 namespace {
 
-constexpr std::string_view kPathPrompt = "Type PATH (e.g. C:\\DB) or <Enter> for current:";
-constexpr std::string_view kListHelp =
-    "Use Cursor Keys to select FILENAME, press <Enter> \xFE <Esc> to Quit";
 constexpr std::size_t kLongestPattern = 78;
-constexpr int kFieldRow = 6;
-constexpr int kFieldColumn = static_cast<int>(kPathPrompt.size()) + 2;
 
 unsigned char Folded(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
 }
-
-// A 16-bit count numbers the entries of the list.
-constexpr auto kMostEntries = static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max());
 
 // The names that match the pattern, in directory order; none for a pattern the listing does
 // not take.
@@ -36,21 +20,6 @@ std::vector<std::string> ReadMatches(platform::FileSystem& files, std::string_vi
 }
 
 }  // namespace
-
-std::string InitialFieldText(std::string_view data_path) {
-  if (data_path.size() == kPathFieldWidth + 1 && data_path.back() == '\\') {
-    data_path.remove_suffix(1);
-  }
-  std::string text(data_path.substr(0, kPathFieldWidth));
-  text.resize(kPathFieldWidth, ' ');
-  return text;
-}
-
-std::string NormaliseDataPath(std::string_view edited) {
-  std::string path(format::TrimBlanks(edited));
-  if (!path.empty() && path.back() != '\\') path.push_back('\\');
-  return path;
-}
 
 std::string SearchPatternFor(std::string_view data_path) {
   return std::string(data_path) + "*.DBF";
@@ -123,54 +92,8 @@ std::array<std::string, 2> CompanionNames(std::string_view base_path) {
   return {std::string(base_path) + ".LOG", std::string(base_path) + ".NOT"};
 }
 
-SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files,
-                          Selection& selection) {
-  console::PrintCentred(console, 2, console::kProgramTitle, 15);
-  console::PrintAt(console, kFieldRow, 1, kPathPrompt, 15);
-  console::ShowCursor(console);
-
-  console::EditFieldArguments field;
-  field.text = InitialFieldText(selection.DataPath);
-  field.numbers_only = false;
-  field.capitals = true;
-  field.done_colour = 112;
-  field.editing_colour = 112;
-  field.row = kFieldRow;
-  field.column = kFieldColumn;
-  console::EditField(console, field);
-  if (field.exit_key == console::kKeyEscape) return SelectOutcome::kQuit;
-
-  console::HideCursor(console);
-  selection.DataPath = NormaliseDataPath(field.text);
-  const std::string pattern = SearchPatternFor(selection.DataPath);
-
-  // Sorted before the cut, so that the names kept are the first ones, not any in the directory.
-  std::vector<ListedTable> list = MakeNameList(ReadMatches(files, pattern));
-  const int found = static_cast<int>(list.size());
-  if (list.size() > kMostEntries) list.resize(kMostEntries);
-  if (list.empty()) {
-    selection.SelectionState = kNoTables;
-    return SelectOutcome::kFinished;
-  }
-
-  console::PrintCentred(console, 23, kListHelp, 14);
-  std::vector<std::string> entries;
-  entries.reserve(list.size());
-  for (const ListedTable& table : list) entries.push_back(table.entry);
-  std::int16_t count = static_cast<std::int16_t>(entries.size());
-  const std::int16_t exit_code =
-      PickFromList(console, entries, count,
-                   PickAttributes{.text = 0, .entry = 112, .highlight = 15, .frame = 112}, found);
-
-  if (exit_code == console::kKeyEscape) return SelectOutcome::kQuit;
-  if (exit_code == console::kKeyEnter) {
-    const auto chosen = static_cast<std::size_t>(
-        std::clamp<std::int16_t>(count, 1, static_cast<std::int16_t>(list.size())) - 1);
-    ChooseTable(selection, selection.DataPath, list[chosen]);
-  }
-
-  console::PrintAt(console, 1, 1, std::string(terminal::kScreenCells, ' '), 0);
-  return SelectOutcome::kFinished;
+std::vector<std::string> ListTables(platform::FileSystem& files, std::string_view data_path) {
+  return ReadMatches(files, SearchPatternFor(data_path));
 }
 
-}  // namespace tabvert::select
+}  // namespace tabvert::dbf

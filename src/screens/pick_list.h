@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 
-namespace tabvert::select {
+namespace tabvert::screens {
 
 struct PickAttributes {
   std::uint8_t text = 0;  // count line, label, echo, help line
@@ -41,4 +41,4 @@ std::optional<PickPosition> MoveHighlight(PickPosition position, int count, std:
 std::int16_t PickFromList(console::Console& console, std::span<const std::string> entries,
                           std::int16_t& count, PickAttributes attributes, int found = 0);
 
-}  // namespace tabvert::select
+}  // namespace tabvert::screens

@@ -9,22 +9,36 @@
 
 #include "console/console.h"
 #include "contact/convert_records.h"
-#include "contact/progress.h"
 #include "dbf/dbf_table.h"
+#include "screens/progress.h"
+#include "support/contact_files.h"
 #include "support/dbf_builder.h"
 #include "support/memory_files.h"
 #include "support/scripted_terminal.h"
 
-namespace tabvert::contact {
+namespace tabvert::screens {
 namespace {
 
+using contact::Conversion;
+using contact::ConvertRecords;
+using contact::FieldMap;
+
+using testing::Bytes;
 using testing::CellAt;
+using testing::Contact;
+using testing::ContactAt;
+using testing::CountedTable;
 using testing::DbfBuilder;
+using testing::kRecordSize;
+using testing::MemoryContactFiles;
+using testing::MemoryInputFile;
 using testing::MemoryOutputFile;
+using testing::Padded;
 using testing::RowText;
 using testing::RowTrimmed;
 using testing::ScriptedTerminal;
 
+constexpr const char* kOutputName = "C:\\DATA\\T.KRV";
 constexpr std::uint8_t kShade = 0xB2;
 constexpr std::uint8_t kBlock = 0xDB;
 
@@ -127,7 +141,9 @@ class ConversionProgressTest : public ::testing::Test {
     table.file = std::make_unique<testing::MemoryInputFile>(builder.Bytes());
     EXPECT_EQ(dbf::ReadHeader(table), dbf::HeaderCheck::kAccepted);
     terminal_.record_frames = true;
-    return ConvertRecords(console_, table, FieldMap{0, 4}, files_, "C:\\DATA\\T.KRV");
+    ProgressScreen progress(console_);
+    return ConvertRecords(table, FieldMap{0, 4}, files_, "C:\\DATA\\T.KRV",
+                          platform::Replacing::kNothing, progress);
   }
   std::vector<Indicator> Frames() const {
     std::vector<Indicator> frames;
@@ -208,5 +224,136 @@ TEST_F(ConversionProgressTest, AllDeletedRunsToOneHundredAndLeavesAnEmptyFile) {
   EXPECT_TRUE(files_.file.bytes.empty());
 }
 
+// Whole runs under the indicator: what the contact file holds beside what the screen showed.
+class ConvertRecordsOnScreenTest : public ::testing::Test {
+ protected:
+  Conversion Convert(Bytes table_bytes, const FieldMap& map) {
+    table_.file = std::make_unique<MemoryInputFile>(std::move(table_bytes));
+    table_.name = "C:\\DATA\\T.DBF";
+    EXPECT_EQ(dbf::ReadHeader(table_), dbf::HeaderCheck::kAccepted);
+    terminal_.record_frames = true;
+    ProgressScreen progress(console_);
+    return ConvertRecords(table_, map, files_, kOutputName, platform::Replacing::kNothing,
+                          progress);
+  }
+  // The figure of the last progress frame, or empty when there was none.
+  std::string LastFigure() const {
+    if (terminal_.frames.empty()) return {};
+    const std::string row = RowTrimmed(terminal_.frames.back().cells, 10);
+    return row.size() > 28 ? row.substr(28) : std::string();
+  }
+
+  ScriptedTerminal terminal_;
+  console::Console console_{terminal_};
+  dbf::Table table_;
+  MemoryContactFiles files_;
+};
+
+TEST_F(ConvertRecordsOnScreenTest, ATableCutShortConvertsOnlyTheRecordsItHolds) {
+  struct Case {
+    const char* what;
+    std::int32_t announced;
+    std::size_t cut;  // bytes removed from the end of the built file
+    bool end_marker;
+    std::int32_t held;
+    const char* last;  // what the last contact's company holds
+  };
+  // Three records of 1 + 6 bytes follow the header.
+  const std::vector<Case> cases = {
+      {"the last record cut inside", 3, 3 + 1, true, 3, "THR"},
+      {"two more announced, marker kept", 5, 0, true, 3, "THREE"},
+      {"two more announced, no marker", 5, 0, false, 3, "THREE"},
+      {"the last record cut after its flag", 3, 6 + 1, true, 3, ""},
+      {"the last record gone entirely", 3, 7 + 1, true, 2, "TWO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedTerminal terminal;
+    terminal.record_frames = true;
+    console::Console console(terminal);
+    MemoryContactFiles files;
+    DbfBuilder builder;
+    builder.Field("NAME", 'C', 6).RecordCount(c.announced);
+    builder.Record({"ONE"}).Record({"TWO"}).Record({"THREE"});
+    if (!c.end_marker) builder.NoEndOfFileMarker();
+    Bytes bytes = builder.Bytes();
+    bytes.resize(bytes.size() - c.cut);
+
+    dbf::Table table;
+    table.file = std::make_unique<MemoryInputFile>(bytes);
+    ASSERT_EQ(dbf::ReadHeader(table), dbf::HeaderCheck::kAccepted);
+    ProgressScreen progress(console);
+    const Conversion conversion = ConvertRecords(table, FieldMap{0, 4}, files, kOutputName,
+                                                 platform::Replacing::kNothing, progress);
+
+    EXPECT_EQ(conversion.outcome, Conversion::Outcome::kConverted);
+    EXPECT_EQ(conversion.records_announced, c.announced);
+    EXPECT_EQ(conversion.records_held, c.held);
+    EXPECT_EQ(conversion.RecordsTransferred, c.held);
+    ASSERT_EQ(files.file.bytes.size(), kRecordSize * static_cast<std::size_t>(c.held));
+    const Contact last = ContactAt(files.file.bytes, static_cast<std::size_t>(c.held - 1));
+    EXPECT_EQ(last.Number(), c.held);
+    EXPECT_EQ(last.Text(16, 30), Padded(c.last, 30));
+    // The indicator counts what was read, so it ends at 100.
+    const std::string row = RowTrimmed(terminal.frames.back().cells, 10);
+    EXPECT_EQ(row.substr(std::min<std::size_t>(28, row.size())), "100% records processed");
+  }
+}
+
+TEST_F(ConvertRecordsOnScreenTest, ATableWithoutFieldsTransfersNothing) {
+  DbfBuilder builder;
+  builder.RawRecord(" ").RawRecord(" ").RawRecord("*");
+  const Conversion conversion = Convert(builder.Bytes(), FieldMap{0});
+  EXPECT_EQ(table_.FieldCount, 0);
+  EXPECT_EQ(conversion.outcome, Conversion::Outcome::kConverted);
+  EXPECT_EQ(conversion.RecordsTransferred, 0);
+  EXPECT_TRUE(files_.file.committed);
+  EXPECT_TRUE(files_.file.bytes.empty());
+  EXPECT_EQ(LastFigure(), "100% records processed");
+}
+
+TEST_F(ConvertRecordsOnScreenTest, AFailedWriteStopsAtOnceAndKeepsNothing) {
+  DbfBuilder builder;
+  builder.Field("NAME", 'C', 6);
+  for (int i = 0; i < 60; ++i) builder.Record({"N" + std::to_string(i)});
+  files_.file.FailWritesPast(2 * kRecordSize);
+  const Conversion conversion = Convert(builder.Bytes(), FieldMap{0, 4});
+  EXPECT_EQ(conversion.outcome, Conversion::Outcome::kFailed);
+  EXPECT_EQ(conversion.failure, "Cannot write C:\\DATA\\T.KRV: No space left on device");
+  EXPECT_EQ(conversion.RecordsTransferred, 0);
+  EXPECT_EQ(files_.file.writes, 3);  // the third record failed; nothing was tried after it
+  EXPECT_FALSE(files_.file.committed);
+  EXPECT_TRUE(files_.released);
+  // The indicator never went past its first state.
+  EXPECT_EQ(LastFigure(), "  0% records processed");
+}
+
+TEST_F(ConvertRecordsOnScreenTest, MoreLiveRecordsThanAContactFileCanNumberWriteNothing) {
+  const Conversion conversion = Convert(CountedTable(32'768 + 50, 50), FieldMap{0, 4});
+  EXPECT_EQ(conversion.outcome, Conversion::Outcome::kTooLarge);
+  EXPECT_EQ(conversion.live_records, 32'768);
+  EXPECT_EQ(conversion.RecordsTransferred, 0);
+  EXPECT_EQ(files_.creates, 0);
+  // The count is on the screen while the records are counted.
+  ASSERT_FALSE(terminal_.frames.empty());
+  EXPECT_EQ(RowTrimmed(terminal_.frames.front().cells, 24), "    Working...");
+}
+
+TEST_F(ConvertRecordsOnScreenTest, ManyRecordsConvertInFullWhenAtMost32767AreLive) {
+  const Conversion conversion = Convert(CountedTable(32'767 + 3'000, 3'000), FieldMap{0, 4});
+  EXPECT_EQ(conversion.outcome, Conversion::Outcome::kConverted);
+  EXPECT_EQ(conversion.RecordsTransferred, 32'767);
+  ASSERT_EQ(files_.file.bytes.size(), 32'767 * kRecordSize);
+  const Contact last = ContactAt(files_.file.bytes, 32'766);
+  EXPECT_EQ(last.Number(), 32'767);
+  EXPECT_EQ(last.Text(16, 30), Padded("x", 30));
+  // "Working..." while counting, one frame first, one per 25 records read, one at the end; the
+  // figures count every record.
+  ASSERT_EQ(terminal_.frames.size(), 2u + (32'767 + 3'000) / 25 + 1);
+  const std::string half = RowTrimmed(terminal_.frames[1 + (32'767 + 3'000) / 50].cells, 10);
+  EXPECT_EQ(half.substr(28), " 50% records processed");
+  EXPECT_EQ(LastFigure(), "100% records processed");
+}
+
 }  // namespace
-}  // namespace tabvert::contact
+}  // namespace tabvert::screens

@@ -5,13 +5,18 @@
 #include <utility>
 #include <vector>
 
-#include "dbf/structure_screen.h"
+#include "screens/structure_screen.h"
 #include "support/dbf_builder.h"
 #include "support/memory_files.h"
 #include "support/scripted_terminal.h"
 
-namespace tabvert::dbf {
+namespace tabvert::screens {
 namespace {
+
+using dbf::HeaderCheck;
+using dbf::ReadHeader;
+using dbf::StructureOf;
+using dbf::Table;
 
 using testing::CellAt;
 using testing::DbfBuilder;
@@ -38,7 +43,8 @@ class StructureScreenTest : public ::testing::Test {
   void Show(const DbfBuilder& builder, const std::string& name = "C:\\DATA\\PEOPLE.DBF  ") {
     table_.file = std::make_unique<MemoryInputFile>(builder.Bytes());
     ASSERT_EQ(ReadHeader(table_), HeaderCheck::kAccepted);
-    ShowStructure(console_, table_, name, [this] { pages_.push_back(console_.screen.cells); });
+    ShowStructure(console_, StructureOf(table_), name,
+                  [this] { pages_.push_back(console_.screen.cells); });
   }
 
   const terminal::CellGrid& Screen() const { return console_.screen.cells; }
@@ -179,4 +185,4 @@ TEST_F(StructureScreenTest, ShowsTheFieldsOfAHeaderLengthThatCountsNoneOrOne) {
 }
 
 }  // namespace
-}  // namespace tabvert::dbf
+}  // namespace tabvert::screens

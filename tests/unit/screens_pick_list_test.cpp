@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "select/pick_list.h"
+#include "screens/pick_list.h"
 #include "support/scripted_terminal.h"
 
-namespace tabvert::select {
+namespace tabvert::screens {
 namespace {
 
 using testing::CellAt;
@@ -330,4 +330,4 @@ TEST_F(PickFromListTest, ACountBeyondTheEntriesGivenIsCutToThem) {
 }
 
 }  // namespace
-}  // namespace tabvert::select
+}  // namespace tabvert::screens

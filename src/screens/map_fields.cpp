@@ -1,4 +1,4 @@
-#include "contact/map_fields.h"
+#include "screens/map_fields.h"
 
 #include <array>
 #include <string>
@@ -11,7 +11,7 @@
 #include "format/number_mask.h"
 #include "format/text.h"
 
-namespace tabvert::contact {
+namespace tabvert::screens {
 namespace {
 
 // The fields a table value may be given to, in the order of the list; 1 and 18 belong to the
@@ -31,7 +31,8 @@ void DrawList(console::Console& console) {
   int row = kListTop;
   int column = kListColumn;
   for (const std::int16_t target : kOffered) {
-    const ContactField& field = ContactFields()[static_cast<std::size_t>(target - 1)];
+    const contact::ContactField& field =
+        contact::ContactFields()[static_cast<std::size_t>(target - 1)];
     console::PrintAt(
         console, row, column,
         format::FormatNumber(format::NumberToText(target), "##") + " - " + std::string(field.label),
@@ -52,7 +53,7 @@ std::int16_t TargetOf(std::string_view typed) {
 
 }  // namespace
 
-MapOutcome MapFields(console::Console& console, const dbf::Table& table, FieldMap& map) {
+MapOutcome MapFields(console::Console& console, const dbf::Table& table, contact::FieldMap& map) {
   const int field_count = table.FieldCount > 0 ? table.FieldCount : 0;
   map.assign(static_cast<std::size_t>(field_count) + 1, 0);
   DrawList(console);
@@ -86,4 +87,4 @@ MapOutcome MapFields(console::Console& console, const dbf::Table& table, FieldMa
   return MapOutcome::kMapped;
 }
 
-}  // namespace tabvert::contact
+}  // namespace tabvert::screens

@@ -1,4 +1,5 @@
-// Tabvert: converts dBASE III tables into KRV contact files, on a full-screen terminal.
+// Tabvert: converts dBASE III tables into KRV contact files, on a full-screen terminal or by a
+// command for scripts. main chooses the face; each reaches the host through the ports it wires.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "contact/progress.h"
+#include "screens/progress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "console/text_screen.h"
 #include "format/number_mask.h"
 
-namespace tabvert::contact {
+namespace tabvert::screens {
 namespace {
 
 constexpr int kBarRow = 8;
@@ -61,4 +61,32 @@ void ShowProgress(console::Console& console, std::int32_t read, std::int32_t tot
   Put(console, kFigureRow, kFigureColumn, 15);
 }
 
-}  // namespace tabvert::contact
+void ProgressScreen::Counting() {
+  // Counting may read many records: the screen must not look frozen meanwhile.
+  console_.print.text.assign(80, ' ');
+  console_.print.row = 24;
+  console_.print.column = 1;
+  console_.print.colour = 7;
+  console::PrintAt(console_);
+  console_.print.text = "Working...";
+  console_.print.column = 5;
+  console::PrintAt(console_);
+  console::Present(console_);
+}
+
+void ProgressScreen::Writing() {
+  console_.print.row = 4;
+  console::ClearFromRow(console_);
+  console_.print.text = "Field Name  Data";
+  console_.print.row = 4;
+  console_.print.column = 1;
+  console_.print.colour = 112;
+  console::PrintAt(console_);
+}
+
+void ProgressScreen::Progress(std::int32_t read, std::int32_t total) {
+  ShowProgress(console_, read, total);
+  console::Present(console_);
+}
+
+}  // namespace tabvert::screens

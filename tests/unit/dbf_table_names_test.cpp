@@ -1,52 +1,10 @@
-// The pure steps of table selection: the prompt's text, the path as accepted, the sort order of
-// the list and the names derived from a choice.
+// The names of table selection: the sort order of the list and the names derived from a choice.
 #include <gtest/gtest.h>
 
-#include "select/select_table.h"
+#include "dbf/table_names.h"
 
-namespace tabvert::select {
+namespace tabvert::dbf {
 namespace {
-
-TEST(SelectNamesTest, InitialFieldTextIsThePathPaddedToTheField) {
-  const std::string typed28 = "C:\\A\\BCDEFGHIJKLMNOPQRSTUVWX";
-  ASSERT_EQ(typed28.size(), 28u);
-  struct Case {
-    std::string data_path;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"", std::string(28, ' ')},
-      {"C:\\DB\\", "C:\\DB\\" + std::string(22, ' ')},
-      {"C:\\A\\BCDEFGHIJKLMNOPQRSTUVW\\", "C:\\A\\BCDEFGHIJKLMNOPQRSTUVW\\"},
-      // A full field with the backslash appended starts with what was typed.
-      {typed28 + "\\", typed28},
-  };
-  for (const Case& c : cases) EXPECT_EQ(InitialFieldText(c.data_path), c.expected) << c.data_path;
-
-  // Accepting that text unchanged gives the same DataPath again.
-  EXPECT_EQ(NormaliseDataPath(InitialFieldText(typed28 + "\\")), typed28 + "\\");
-}
-
-TEST(SelectNamesTest, NormaliseDataPathTrimsAndAppendsTheBackslash) {
-  struct Case {
-    std::string edited;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {std::string(28, ' '), ""},
-      {std::string("\0\0  ", 4), ""},
-      {"C:\\DB" + std::string(23, ' '), "C:\\DB\\"},
-      {"C:\\DB\\", "C:\\DB\\"},
-      {"C:", "C:\\"},
-      {"C:/DB/", "C:/DB/\\"},  // only the backslash counts as a separator
-      {"  MY DB  ", "MY DB\\"},
-      {std::string("\0A\0", 3), "A\\"},
-      {"~", "~\\"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(NormaliseDataPath(c.edited), c.expected) << c.edited;
-  EXPECT_EQ(SearchPatternFor(""), "*.DBF");
-  EXPECT_EQ(SearchPatternFor("C:\\DB\\"), "C:\\DB\\*.DBF");
-}
 
 std::vector<std::string> SortedEntries(const std::vector<std::string>& names) {
   std::vector<std::string> entries;
@@ -120,4 +78,4 @@ TEST(SelectNamesTest, BaseNameDropsOnlyTheLastExtension) {
 }
 
 }  // namespace
-}  // namespace tabvert::select
+}  // namespace tabvert::dbf

@@ -1,17 +1,17 @@
-// Table selection: the path prompt, the listing of the directory's tables, the pick list, and
-// the names the rest of the cycle works with.
+// The names of a chosen table and of the files made from it: the selection the rest of a
+// cycle works with, and how a directory's tables are listed, sorted and named.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
 #include "platform/file_system.h"
 
-namespace tabvert::select {
+namespace tabvert::dbf {
 
 inline constexpr std::int16_t kTableChosen = 0;
 inline constexpr std::int16_t kSelectionPending = 7;
@@ -30,30 +30,14 @@ struct Selection {
   std::string TableFile;
 };
 
-enum class SelectOutcome {
-  kFinished,  // look at SelectionState
-  kQuit,      // Esc at the prompt or in the list: go to the closing stage
-};
-
-SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files,
-                          Selection& selection);
-
-// The pure steps of a selection, on their own for tests.
-
-inline constexpr std::size_t kPathFieldWidth = 28;
 inline constexpr std::size_t kListEntryWidth = 12;
-
-// The prompt's initial text: DataPath padded with blanks to the field's width. A DataPath one
-// longer than the field ends in the backslash that was appended to a full field; the field then
-// starts with what was typed, and accepting it appends the backslash again.
-std::string InitialFieldText(std::string_view data_path);
-
-// The edited text without its leading and trailing blanks and NULs; unless empty, it ends in
-// a backslash (a slash does not count).
-std::string NormaliseDataPath(std::string_view edited);
 
 // DataPath + "*.DBF".
 std::string SearchPatternFor(std::string_view data_path);
+
+// The tables of the directory DataPath names, in directory order; none for a path the listing
+// does not take.
+std::vector<std::string> ListTables(platform::FileSystem& files, std::string_view data_path);
 
 // A table found in the directory: its list entry (the name cut or padded to 12 characters)
 // and its full name as the file system reports it.
@@ -87,4 +71,4 @@ Selection SelectionForPath(platform::FileSystem& files, std::string_view path);
 // every conversion.
 std::array<std::string, 2> CompanionNames(std::string_view base_path);
 
-}  // namespace tabvert::select
+}  // namespace tabvert::dbf

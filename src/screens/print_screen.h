@@ -10,7 +10,7 @@
 #include "console/console.h"
 #include "platform/printer.h"
 
-namespace tabvert::print {
+namespace tabvert::screens {
 
 struct PrintContext {
   explicit PrintContext(platform::Printer& first_printer) : printer(first_printer) {}
@@ -35,4 +35,4 @@ int PrinterReady(PrintContext& print, int printer_number);
 // Sends the text centred on an 82-column line: max(0, 41 - length / 2) blanks, the text, CR LF.
 void PrinterCentredLine(PrintContext& print, std::string_view text);
 
-}  // namespace tabvert::print
+}  // namespace tabvert::screens

@@ -1,6 +1,4 @@
 // The screen print against a scripted keyboard and a recording printer.
-#include "print/print_screen.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -9,10 +7,11 @@
 
 #include "console/text_screen.h"
 #include "format/text.h"
+#include "screens/print_screen.h"
 #include "support/recording_printer.h"
 #include "support/scripted_terminal.h"
 
-namespace tabvert::print {
+namespace tabvert::screens {
 namespace {
 
 using testing::CellAt;
@@ -335,4 +334,4 @@ TEST(PrinterCentredLineTest, CentresOnEightyTwoColumnsAndNeverIndentsBelowZero) 
 }
 
 }  // namespace
-}  // namespace tabvert::print
+}  // namespace tabvert::screens

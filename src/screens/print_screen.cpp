@@ -1,4 +1,4 @@
-#include "print/print_screen.h"
+#include "screens/print_screen.h"
 
 #include <cstdint>
 #include <span>
@@ -10,7 +10,7 @@
 #include "console/program_title.h"
 #include "console/text_screen.h"
 
-namespace tabvert::print {
+namespace tabvert::screens {
 namespace {
 
 constexpr std::string_view kPrinterOff = " Turn Printer ON! \xFE Press <Enter> ";
@@ -142,4 +142,4 @@ void PrinterCentredLine(PrintContext& print, std::string_view text) {
   Send(print.printer, line);
 }
 
-}  // namespace tabvert::print
+}  // namespace tabvert::screens

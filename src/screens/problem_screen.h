@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "platform/result.h"
 
-namespace tabvert::app {
+namespace tabvert::screens {
 
 // Clears the page, shows the two lines centred on rows 5 and 7 and waits for a key under
 // "Press <Enter> to Continue".
@@ -21,4 +21,4 @@ void ShowProblem(console::Console& console, std::string_view what, const platfor
 // The text cut from the left, behind "...", to fit width cells; shorter texts stay as they are.
 std::string FitWidth(std::string_view text, std::size_t width);
 
-}  // namespace tabvert::app
+}  // namespace tabvert::screens

@@ -5,11 +5,11 @@
 #include "contact/field_map.h"
 #include "dbf/dbf_table.h"
 
-namespace tabvert::contact {
+namespace tabvert::screens {
 
 enum class MapOutcome { kMapped, kQuit };
 
 // Fills map with table.FieldCount + 1 entries. kQuit when a prompt ended with Esc.
-MapOutcome MapFields(console::Console& console, const dbf::Table& table, FieldMap& map);
+MapOutcome MapFields(console::Console& console, const dbf::Table& table, contact::FieldMap& map);
 
-}  // namespace tabvert::contact
+}  // namespace tabvert::screens

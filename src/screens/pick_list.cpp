@@ -1,4 +1,4 @@
-#include "select/pick_list.h"
+#include "screens/pick_list.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include "console/text_screen.h"
 #include "format/number_mask.h"
 
-namespace tabvert::select {
+namespace tabvert::screens {
 namespace {
 
 constexpr int kEntryWidth = 12;
@@ -144,4 +144,4 @@ std::int16_t PickFromList(console::Console& console, std::span<const std::string
   }
 }
 
-}  // namespace tabvert::select
+}  // namespace tabvert::screens

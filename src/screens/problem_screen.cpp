@@ -1,11 +1,11 @@
-#include "app/messages.h"
+#include "screens/problem_screen.h"
 
 #include <string>
 
 #include "console/keyboard.h"
 #include "console/text_screen.h"
 
-namespace tabvert::app {
+namespace tabvert::screens {
 
 std::string FitWidth(std::string_view text, std::size_t width) {
   if (text.size() <= width) return std::string(text);
@@ -34,4 +34,4 @@ void ShowProblem(console::Console& console, std::string_view what, const platfor
   ShowProblem(console, what, error.reason);
 }
 
-}  // namespace tabvert::app
+}  // namespace tabvert::screens

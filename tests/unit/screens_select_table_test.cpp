@@ -1,19 +1,24 @@
 // The table selection dialog over a real directory: a path typed at the prompt, the list, a
 // choice made with the arrow keys, and the other ways the dialog ends.
-#include "select/select_table.h"
-
 #include <gtest/gtest.h>
 
 #include <cctype>
 
 #include "console/keys.h"
 #include "platform/posix_file_system.h"
+#include "screens/select_table.h"
 #include "support/scripted_terminal.h"
 #include "support/temporary_directory.h"
 
-namespace tabvert::select {
+namespace tabvert::screens {
 namespace {
 
+using dbf::SearchPatternFor;
+
+using dbf::kNoTables;
+using dbf::kSelectionPending;
+using dbf::kTableChosen;
+using dbf::Selection;
 using testing::CellAt;
 using testing::RowText;
 using testing::RowTrimmed;
@@ -168,5 +173,48 @@ TEST_F(SelectTableTest, AFolderWithoutTablesOrAPathThatIsNoFolderFindsNothing) {
   }
 }
 
+// The pure steps of the prompt: its text, and the path as accepted.
+
+TEST(SelectNamesTest, InitialFieldTextIsThePathPaddedToTheField) {
+  const std::string typed28 = "C:\\A\\BCDEFGHIJKLMNOPQRSTUVWX";
+  ASSERT_EQ(typed28.size(), 28u);
+  struct Case {
+    std::string data_path;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", std::string(28, ' ')},
+      {"C:\\DB\\", "C:\\DB\\" + std::string(22, ' ')},
+      {"C:\\A\\BCDEFGHIJKLMNOPQRSTUVW\\", "C:\\A\\BCDEFGHIJKLMNOPQRSTUVW\\"},
+      // A full field with the backslash appended starts with what was typed.
+      {typed28 + "\\", typed28},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InitialFieldText(c.data_path), c.expected) << c.data_path;
+
+  // Accepting that text unchanged gives the same DataPath again.
+  EXPECT_EQ(NormaliseDataPath(InitialFieldText(typed28 + "\\")), typed28 + "\\");
+}
+
+TEST(SelectNamesTest, NormaliseDataPathTrimsAndAppendsTheBackslash) {
+  struct Case {
+    std::string edited;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {std::string(28, ' '), ""},
+      {std::string("\0\0  ", 4), ""},
+      {"C:\\DB" + std::string(23, ' '), "C:\\DB\\"},
+      {"C:\\DB\\", "C:\\DB\\"},
+      {"C:", "C:\\"},
+      {"C:/DB/", "C:/DB/\\"},  // only the backslash counts as a separator
+      {"  MY DB  ", "MY DB\\"},
+      {std::string("\0A\0", 3), "A\\"},
+      {"~", "~\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NormaliseDataPath(c.edited), c.expected) << c.edited;
+  EXPECT_EQ(SearchPatternFor(""), "*.DBF");
+  EXPECT_EQ(SearchPatternFor("C:\\DB\\"), "C:\\DB\\*.DBF");
+}
+
 }  // namespace
-}  // namespace tabvert::select
+}  // namespace tabvert::screens

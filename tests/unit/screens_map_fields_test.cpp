@@ -7,12 +7,14 @@
 
 #include "console/console.h"
 #include "console/keys.h"
-#include "contact/map_fields.h"
 #include "dbf/dbf_table.h"
+#include "screens/map_fields.h"
 #include "support/scripted_terminal.h"
 
-namespace tabvert::contact {
+namespace tabvert::screens {
 namespace {
+
+using contact::FieldMap;
 
 using testing::CellAt;
 using testing::RowText;
@@ -193,4 +195,4 @@ TEST_F(MapFieldsTest, NoFieldsAskNothingAndClearTheList) {
 }
 
 }  // namespace
-}  // namespace tabvert::contact
+}  // namespace tabvert::screens

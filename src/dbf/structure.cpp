@@ -1,0 +1,72 @@
+#include "dbf/structure.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "format/date_text.h"
+#include "format/number_mask.h"
+#include "format/text.h"
+
+namespace tabvert::dbf {
+namespace {
+
+std::string Formatted(std::int32_t value, std::string_view mask) {
+  return format::FormatNumber(format::NumberToText(value), mask);
+}
+
+// The word in the type column. Letters outside the dBASE III set get a word of their own (it
+// must fit the 13 columns before the length), never the word of the row above.
+std::string TypeWord(std::uint8_t type) {
+  switch (type) {
+    case 'C':
+      return "Character";
+    case 'D':
+      return "Date";
+    case 'N':
+      return "Numeric";
+    case 'L':
+      return "Logical";
+    case 'M':
+      return "Memo";
+    case 'F':
+      return "Float";
+    default:
+      break;
+  }
+  if (type > ' ' && type < 127) return std::string("Unknown (") + static_cast<char>(type) + ")";
+  return "Unknown";
+}
+
+// Float fields carry decimal places just as numeric ones do.
+bool ShowsDecimals(std::uint8_t type) {
+  return type == 'N' || type == 'F';
+}
+
+}  // namespace
+
+Structure StructureOf(const Table& table) {
+  const DbfHeader& header = table.header;
+  Structure structure;
+  structure.modified =
+      format::LongDateText(format::ShortDateText(header.year, header.month, header.day));
+  structure.field_count = Formatted(table.FieldCount, "#######,");
+  structure.record_count = Formatted(header.record_count, "#######,");
+  const int field_count =
+      std::min<int>(table.FieldCount, static_cast<int>(table.FieldDescriptors.size()) - 1);
+  for (int i = 1; i <= field_count; ++i) {
+    const DbfFieldDescriptor& descriptor = table.FieldDescriptors[static_cast<std::size_t>(i)];
+    const std::string_view name(reinterpret_cast<const char*>(descriptor.name.data()),
+                                descriptor.name.size());
+    StructureField field;
+    field.number = Formatted(i, "#####");
+    field.name = std::string(format::TrimBlanks(name));
+    field.type = TypeWord(descriptor.type);
+    field.length = Formatted(descriptor.length, "###");
+    if (ShowsDecimals(descriptor.type)) field.decimals = Formatted(descriptor.decimal_count, "###");
+    structure.fields.push_back(std::move(field));
+  }
+  return structure;
+}
+
+}  // namespace tabvert::dbf

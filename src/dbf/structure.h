@@ -1,0 +1,30 @@
+// A table's structure as the structure pages and the show command both print it: its date,
+// its counts and its fields, in the words and figures they show.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dbf/dbf_table.h"
+
+namespace tabvert::dbf {
+
+struct StructureField {
+  std::string number;    // the field's number, 5 wide
+  std::string name;      // as stored, without its padding
+  std::string type;      // the word for its type
+  std::string length;    // 3 wide
+  std::string decimals;  // 3 wide; empty for a type without decimal places
+};
+
+struct Structure {
+  std::string modified;      // the date of the last modification, in words
+  std::string field_count;   // as the header's descriptors count them, grouped by thousands
+  std::string record_count;  // as the header announces it, grouped by thousands
+  // The fields ReadHeader found; none for a table it did not fill.
+  std::vector<StructureField> fields;
+};
+
+Structure StructureOf(const Table& table);
+
+}  // namespace tabvert::dbf

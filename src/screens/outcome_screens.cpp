@@ -1,0 +1,73 @@
+#include "screens/outcome_screens.h"
+
+#include <string_view>
+
+#include "console/keyboard.h"
+#include "console/keys.h"
+#include "console/text_screen.h"
+#include "contact/conversion_report.h"
+#include "format/number_mask.h"
+#include "format/text.h"
+#include "screens/problem_screen.h"
+
+namespace tabvert::screens {
+namespace {
+
+// The continue prompt under the rejection screen. Whatever the key, the cycle then goes to
+// the closing stage; P prints the screen first.
+void ContinuePrompt(console::Console& console, PrintContext& print) {
+  console::PrintCentred(console, 24,
+                        " Press <Enter> to continue \xFE <ESC> to Quit \xFE 'P' = Print ", 112);
+  const std::int16_t key = console::WaitForKey(console);
+  if (key == 'Q' || key == console::kKeyEscape) return;
+  if (key == 'P') PrintScreenNow(console, print);
+  console.print.row = 5;
+  console::ClearFromRow(console);
+}
+
+}  // namespace
+
+// "Sorry, <name> isn't a data base file that Tabvert recognizes", centred, the name in yellow.
+void ShowRejection(console::Console& console, PrintContext& print, const std::string& table_name) {
+  console::ClearScreen(console);
+  const std::string name =
+      format::TrimBlanks(table_name).empty() ? std::string("there") : table_name;
+  constexpr std::string_view kBefore = "Sorry, ";
+  constexpr std::string_view kAfter = " isn't a data base file that Tabvert recognizes";
+  const int column = console::CentredColumn(std::string(kBefore) + name + std::string(kAfter));
+  console::PrintAt(console, 5, column, kBefore, 15);
+  console::PrintAt(console, 5, column + static_cast<int>(kBefore.size()), name, 14);
+  console::PrintAt(console, 5, column + static_cast<int>(kBefore.size() + name.size()), kAfter, 15);
+  ContinuePrompt(console, print);
+}
+
+void ShowTotals(console::Console& console, const contact::Conversion& conversion) {
+  const std::string note = contact::ShortTableNote(conversion);
+  if (!note.empty()) console::PrintCentred(console, 20, note, 15);
+  console::PrintAt(console, 22, 1, std::string(80, ' '), 14);
+  console::PrintCentred(
+      console, 22,
+      "Total records transfered: " +
+          format::FormatNumber(format::NumberToText(conversion.RecordsTransferred), "#####,"),
+      14);
+  console::PrintCentred(console, 24, "Press <Enter> to Continue", 15);
+  console::WaitForKey(console);
+}
+
+void ShowConversionProblem(console::Console& console, const contact::Conversion& conversion,
+                           const std::string& TableName) {
+  switch (conversion.outcome) {
+    case contact::Conversion::Outcome::kConverted:
+      return;
+    case contact::Conversion::Outcome::kFailed:
+      ShowProblem(console, conversion.failure, "No contact file was written.");
+      return;
+    case contact::Conversion::Outcome::kTooLarge:
+      ShowProblem(console,
+                  contact::TooLargeText(FitWidth(std::string(format::TrimBlanks(TableName)), 40)),
+                  contact::kTooLargeConsequence);
+      return;
+  }
+}
+
+}  // namespace tabvert::screens

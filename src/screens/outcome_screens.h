@@ -1,0 +1,25 @@
+// The pages that end a cycle: a table refused, a conversion that failed, and the totals.
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+#include "contact/convert_records.h"
+#include "screens/print_screen.h"
+
+namespace tabvert::screens {
+
+// "Sorry, <name> isn't a data base file that Tabvert recognizes" ("there" for a blank name),
+// then the continue prompt; P prints the screen first.
+void ShowRejection(console::Console& console, PrintContext& print, const std::string& table_name);
+
+// What stopped a conversion that did not finish, and what that means for the contact file;
+// nothing for one that did.
+void ShowConversionProblem(console::Console& console, const contact::Conversion& conversion,
+                           const std::string& TableName);
+
+// The records transferred, and a note for a table that held fewer records than it announced;
+// waits for a key.
+void ShowTotals(console::Console& console, const contact::Conversion& conversion);
+
+}  // namespace tabvert::screens

@@ -1,0 +1,17 @@
+// The structure screen: the table's name, date and counts, then its fields page by page.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "console/console.h"
+#include "dbf/structure.h"
+
+namespace tabvert::screens {
+
+// Draws the structure's heading and its fields, up to 19 a page. page_question runs at the end
+// of every page (it asks whether to print the screen).
+void ShowStructure(console::Console& console, const dbf::Structure& structure,
+                   const std::string& TableName, const std::function<void()>& page_question);
+
+}  // namespace tabvert::screens

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dbf/structure.h"
+#include "support/dbf_builder.h"
+#include "support/memory_files.h"
+#include "support/null_ports.h"
+
+namespace tabvert::dbf {
+namespace {
+
+using testing::DbfBuilder;
+using testing::MemoryInputFile;
+
+// A file system that opens one table from memory, its reads failing from an offset when asked.
+class OneTableFiles : public testing::EmptyFileSystem {
+ public:
+  platform::Result<std::unique_ptr<platform::InputFile>> OpenForReading(
+      std::string_view name) override {
+    opened_name = name;
+    if (bytes.empty()) return platform::SystemError(EACCES, std::string(name));
+    auto file = std::make_unique<MemoryInputFile>(bytes);
+    if (fail_reads_from) file->FailReadsFrom(*fail_reads_from);
+    return std::unique_ptr<platform::InputFile>(std::move(file));
+  }
+
+  std::vector<std::uint8_t> bytes;
+  std::optional<std::uint64_t> fail_reads_from;
+  std::string opened_name;
+};
+
+TEST(StructureTest, GivesTheHeadingAndEveryFieldInTheWordsAndFiguresShown) {
+  DbfBuilder builder;
+  builder.Date(93, 12, 24)
+      .RecordCount(1234)
+      .Field(std::string("NAME\0\0\0", 7), 'C', 20)
+      .Field("AMOUNT", 'N', 10, 2)
+      .Field("RATE", 'F', 12, 3)
+      .Field("CDEC", 'C', 5, 2)
+      .Field("STAMP", 'T', 8, 4);
+  Table table;
+  table.file = std::make_unique<MemoryInputFile>(builder.Bytes());
+  ASSERT_EQ(ReadHeader(table), HeaderCheck::kAccepted);
+
+  const Structure structure = StructureOf(table);
+  EXPECT_EQ(structure.modified, "Friday, Dec 24, 1993");
+  EXPECT_EQ(structure.field_count, "       5");
+  EXPECT_EQ(structure.record_count, "   1,234");
+  struct Expected {
+    const char* number;
+    const char* name;
+    const char* type;
+    const char* length;
+    const char* decimals;
+  };
+  const Expected expected[] = {
+      {"    1", "NAME", "Character", " 20", ""},    {"    2", "AMOUNT", "Numeric", " 10", "  2"},
+      {"    3", "RATE", "Float", " 12", "  3"},     {"    4", "CDEC", "Character", "  5", ""},
+      {"    5", "STAMP", "Unknown (T)", "  8", ""},
+  };
+  ASSERT_EQ(structure.fields.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    const StructureField& field = structure.fields[i];
+    EXPECT_EQ(field.number, expected[i].number);
+    EXPECT_EQ(field.name, expected[i].name);
+    EXPECT_EQ(field.type, expected[i].type);
+    EXPECT_EQ(field.length, expected[i].length);
+    EXPECT_EQ(field.decimals, expected[i].decimals);
+  }
+}
+
+TEST(StructureTest, ATableThatReadHeaderDidNotFillHasNoFields) {
+  Table table;
+  table.FieldCount = 3;
+  EXPECT_TRUE(StructureOf(table).fields.empty());
+}
+
+TEST(OpenTableTest, GivesTheTableOrWhatStoodInTheWay) {
+  DbfBuilder good;
+  good.CharacterFields(2).Record({"A", "B"});
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::optional<std::uint64_t> fail_reads_from;
+    OpenedTable::Outcome outcome;
+  };
+  const Case cases[] = {
+      {"accepted", good.Bytes(), std::nullopt, OpenedTable::Outcome::kAccepted},
+      {"no file", {}, std::nullopt, OpenedTable::Outcome::kCannotOpen},
+      {"read fails", good.Bytes(), 0, OpenedTable::Outcome::kCannotRead},
+      {"not a table", DbfBuilder().Version(4).CharacterFields(1).Bytes(), std::nullopt,
+       OpenedTable::Outcome::kRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OneTableFiles files;
+    files.bytes = c.bytes;
+    files.fail_reads_from = c.fail_reads_from;
+    const OpenedTable opened = OpenTable(files, "DATA/PEOPLE.DBF", "people.dbf");
+    EXPECT_EQ(files.opened_name, "DATA/PEOPLE.DBF");
+    EXPECT_EQ(opened.outcome, c.outcome);
+    const bool failed = c.outcome == OpenedTable::Outcome::kCannotOpen ||
+                        c.outcome == OpenedTable::Outcome::kCannotRead;
+    EXPECT_EQ(opened.error.reason.empty(), !failed);
+    if (c.outcome == OpenedTable::Outcome::kAccepted) {
+      EXPECT_EQ(opened.table.name, "people.dbf");
+      EXPECT_EQ(opened.table.FieldCount, 2);
+      EXPECT_NE(opened.table.file, nullptr);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tabvert::dbf
