@@ -2,10 +2,10 @@
 # tabvert_<folder>, and includes from src/ down; only what it links differs.
 #
 #   tabvert_subsystem(<folder>
-#                     [LINKS <target>...]          linked publicly: its users see them too
-#                     [PRIVATE_LINKS <target>...]  linked for the library's own sources only
-#                     [DEFINITIONS <name=value>...] private compile definitions
-#                     [EXCLUDE <file>...])          sources of the folder left out
+#                     [LINKS <target>...]            linked publicly: its users see them too
+#                     [PRIVATE_LINKS <target>...]    linked for the library's own sources only
+#                     [DEFINITIONS <name=value>...]  private compile definitions
+#                     [EXCLUDE <file>...])           sources of the folder left out
 function(tabvert_subsystem folder)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LINKS;PRIVATE_LINKS;DEFINITIONS;EXCLUDE")
   if(arg_UNPARSED_ARGUMENTS)
