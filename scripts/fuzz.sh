@@ -32,7 +32,7 @@ scripts/install-deps.sh clang libclang-rt-14-dev
 
 build=build-libfuzzer
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTABVERT_SANITIZE=ON -DTABVERT_LIBFUZZER=ON -DTABVERT_TESTS=OFF -DTABVERT_BENCH=OFF \
+  -DTABVERT_SANITIZE=ON -DTABVERT_LIBFUZZER=ON -DBUILD_TESTING=OFF -DTABVERT_BENCH=OFF \
   -DTABVERT_LTO=OFF >/dev/null
 for target in "${targets[@]}"; do
   cmake --build "$build" --target "tabvert_fuzz_$target"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/corpus.h"
+#include "support/dbf_facts.h"
 #include "table_screens.h"
 #include "tabvert_run.h"
 
@@ -20,24 +21,13 @@ struct TableFacts {
   int live_records = 0;
 };
 
-std::uint32_t LittleEndian(const std::string& bytes, std::size_t offset, int width) {
-  std::uint32_t value = 0;
-  for (int i = width - 1; i >= 0; --i) {
-    value = value << 8 | static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]);
-  }
-  return value;
-}
-
 // What the header and the records say, read the plain way: the names trimmed of blanks and NUL
 // bytes, the records the file holds that are not marked deleted.
 TableFacts FactsOf(const std::string& table) {
+  const testing::DbfFacts dbf = testing::DescribeDbf(table);
   TableFacts facts;
-  const auto count = static_cast<std::int32_t>(LittleEndian(table, 4, 4));
-  const auto header_length = static_cast<std::int16_t>(LittleEndian(table, 8, 2));
-  const std::uint32_t record_length = LittleEndian(table, 10, 2);
-  const int fields = header_length / 32 - 1;
-  for (int i = 1; i <= fields; ++i) {
-    std::string name = table.substr(static_cast<std::size_t>(32 * i), 11);
+  for (const testing::DbfFieldFacts& field : dbf.fields) {
+    std::string name = field.name;
     const auto first = name.find_first_not_of(std::string(" \0", 2));
     const auto last = name.find_last_not_of(std::string(" \0", 2));
     name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
@@ -46,11 +36,7 @@ TableFacts FactsOf(const std::string& table) {
     }
     facts.field_names.push_back(name);
   }
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::size_t at = static_cast<std::size_t>(header_length) + i * record_length;
-    if (at >= table.size()) break;
-    if (table[at] != '*') ++facts.live_records;
-  }
+  facts.live_records = dbf.live_records;
   return facts;
 }
 

@@ -185,6 +185,8 @@ class PtySession {
 
  private:
   friend struct VtermCallbacks;
+  // Makes the emulator, with a shell's leftovers on its screen when the options ask for them.
+  void StartEmulator();
   void Feed(std::string_view bytes);
   void OnOutput(std::string_view bytes);
   // Writes while the emulator parses: waits for room without reading back into it.
@@ -229,24 +231,5 @@ bool ExitedWith(const std::optional<int>& status, int code);
 // The program was ended by this signal.
 bool KilledBy(const std::optional<int>& status, int signal);
 std::string DescribeStatus(const std::optional<int>& status);
-
-// A temporary directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
-
-void WriteFile(const std::string& path, std::string_view bytes);
-std::optional<std::string> ReadFile(const std::string& path);
-// The names in the directory, sorted.
-std::vector<std::string> ListDirectory(const std::string& path);
 
 }  // namespace tabvert::e2e

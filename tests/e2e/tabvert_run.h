@@ -12,6 +12,7 @@
 
 #include "pty_session.h"
 #include "screen_expectation.h"
+#include "temp_dir.h"
 
 namespace tabvert::e2e {
 

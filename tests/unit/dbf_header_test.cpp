@@ -12,6 +12,7 @@
 #include "dbf/dbf_table.h"
 #include "support/corpus.h"
 #include "support/dbf_builder.h"
+#include "support/dbf_facts.h"
 #include "support/memory_files.h"
 
 namespace tabvert::dbf {
@@ -179,30 +180,28 @@ TEST(ReadHeaderTest, ReadsTheCorpusAsItsHeadersDescribeIt) {
     std::ifstream in(entry.path(), std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     ASSERT_GE(bytes.size(), 32u);
+    const testing::DbfFacts facts = testing::DescribeDbf(bytes);
     Table table;
     const platform::Result<HeaderCheck> check = Read(table, bytes);
     const bool reject = entry.path().filename().string().starts_with("reject_");
-    EXPECT_EQ(reject, bytes[0] != 3);
-    if (bytes[0] != 3) {
+    EXPECT_EQ(reject, facts.version != 3);
+    if (facts.version != 3) {
       EXPECT_EQ(check, HeaderCheck::kRefused);
       ++refused;
       continue;
     }
     ASSERT_EQ(check, HeaderCheck::kAccepted);
     ++accepted;
-    const int header_length = bytes[8] + 256 * bytes[9];  // all below 32768 here
-    const std::int32_t records = static_cast<std::int32_t>(
-        bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<std::uint32_t>(bytes[7]) << 24);
-    EXPECT_EQ(table.header.record_count, records);
-    EXPECT_EQ(table.header.record_length, bytes[10] + 256 * bytes[11]);
-    ASSERT_EQ(table.FieldCount, header_length / 32 - 1);
+    EXPECT_EQ(table.header.record_count, facts.record_count);
+    EXPECT_EQ(table.header.record_length, facts.record_length);
+    ASSERT_EQ(table.FieldCount, facts.field_count);  // header lengths all below 32768 here
     for (int i = 1; i <= table.FieldCount; ++i) {
-      const std::size_t at = 32 * static_cast<std::size_t>(i);
       const DbfFieldDescriptor& d = table.FieldDescriptors[static_cast<std::size_t>(i)];
-      EXPECT_TRUE(std::equal(d.name.begin(), d.name.end(), bytes.begin() + at));
-      EXPECT_EQ(d.type, bytes[at + 11]);
-      EXPECT_EQ(d.length, bytes[at + 16]);
-      EXPECT_EQ(d.decimal_count, bytes[at + 17]);
+      const testing::DbfFieldFacts& field = facts.fields[static_cast<std::size_t>(i - 1)];
+      EXPECT_EQ(NameOf(d), field.name);
+      EXPECT_EQ(d.type, field.type);
+      EXPECT_EQ(d.length, field.length);
+      EXPECT_EQ(d.decimal_count, field.decimal_count);
     }
   }
   EXPECT_GT(accepted, 0);

@@ -1,0 +1,146 @@
+// The POSIX file system's names: DOS-style names resolved over real directories in any case,
+// the listing of tables, and deleting by name.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/posix_file_system_fixture.h"
+#include "support/results.h"
+
+namespace tabvert::platform::file_system_test {
+namespace {
+
+TEST_F(PosixFileSystemTest, ResolvesNamesTypedInCapitalsComponentByComponent) {
+  directory_.WriteFile("old/Data/people.dbf", "people");
+  const std::string absolute = Upper(directory_.path());
+  for (const std::string& name :
+       {std::string("~/OLD/DATA\\PEOPLE.DBF"), std::string("~\\old\\data\\\\people.dbf       "),
+        absolute + "\\OLD\\DATA\\PEOPLE.DBF", "C:" + absolute + "/OLD/DATA/\\PEOPLE.DBF   ",
+        absolute + "/OLD/./DATA/../DATA/PEOPLE.DBF"}) {
+    EXPECT_TRUE(files_->Exists(name)) << name;
+    EXPECT_EQ(Content(name), "people") << name;
+  }
+  EXPECT_FALSE(files_->Exists("~/OLD/PEOPLE.DBF"));
+  EXPECT_FALSE(files_->Exists("~/OLD/DATA/PEOPLE.DB"));
+  EXPECT_EQ(Content("~/MISSING/PEOPLE.DBF"), "<error: No such file or directory>");
+}
+
+TEST_F(PosixFileSystemTest, RelativeNamesResolveAgainstTheCurrentDirectory) {
+  directory_.WriteFile("Sub/T.dbf", "relative");
+  char previous[4096];
+  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(::chdir(directory_.path().c_str()), 0);
+  const bool exists = files_->Exists("SUB\\T.DBF ");
+  const std::vector<std::string> listed = files_->ListMatches("*.DBF");
+  const std::vector<std::string> listed_sub = files_->ListMatches("SUB\\*.DBF");
+  ASSERT_EQ(::chdir(previous), 0);
+  EXPECT_TRUE(exists);
+  EXPECT_TRUE(listed.empty());
+  EXPECT_EQ(listed_sub, std::vector<std::string>{"T.dbf"});
+}
+
+TEST_F(PosixFileSystemTest, AnExactMatchWinsThenTheFirstInByteOrderOfTheRightKind) {
+  ListInReverseByteOrder();
+  directory_.WriteFile("data.dbf", "lower");
+  directory_.WriteFile("Data.dbf", "mixed");
+  directory_.WriteFile("DATA.DBF", "upper");
+  EXPECT_EQ(Content("~/data.dbf"), "lower");
+  EXPECT_EQ(Content("~/Data.dbf"), "mixed");
+  EXPECT_EQ(Content("~/DATA.dbf"), "upper");  // no exact match: "DATA.DBF" sorts first
+
+  // A file does not stand in for a directory, nor a directory for a file.
+  directory_.WriteFile("SUB", "a file");
+  directory_.WriteFile("sub/x.dbf", "in the folder");
+  directory_.MakeDirectory("T.DBF");
+  directory_.WriteFile("t.dbf", "the table");
+  EXPECT_EQ(Content("~/SUB/X.DBF"), "in the folder");
+  EXPECT_EQ(Content("~/T.DBF"), "the table");
+}
+
+TEST_F(PosixFileSystemTest, ListsRegularFilesAndLinksToThemInDirectoryOrder) {
+  directory_.WriteFile("a.dbf", "");
+  directory_.WriteFile("B.DBF", "");
+  directory_.WriteFile("c.Dbf", "");
+  directory_.WriteFile("verylongtablename.dbf", "");
+  directory_.WriteFile(".hidden.dbf", "");
+  directory_.WriteFile("notes.txt", "");
+  directory_.WriteFile("x.dbf.bak", "");
+  directory_.MakeDirectory("X.DBF");
+  directory_.Link("a.dbf", "link.dbf");
+  directory_.Link("missing.dbf", "dead.dbf");
+  directory_.Link("X.DBF", "folder.dbf");
+  directory_.WriteFile("Tables/In.Sub.DBF", "");
+
+  const std::vector<std::string> expected_set = {
+      ".hidden.dbf", "B.DBF", "a.dbf", "c.Dbf", "link.dbf", "verylongtablename.dbf"};
+  std::vector<std::string> in_directory_order;
+  for (const std::string& name : directory_.Names()) {
+    if (std::find(expected_set.begin(), expected_set.end(), name) != expected_set.end()) {
+      in_directory_order.push_back(name);
+    }
+  }
+  EXPECT_EQ(files_->ListMatches("~\\*.DBF"), in_directory_order);
+  EXPECT_EQ(files_->ListMatches(Upper(directory_.path()) + "\\*.dbf"), in_directory_order);
+  EXPECT_EQ(files_->ListMatches("~/TABLES/\\*.DBF"), std::vector<std::string>{"In.Sub.DBF"});
+
+  EXPECT_FALSE(files_->Exists("~/X.DBF"));
+  EXPECT_FALSE(files_->Exists("~/FOLDER.DBF"));
+  EXPECT_FALSE(files_->Exists("~/DEAD.DBF"));
+  EXPECT_TRUE(files_->Exists("~/LINK.DBF"));
+  EXPECT_TRUE(files_->Exists("~/VERYLONGTABLENAME.DBF"));
+  EXPECT_EQ(Content("~/X.DBF"), "<error: Is a directory>");
+}
+
+TEST_F(PosixFileSystemTest, ListingErrorsGiveNoNames) {
+  directory_.WriteFile("a.dbf", "");
+  directory_.WriteFile("plain/b.dbf", "");
+  EXPECT_TRUE(files_->ListMatches("~/MISSING/*.DBF").empty());
+  EXPECT_TRUE(files_->ListMatches("~/A.DBF/*.DBF").empty());  // not a directory
+  EXPECT_TRUE(files_->ListMatches("~/*.TXT").empty());
+  EXPECT_TRUE(files_->ListMatches("").empty());
+
+  calls_->read_directory = [this](DIR * listing) -> struct dirent* {
+    struct dirent* entry = calls_->SystemCalls::ReadDirectory(listing);
+    if (entry != nullptr && std::string_view(entry->d_name) == "a.dbf") {
+      errno = EIO;
+      return nullptr;
+    }
+    return entry;
+  };
+  EXPECT_TRUE(files_->ListMatches("~/*.DBF").empty());
+  calls_->read_directory = nullptr;
+  calls_->open_directory = [](const char*) -> DIR* {
+    errno = EACCES;
+    return nullptr;
+  };
+  EXPECT_TRUE(files_->ListMatches("~/*.DBF").empty());
+}
+
+TEST_F(PosixFileSystemTest, DeletesFilesAndReportsTheSystemsReason) {
+  directory_.WriteFile("Out/People.KRV", "old");
+  directory_.MakeDirectory("Out/dir.krv");
+  EXPECT_TRUE(files_->Delete("~/OUT/PEOPLE.KRV"));
+  EXPECT_FALSE(directory_.Holds("Out/People.KRV"));
+  EXPECT_EQ(testing::ErrorText(files_->Delete("~/OUT/PEOPLE.KRV")),
+            "~/OUT/PEOPLE.KRV: No such file or directory");
+  EXPECT_EQ(testing::ErrorText(files_->Delete("~/OUT/DIR.KRV")), "~/OUT/DIR.KRV: Is a directory");
+  EXPECT_TRUE(directory_.Holds("Out/dir.krv"));
+
+  directory_.WriteFile("Out/Locked.KRV", "kept");
+  calls_->unlink = [](const char*) {
+    errno = EPERM;
+    return -1;
+  };
+  EXPECT_EQ(testing::ErrorText(files_->Delete("~/OUT/LOCKED.KRV")),
+            "~/OUT/LOCKED.KRV: Operation not permitted");
+  EXPECT_TRUE(directory_.Holds("Out/Locked.KRV"));
+}
+
+}  // namespace
+}  // namespace tabvert::platform::file_system_test
