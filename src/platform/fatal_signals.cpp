@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/write_all.h"
+
 namespace tabvert::platform {
 namespace {
 
@@ -75,21 +77,14 @@ void Fence() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
+// A terminal left non-blocking with its buffer full: wait for room, but not for ever.
 void WriteFully(int fd, const char* bytes, std::size_t length) {
   int waits = 0;
-  while (length > 0) {
-    const ssize_t written = ::write(fd, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A terminal left non-blocking with its buffer full: wait for room, but not for ever.
-      pollfd room{fd, POLLOUT, 0};
-      if (++waits <= kRoomWaits && ::poll(&room, 1, kRoomWaitMs) > 0) continue;
-      return;
-    }
-    if (written <= 0) return;
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
+  WriteAll(fd, bytes, length, [fd, &waits](int code, int /*in_a_row*/) {
+    if (code == 0) return false;
+    pollfd room{fd, POLLOUT, 0};
+    return ++waits <= kRoomWaits && ::poll(&room, 1, kRoomWaitMs) > 0;
+  });
 }
 
 void RestoreTerminalSafely() {

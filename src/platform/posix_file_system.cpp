@@ -15,6 +15,7 @@
 #include "platform/dos_names.h"
 #include "platform/fatal_signals.h"
 #include "platform/locale_names.h"
+#include "platform/write_all.h"
 
 namespace tabvert::platform {
 namespace {
@@ -254,20 +255,12 @@ class PosixOutputFile final : public OutputFile {
     return *failure_;
   }
 
+  // A write that makes no progress would loop for ever; the disk is then as good as full.
   Result<void> Flush() {
-    const std::uint8_t* next = buffer_.data();
-    std::size_t left = buffer_.size();
-    while (left > 0) {
-      const ssize_t written = calls_->Write(fd_, next, left);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return Fail(errno);
-      }
-      // A write that makes no progress would loop for ever; the disk is as good as full.
-      if (written == 0) return Fail(ENOSPC);
-      next += written;
-      left -= static_cast<std::size_t>(written);
-    }
+    const int code = WriteAllWith(
+        [this](const char* next, std::size_t left) { return calls_->Write(fd_, next, left); },
+        buffer_.data(), buffer_.size(), GiveUpOnStall);
+    if (code != 0) return Fail(code);
     buffer_.clear();
     return {};
   }

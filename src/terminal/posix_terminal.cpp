@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/fatal_signals.h"
+#include "platform/write_all.h"
 #include "terminal/key_decoder.h"
 #include "terminal/screen_renderer.h"
 
@@ -30,22 +31,14 @@ constexpr std::uint8_t kControlC = 3;
 // Disambiguate (1), report all keys as escape codes (8), with their text (16).
 constexpr const char* kPushKeyboardFlags = "\x1b[>25u";
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-      continue;
-    }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd ready{fd, POLLOUT, 0};
-      ::poll(&ready, 1, -1);
-      continue;
-    }
-    return false;
-  }
-  return true;
+// The terminal takes its time when its buffer is full: wait for room as long as it takes.
+void WriteAll(int fd, std::string_view bytes) {
+  platform::WriteAll(fd, bytes.data(), bytes.size(), [fd](int code, int /*in_a_row*/) {
+    if (code == 0) return false;
+    pollfd ready{fd, POLLOUT, 0};
+    ::poll(&ready, 1, -1);
+    return true;
+  });
 }
 
 termios RawModes(termios modes) {
