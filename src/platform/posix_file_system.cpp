@@ -118,16 +118,14 @@ class PosixInputFile final : public InputFile {
       const std::span<std::uint8_t> rest = buffer.subspan(done);
       if (rest.size() >= buffer_.size()) {
         // Large reads go straight to the caller's memory.
-        Result<std::size_t> got = ReadAt(position_, rest);
-        if (!got) return got;
-        done += *got;
-        position_ += *got;
+        TABVERT_TRY(const std::size_t got, ReadAt(position_, rest));
+        done += got;
+        position_ += got;
         break;
       }
-      Result<std::size_t> got = ReadAt(position_, buffer_);
-      if (!got) return got;
+      TABVERT_TRY(const std::size_t got, ReadAt(position_, buffer_));
       buffered_from_ = position_;
-      buffered_ = *got;
+      buffered_ = got;
       if (buffered_ == 0) break;
     }
     return done;
@@ -188,7 +186,7 @@ class PosixOutputFile final : public OutputFile {
       buffer_.insert(buffer_.end(), bytes.begin(), bytes.begin() + static_cast<long>(count));
       bytes = bytes.subspan(count);
       if (buffer_.size() == kBufferSize) {
-        if (Result<void> flushed = Flush(); !flushed) return flushed;
+        TABVERT_TRY_VOID(Flush());
       }
     }
     return {};
@@ -197,7 +195,7 @@ class PosixOutputFile final : public OutputFile {
   Result<void> Commit(Replacing replacing) override {
     if (committed_) return {};
     if (failure_) return *failure_;
-    if (Result<void> flushed = Flush(); !flushed) return flushed;
+    TABVERT_TRY_VOID(Flush());
     while (calls_->Sync(fd_) != 0) {
       if (errno != EINTR) return Fail(errno);
     }
@@ -209,7 +207,7 @@ class PosixOutputFile final : public OutputFile {
     if (calls_->Close(fd) != 0 && errno != EINTR) return Fail(errno);
     // The contact file keeps no mark of having been a temporary one.
     calls_->RemoveTemporaryMark(fd_);
-    if (Result<void> renamed = Rename(replacing); !renamed) return renamed;
+    TABVERT_TRY_VOID(Rename(replacing));
     committed_ = true;
     // The name is in place; syncing the directory only makes the rename durable sooner, and a
     // failure there does not make the written file any less complete.
@@ -432,9 +430,7 @@ class PosixFileSystem final : public FileSystem {
       calls_->SetTemporaryMark(fd);
     }
     // The temporary file is made private; the contact file gets what any new file would.
-    if (Result<void> mode_set = file->SetMode(0666 & ~calls_->CreationMask()); !mode_set) {
-      return mode_set.error();
-    }
+    TABVERT_TRY_VOID(file->SetMode(0666 & ~calls_->CreationMask()));
     return file;
   }
 
@@ -457,12 +453,11 @@ class PosixFileSystem final : public FileSystem {
     }
     const std::string shown_name = std::move(parts.components.back());
     parts.components.pop_back();
-    Result<std::string> directory = Resolve(parts, Kind::kDirectory);
-    if (!directory) return directory.error();
+    TABVERT_TRY(std::string directory, Resolve(parts, Kind::kDirectory));
     std::optional<std::string> file_name = names_.OnDisk(shown_name);
-    if (!file_name) file_name = SpelledAfterTable(*directory, shown_name);
+    if (!file_name) file_name = SpelledAfterTable(directory, shown_name);
     if (!file_name) return SystemError(ENOENT);
-    return Placement{std::move(directory).value(), std::move(*file_name)};
+    return Placement{std::move(directory), std::move(*file_name)};
   }
 
   // As written: the folder before the last "/", which must exist as written, and the rest.
@@ -625,9 +620,7 @@ class PosixFileSystem final : public FileSystem {
     }
     for (std::size_t i = 0; i < name.components.size(); ++i) {
       const Kind kind = i + 1 == name.components.size() ? last_kind : Kind::kDirectory;
-      Result<std::string> next = LookUp(path, name.components[i], kind);
-      if (!next) return next;
-      path = std::move(next).value();
+      TABVERT_TRY(path, LookUp(path, name.components[i], kind));
     }
     return path;
   }
