@@ -180,8 +180,8 @@ void ForgetTerminalRestore() {
   registry.modes_ready = 0;
 }
 
-int RegisterTemporaryFile(std::string_view path, int directory) {
-  if (path.empty() || path.size() >= kPathCapacity) return -1;
+std::optional<int> RegisterTemporaryFile(std::string_view path, int directory) {
+  if (path.empty() || path.size() >= kPathCapacity) return std::nullopt;
   for (int slot = 0; slot < kTemporarySlots; ++slot) {
     const auto index = static_cast<std::size_t>(slot);
     if (registry.slot_used[index]) continue;
@@ -193,7 +193,7 @@ int RegisterTemporaryFile(std::string_view path, int directory) {
     registry.slot_used[index] = 1;
     return slot;
   }
-  return -1;
+  return std::nullopt;
 }
 
 void ForgetTemporaryFile(int slot) {

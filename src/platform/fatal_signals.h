@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <termios.h>
 
+#include <optional>
 #include <string_view>
 
 #include "platform/result.h"
@@ -31,9 +32,10 @@ void SetTerminalRestoreModes(int fd, const termios& modes);
 void ForgetTerminalRestore();
 
 // A file that the handlers remove, its path relative to the open directory (so that it is
-// found even when the directory has been renamed). Returns a slot for ForgetTemporaryFile, or
-// -1 when all slots are taken. The path is copied; the directory must stay open until then.
-int RegisterTemporaryFile(std::string_view path, int directory = AT_FDCWD);
+// found even when the directory has been renamed). Returns a slot for ForgetTemporaryFile;
+// none when all slots are taken or the path does not fit. The path is copied; the directory
+// must stay open until then.
+std::optional<int> RegisterTemporaryFile(std::string_view path, int directory = AT_FDCWD);
 void ForgetTemporaryFile(int slot);
 
 struct TerminalSignals {

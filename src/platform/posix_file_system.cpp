@@ -168,7 +168,7 @@ class PosixOutputFile final : public OutputFile {
   ~PosixOutputFile() override {
     if (!committed_) calls_->UnlinkAt(directory_, temporary_name_.c_str());
     if (fd_ >= 0) calls_->Close(fd_);
-    if (slot_ >= 0) ForgetTemporaryFile(slot_);
+    if (slot_) ForgetTemporaryFile(*slot_);
     calls_->Close(directory_);
   }
 
@@ -213,7 +213,7 @@ class PosixOutputFile final : public OutputFile {
     // failure there does not make the written file any less complete.
     calls_->Sync(directory_);
     calls_->Close(std::exchange(fd_, -1));
-    if (slot_ >= 0) ForgetTemporaryFile(std::exchange(slot_, -1));
+    if (slot_) ForgetTemporaryFile(*std::exchange(slot_, std::nullopt));
     return {};
   }
 
@@ -269,7 +269,7 @@ class PosixOutputFile final : public OutputFile {
   int directory_;
   std::string temporary_name_;
   std::string final_name_;
-  int slot_;
+  std::optional<int> slot_;  // none when the handlers could not take the file
   std::vector<std::uint8_t> buffer_;
   std::optional<Error> failure_;
   bool committed_ = false;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,10 +81,10 @@ TEST_P(FatalSignalsTest, GiveTheTerminalBackAndRemoveTheTemporaryFiles) {
     termios raw = original;
     cfmakeraw(&raw);
     ::tcsetattr(slave, TCSANOW, &raw);
-    if (RegisterTemporaryFile(removed) < 0) ::_exit(3);
-    const int forgotten = RegisterTemporaryFile(kept);
-    if (forgotten < 0) ::_exit(3);
-    ForgetTemporaryFile(forgotten);
+    if (!RegisterTemporaryFile(removed)) ::_exit(3);
+    const std::optional<int> forgotten = RegisterTemporaryFile(kept);
+    if (!forgotten) ::_exit(3);
+    ForgetTemporaryFile(*forgotten);
     ::raise(signal_number);
     ::_exit(4);  // not reached: the signal ends the process
   }
@@ -214,16 +215,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, IgnoredSignalTest,
 TEST(FatalSignals, TemporaryFileSlotsAreLimitedAndReused) {
   std::vector<int> slots;
   for (;;) {
-    const int slot = RegisterTemporaryFile("/nonexistent/tabvert-slot");
-    if (slot < 0) break;
-    slots.push_back(slot);
+    const std::optional<int> slot = RegisterTemporaryFile("/nonexistent/tabvert-slot");
+    if (!slot) break;
+    slots.push_back(*slot);
   }
   EXPECT_GE(slots.size(), 4u);
   ForgetTemporaryFile(slots[1]);
   EXPECT_EQ(RegisterTemporaryFile("/nonexistent/again"), slots[1]);
   for (const int slot : slots) ForgetTemporaryFile(slot);
-  EXPECT_EQ(RegisterTemporaryFile(""), -1);
-  EXPECT_EQ(RegisterTemporaryFile(std::string(5000, 'x')), -1);
+  EXPECT_EQ(RegisterTemporaryFile(""), std::nullopt);
+  EXPECT_EQ(RegisterTemporaryFile(std::string(5000, 'x')), std::nullopt);
 }
 
 }  // namespace
