@@ -20,6 +20,14 @@ int HexDigit(char c) {
 
 }  // namespace
 
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
+
 std::string_view TrimBlanks(std::string_view text) {
   const char* first = text.data();
   const char* last = first + text.size();

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "format/text.h"
+
 namespace tabvert::platform {
 namespace {
 
@@ -224,7 +226,7 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t character) {
 }
 
 std::uint8_t Cp437Capital(std::uint8_t byte) {
-  if (byte >= 'a' && byte <= 'z') return static_cast<std::uint8_t>(byte - 'a' + 'A');
+  if (byte < 128) return format::AsciiUpper(byte);
   for (const auto& [small, capital] : kCapitals) {
     if (small == byte) return capital;
   }

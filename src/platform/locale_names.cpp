@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "format/text.h"
 #include "platform/cp437.h"
 
 namespace tabvert::platform {
@@ -70,7 +71,7 @@ char ShownByte(char32_t character) {
 std::uint8_t Capital(char c, bool utf8) {
   const auto byte = static_cast<std::uint8_t>(c);
   if (utf8) return Cp437Capital(byte);
-  return byte >= 'a' && byte <= 'z' ? static_cast<std::uint8_t>(byte - 'a' + 'A') : byte;
+  return format::AsciiUpper(byte);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "format/text.h"
 #include "platform/dos_names.h"
 #include "platform/fatal_signals.h"
 #include "platform/locale_names.h"
@@ -284,7 +285,7 @@ class PosixFileSystem final : public FileSystem {
     while (!pattern.empty() && pattern.back() == ' ') pattern.remove_suffix(1);
     const std::size_t separator = pattern.find_last_of("\\/");
     const std::size_t mask_start = separator == std::string_view::npos ? 0 : separator + 1;
-    if (!EqualIgnoringCase(pattern.substr(mask_start), "*.DBF")) return {};
+    if (!format::EqualIgnoringAsciiCase(pattern.substr(mask_start), "*.DBF")) return {};
     const Result<std::string> directory = Resolve(pattern.substr(0, mask_start), Kind::kDirectory);
     if (!directory) return {};
 

@@ -20,11 +20,6 @@ constexpr std::size_t kLongestPattern = 78;
 constexpr int kFieldRow = 6;
 constexpr int kFieldColumn = static_cast<int>(kPathPrompt.size()) + 2;
 
-unsigned char Folded(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
-}
-
 // A 16-bit count numbers the entries of the list.
 constexpr auto kMostEntries = static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max());
 
@@ -59,8 +54,8 @@ std::string SearchPatternFor(std::string_view data_path) {
 int CompareNames(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {
-    const unsigned char left = Folded(a[i]);
-    const unsigned char right = Folded(b[i]);
+    const unsigned char left = format::AsciiUpper(static_cast<unsigned char>(a[i]));
+    const unsigned char right = format::AsciiUpper(static_cast<unsigned char>(b[i]));
     if (left != right) return left < right ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;

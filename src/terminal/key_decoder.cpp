@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "format/text.h"
 #include "platform/cp437.h"
 
 namespace tabvert::terminal {
@@ -134,7 +135,7 @@ std::uint8_t AltScanCode(unsigned char character) {
       shifted != std::string_view::npos) {
     character = static_cast<unsigned char>(kUnshiftedSymbols[shifted]);
   }
-  if (character >= 'A' && character <= 'Z') character = static_cast<unsigned char>(character + 32);
+  character = format::AsciiLower(character);
   if (character >= 'a' && character <= 'z') return kLetterScanCodes[character - 'a'];
   if (character >= '1' && character <= '9') return static_cast<std::uint8_t>(120 + character - '1');
   switch (character) {
@@ -337,7 +338,9 @@ std::optional<KeyPair> ReportedKey(const Parameters& fields, int modifiers) {
     // No text in the report: shift and Caps Lock applied as on a US keyboard.
     const bool shift = (modifiers & kShift) != 0;
     if (code >= 'a' && code <= 'z') {
-      if (shift != ((modifiers & kCapsLock) != 0)) character = code - 32;
+      if (shift != ((modifiers & kCapsLock) != 0)) {
+        character = format::AsciiUpper(static_cast<std::uint8_t>(code));
+      }
     } else if (const auto at = kUnshiftedSymbols.find(static_cast<char>(code));
                shift && at != std::string_view::npos) {
       character = static_cast<unsigned char>(kShiftedSymbols[at]);

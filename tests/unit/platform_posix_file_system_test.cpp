@@ -19,6 +19,7 @@
 #include <memory>
 #include <numeric>
 
+#include "format/text.h"
 #include "platform/dos_names.h"
 #include "platform/fatal_signals.h"
 #include "platform/posix_file_system.h"
@@ -69,9 +70,9 @@ TEST(DosNameTest, MatchesTableNamesInAnyCase) {
   EXPECT_FALSE(HasDbfExtension("a.dbf.bak"));
   EXPECT_FALSE(HasDbfExtension("adbf"));
   EXPECT_FALSE(HasDbfExtension("dbf"));
-  EXPECT_TRUE(EqualIgnoringCase("People.DBF", "pEOPLE.dbf"));
-  EXPECT_FALSE(EqualIgnoringCase("people.dbf", "people.dbf "));
-  EXPECT_FALSE(EqualIgnoringCase("\xC9.DBF", "\xE9.DBF"));  // only ASCII letters fold
+  EXPECT_TRUE(format::EqualIgnoringAsciiCase("People.DBF", "pEOPLE.dbf"));
+  EXPECT_FALSE(format::EqualIgnoringAsciiCase("people.dbf", "people.dbf "));
+  EXPECT_FALSE(format::EqualIgnoringAsciiCase("\xC9.DBF", "\xE9.DBF"));  // only ASCII letters fold
 }
 
 // System calls that behave as the real ones unless a test replaces one.
