@@ -1,4 +1,4 @@
-#include "platform/cp437.h"
+#include "format/cp437.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "format/text.h"
 
-namespace tabvert::platform {
+namespace tabvert::format {
 namespace {
 
 // The glyphs the PC's character generator shows for the control codes 0 to 31.
@@ -226,11 +226,11 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t character) {
 }
 
 std::uint8_t Cp437Capital(std::uint8_t byte) {
-  if (byte < 128) return format::AsciiUpper(byte);
+  if (byte < 128) return AsciiUpper(byte);
   for (const auto& [small, capital] : kCapitals) {
     if (small == byte) return capital;
   }
   return byte;
 }
 
-}  // namespace tabvert::platform
+}  // namespace tabvert::format
