@@ -19,7 +19,7 @@ declare -A allowed=(
   [console]="format terminal platform"
   [format]=""
   [terminal]="platform format"
-  [platform]="terminal format"
+  [platform]="format"
 )
 
 verbose=0

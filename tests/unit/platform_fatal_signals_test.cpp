@@ -76,8 +76,8 @@ TEST_P(FatalSignalsTest, GiveTheTerminalBackAndRemoveTheTemporaryFiles) {
     ::setrlimit(RLIMIT_CORE, &no_core);
     InstallFatalSignalHandlers();
     InstallFatalSignalHandlers();  // a second call changes nothing
-    SetTerminalRestore(pipe_fds[1], "\x1b[0m\x1b[?25h");
-    SetTerminalRestoreModes(slave, original);
+    SetFatalSignalWrite(pipe_fds[1], "\x1b[0m\x1b[?25h");
+    SetFatalSignalModes(slave, original);
     termios raw = original;
     cfmakeraw(&raw);
     ::tcsetattr(slave, TCSANOW, &raw);
@@ -144,7 +144,7 @@ TEST(FatalSignals, StackOverflowStillGivesTheTerminalBack) {
     const rlimit small_stack{1 << 20, 1 << 20};
     ::setrlimit(RLIMIT_STACK, &small_stack);
     InstallFatalSignalHandlers();
-    SetTerminalRestore(pipe_fds[1], "\x1b[0m\x1b[?25h");
+    SetFatalSignalWrite(pipe_fds[1], "\x1b[0m\x1b[?25h");
     ::_exit(Overflow(0) == 0 ? 4 : 5);  // not reached
   }
   ::close(pipe_fds[1]);
@@ -167,7 +167,7 @@ TEST(FatalSignals, RestoreBytesWaitForRoomOnANonBlockingTerminal) {
     ::close(pipe_fds[0]);
     ::fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK);
     InstallFatalSignalHandlers();
-    SetTerminalRestore(pipe_fds[1], "\x1b[0m\x1b[?25h");
+    SetFatalSignalWrite(pipe_fds[1], "\x1b[0m\x1b[?25h");
     const std::string filler(4096, 'x');
     while (::write(pipe_fds[1], filler.data(), filler.size()) > 0) {
     }
