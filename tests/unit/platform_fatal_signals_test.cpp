@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/fatal_signals.h"
+#include "support/child_process.h"
 
 namespace tabvert::platform {
 namespace {
@@ -68,9 +69,7 @@ TEST_P(FatalSignalsTest, GiveTheTerminalBackAndRemoveTheTemporaryFiles) {
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
 
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  testing::ChildProcess child([&] {
     ::close(pipe_fds[0]);
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
@@ -81,16 +80,17 @@ TEST_P(FatalSignalsTest, GiveTheTerminalBackAndRemoveTheTemporaryFiles) {
     termios raw = original;
     cfmakeraw(&raw);
     ::tcsetattr(slave, TCSANOW, &raw);
-    if (!RegisterTemporaryFile(removed)) ::_exit(3);
+    if (!RegisterTemporaryFile(removed)) return 3;
     const std::optional<int> forgotten = RegisterTemporaryFile(kept);
-    if (!forgotten) ::_exit(3);
+    if (!forgotten) return 3;
     ForgetTemporaryFile(*forgotten);
     ::raise(signal_number);
-    ::_exit(4);  // not reached: the signal ends the process
-  }
+    return 4;  // not reached: the signal ends the process
+  });
+  ASSERT_TRUE(child.started());
   ::close(pipe_fds[1]);
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(child.Wait(status));
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), signal_number);
   EXPECT_EQ(ReadAll(pipe_fds[0]), "\x1b[0m\x1b[?25h");
@@ -135,9 +135,7 @@ int Overflow(int depth) {
 TEST(FatalSignals, StackOverflowStillGivesTheTerminalBack) {
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  testing::ChildProcess child([&] {
     ::close(pipe_fds[0]);
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
@@ -145,11 +143,12 @@ TEST(FatalSignals, StackOverflowStillGivesTheTerminalBack) {
     ::setrlimit(RLIMIT_STACK, &small_stack);
     InstallFatalSignalHandlers();
     SetFatalSignalWrite(pipe_fds[1], "\x1b[0m\x1b[?25h");
-    ::_exit(Overflow(0) == 0 ? 4 : 5);  // not reached
-  }
+    return Overflow(0) == 0 ? 4 : 5;  // not reached
+  });
+  ASSERT_TRUE(child.started());
   ::close(pipe_fds[1]);
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(child.Wait(status));
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), SIGSEGV);
   EXPECT_EQ(ReadAll(pipe_fds[0]), "\x1b[0m\x1b[?25h");
@@ -161,9 +160,7 @@ TEST(FatalSignals, StackOverflowStillGivesTheTerminalBack) {
 TEST(FatalSignals, RestoreBytesWaitForRoomOnANonBlockingTerminal) {
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  testing::ChildProcess child([&] {
     ::close(pipe_fds[0]);
     ::fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK);
     InstallFatalSignalHandlers();
@@ -172,14 +169,15 @@ TEST(FatalSignals, RestoreBytesWaitForRoomOnANonBlockingTerminal) {
     while (::write(pipe_fds[1], filler.data(), filler.size()) > 0) {
     }
     ::raise(SIGTERM);
-    ::_exit(4);
-  }
+    return 4;
+  });
+  ASSERT_TRUE(child.started());
   ::close(pipe_fds[1]);
   ::usleep(200'000);  // the child is in its handler by now, facing a full pipe
   const std::string written = ReadAll(pipe_fds[0]);
   ::close(pipe_fds[0]);
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(child.Wait(status));
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   ASSERT_GE(written.size(), 10u);
@@ -192,16 +190,15 @@ class IgnoredSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(IgnoredSignalTest, StaysIgnored) {
   const int signal_number = GetParam();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  testing::ChildProcess child([&] {
     ::signal(signal_number, SIG_IGN);
     InstallFatalSignalHandlers();
     ::raise(signal_number);
-    ::_exit(7);
-  }
+    return 7;
+  });
+  ASSERT_TRUE(child.started());
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(child.Wait(status));
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 7);
 }
