@@ -4,8 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "format/cp437.h"
 #include "format/text.h"
-#include "platform/cp437.h"
+#include "format/utf8.h"
 
 namespace tabvert::cli {
 
@@ -77,17 +78,7 @@ std::string Cp437AsUtf8(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());
   for (const char byte : bytes) {
-    const char32_t c = platform::Cp437ToUnicode(static_cast<std::uint8_t>(byte));
-    if (c < 0x80) {
-      text.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      text.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      text.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    format::AppendUtf8(text, format::Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
   }
   return text;
 }

@@ -42,18 +42,6 @@ std::variant<std::int16_t, MapError> ReadTarget(std::string_view text) {
   return static_cast<std::int16_t>(number);
 }
 
-char Folded(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Folded(a[i]) != Folded(b[i])) return false;
-  }
-  return true;
-}
-
 // Adds one NAME=NUMBER pair; where says where it came from, for the message.
 std::optional<MapError> AddPair(MapRequest& request, std::string_view pair,
                                 const std::string& where) {
@@ -66,7 +54,7 @@ std::optional<MapError> AddPair(MapRequest& request, std::string_view pair,
   auto target = ReadTarget(TrimmedSpace(pair.substr(equals + 1)));
   if (auto* error = std::get_if<MapError>(&target)) return MapError{where + error->message};
   for (const NamedTarget& earlier : request.named) {
-    if (SameName(earlier.name, name)) {
+    if (format::EqualIgnoringAsciiCase(earlier.name, name)) {
       return MapError{where + "the field " + Excerpt(name) + " is named twice"};
     }
   }
@@ -133,7 +121,7 @@ std::variant<contact::FieldMap, MapError> FitMap(const MapRequest& request,
     for (int i = 1; i <= field_count; ++i) {
       const auto& bytes = table.FieldDescriptors[static_cast<std::size_t>(i)].name;
       const std::string_view name(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-      if (SameName(format::TrimBlanks(name), named.name)) {
+      if (format::EqualIgnoringAsciiCase(format::TrimBlanks(name), named.name)) {
         map[static_cast<std::size_t>(i)] = named.target;
         found = true;
       }

@@ -6,6 +6,7 @@
 #include "console/keyboard.h"
 #include "console/keys.h"
 #include "console/text_screen.h"
+#include "format/text.h"
 
 namespace tabvert::console {
 namespace {
@@ -15,10 +16,7 @@ std::uint8_t Attribute(std::int16_t colour) {
 }
 
 std::uint8_t Capital(std::uint8_t character, bool capitals) {
-  if (capitals && character >= 'a' && character <= 'z') {
-    return static_cast<std::uint8_t>(character - ('a' - 'A'));
-  }
-  return character;
+  return capitals ? format::AsciiUpper(character) : character;
 }
 
 bool AcceptedInNumber(std::uint8_t character) {

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
+#include "format/text.h"
+
 namespace tabvert::dbf {
 namespace {
 
 constexpr std::size_t kLongestPattern = 78;
 
-unsigned char Folded(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
-}
 
 // The names that match the pattern, in directory order; none for a pattern the listing does
 // not take.
@@ -28,8 +26,8 @@ std::string SearchPatternFor(std::string_view data_path) {
 int CompareNames(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {
-    const unsigned char left = Folded(a[i]);
-    const unsigned char right = Folded(b[i]);
+    const unsigned char left = format::AsciiUpper(static_cast<unsigned char>(a[i]));
+    const unsigned char right = format::AsciiUpper(static_cast<unsigned char>(b[i]));
     if (left != right) return left < right ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "format/utf8.h"
+
 namespace tabvert::format {
 namespace {
 
@@ -19,6 +21,14 @@ int HexDigit(char c) {
 }
 
 }  // namespace
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
 
 std::string_view TrimBlanks(std::string_view text) {
   const char* first = text.data();
@@ -82,22 +92,8 @@ void AppendEscape(std::string& text, unsigned char byte) {
 
 // The length of the well-formed UTF-8 sequence at the start of text, 0 when there is none.
 std::size_t SequenceLength(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-  if (length == 0 || text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-  }
-  // Overlong forms, surrogates and code points past U+10FFFF are not well formed.
-  if (lead == 0xE0 && byte(1) < 0xA0) return 0;
-  if (lead == 0xED && byte(1) > 0x9F) return 0;
-  if (lead == 0xF0 && byte(1) < 0x90) return 0;
-  if (lead == 0xF4 && byte(1) > 0x8F) return 0;
-  return length;
+  const Utf8Character next = DecodeUtf8(text);
+  return next.status == Utf8Character::Status::kComplete ? next.length : 0;
 }
 
 }  // namespace

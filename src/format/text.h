@@ -7,6 +7,27 @@
 
 namespace tabvert::format {
 
+// The case of ASCII letters; every other byte, those above 127 included, stays as it is (what
+// a byte above 127 stands for depends on the code page).
+constexpr bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+constexpr char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr std::uint8_t AsciiUpper(std::uint8_t byte) {
+  return static_cast<std::uint8_t>(AsciiUpper(static_cast<char>(byte)));
+}
+constexpr std::uint8_t AsciiLower(std::uint8_t byte) {
+  return static_cast<std::uint8_t>(AsciiLower(static_cast<char>(byte)));
+}
+
+// Equal when the texts differ at most in the case of ASCII letters.
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // The text without its leading and trailing blanks (32) and NULs (0); bytes inside stay.
 std::string_view TrimBlanks(std::string_view text);
 

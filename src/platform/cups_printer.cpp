@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -135,8 +136,8 @@ class SchedulerConnection {
 
 // The job, asked for on the connection alone: the library's own call first looks the
 // destination up in further requests, each of which waits a minute more on a silent scheduler.
-// Returns the job's number, or 0.
-int CreateJob(http_t* http, const std::string& destination) {
+// Returns the job's number; none when the scheduler made no job.
+std::optional<int> CreateJob(http_t* http, const std::string& destination) {
   char uri[HTTP_MAX_URI];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
                    "/printers/%s", destination.c_str());
@@ -152,6 +153,7 @@ int CreateJob(http_t* http, const std::string& destination) {
   const int job_id =
       id != nullptr && cupsLastError() <= IPP_STATUS_OK_CONFLICTING ? ippGetInteger(id, 0) : 0;
   ippDelete(response);
+  if (job_id == 0) return std::nullopt;  // no job has the number 0
   return job_id;
 }
 
@@ -161,10 +163,9 @@ Result<void> SubmitRawJob(const std::string& destination, std::span<const std::u
   SchedulerConnection connection;
   http_t* const http = connection.get();
   if (http == nullptr) return SystemError(errno, kScheduler);
-  const int job_id = CreateJob(http, destination);
-  if (job_id == 0) {
-    return connection.Failure("the print scheduler did not take the job");
-  }
+  const std::optional<int> created = CreateJob(http, destination);
+  if (!created) return connection.Failure("the print scheduler did not take the job");
+  const int job_id = *created;
   // A job left without its document would wait in the queue until the scheduler gives up on
   // it, so it is cancelled; but not once the time is spent, as that would wait on it again.
   const auto cancel = [&] {

@@ -22,9 +22,6 @@ struct DosName {
 // the home directory when there is one (home_known), and is an ordinary name otherwise.
 DosName SplitDosName(std::string_view name, bool home_known);
 
-// Equal when the texts differ at most in the letter case of ASCII letters.
-bool EqualIgnoringCase(std::string_view a, std::string_view b);
-
 // True for a name ending in ".dbf", in any letter case.
 bool HasDbfExtension(std::string_view name);
 

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/write_all.h"
+
 namespace tabvert::platform {
 namespace {
 
@@ -56,43 +58,27 @@ struct Registry {
   std::array<int, kTemporarySlots> slot_directory{};
 
   bool fatal_installed = false;
-
-  volatile sig_atomic_t wake_fd = -1;  // the write end of the wake-up pipe
-  int wake_read_fd = -1;
-  volatile sig_atomic_t resized = 0;
-  volatile sig_atomic_t stop_requested = 0;
-  volatile sig_atomic_t continued = 0;
-  bool watching_stop = false;
-  struct sigaction previous_winch {};
-  struct sigaction previous_tstp {};
-  struct sigaction previous_cont {};
 };
 
-// The one piece of mutable process-wide state: a signal handler can reach nothing else.
+// Process-wide, as a signal handler can reach nothing else; the terminal's own signals keep
+// theirs beside the terminal.
 Registry registry;
 
 void Fence() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
+// A terminal left non-blocking with its buffer full: wait for room, but not for ever.
 void WriteFully(int fd, const char* bytes, std::size_t length) {
   int waits = 0;
-  while (length > 0) {
-    const ssize_t written = ::write(fd, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A terminal left non-blocking with its buffer full: wait for room, but not for ever.
-      pollfd room{fd, POLLOUT, 0};
-      if (++waits <= kRoomWaits && ::poll(&room, 1, kRoomWaitMs) > 0) continue;
-      return;
-    }
-    if (written <= 0) return;
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
+  WriteAll(fd, bytes, length, [fd, &waits](int code, int /*in_a_row*/) {
+    if (code == 0) return false;
+    pollfd room{fd, POLLOUT, 0};
+    return ++waits <= kRoomWaits && ::poll(&room, 1, kRoomWaitMs) > 0;
+  });
 }
 
-void RestoreTerminalSafely() {
+void RestoreDeviceSafely() {
   if (registry.restore_ready) {
     WriteFully(registry.restore_fd, registry.restore_bytes.data(), registry.restore_length);
   }
@@ -100,7 +86,7 @@ void RestoreTerminalSafely() {
 }
 
 void OnFatalSignal(int number) {
-  RestoreTerminalSafely();
+  RestoreDeviceSafely();
   for (int slot = 0; slot < kTemporarySlots; ++slot) {
     if (registry.slot_used[static_cast<std::size_t>(slot)]) {
       const auto index = static_cast<std::size_t>(slot);
@@ -114,19 +100,6 @@ void OnFatalSignal(int number) {
   // Delivered with the default action as soon as this handler returns (a crash signal would
   // come back anyway when the faulting instruction runs again).
   ::raise(number);
-}
-
-void OnTerminalSignal(int number) {
-  const int saved_errno = errno;
-  if (number == SIGWINCH) registry.resized = 1;
-  if (number == SIGTSTP) registry.stop_requested = 1;
-  if (number == SIGCONT) registry.continued = 1;
-  const int fd = registry.wake_fd;
-  if (fd >= 0) {
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t ignored = ::write(fd, &byte, 1);
-  }
-  errno = saved_errno;
 }
 
 bool Catch(int number, void (*handler)(int), struct sigaction* previous, int flags) {
@@ -160,7 +133,7 @@ void InstallFatalSignalHandlers() {
   for (const int number : kCrashSignals) Catch(number, OnFatalSignal, nullptr, on_stack);
 }
 
-void SetTerminalRestore(int fd, std::string_view bytes) {
+void SetFatalSignalWrite(int fd, std::string_view bytes) {
   registry.restore_ready = 0;
   Fence();
   const std::size_t length = std::min(bytes.size(), kRestoreCapacity);
@@ -171,7 +144,7 @@ void SetTerminalRestore(int fd, std::string_view bytes) {
   registry.restore_ready = length > 0 ? 1 : 0;
 }
 
-void SetTerminalRestoreModes(int fd, const termios& modes) {
+void SetFatalSignalModes(int fd, const termios& modes) {
   registry.modes_ready = 0;
   Fence();
   registry.modes = modes;
@@ -180,13 +153,13 @@ void SetTerminalRestoreModes(int fd, const termios& modes) {
   registry.modes_ready = 1;
 }
 
-void ForgetTerminalRestore() {
+void ForgetFatalSignalWriteAndModes() {
   registry.restore_ready = 0;
   registry.modes_ready = 0;
 }
 
-int RegisterTemporaryFile(std::string_view path, int directory) {
-  if (path.empty() || path.size() >= kPathCapacity) return -1;
+std::optional<int> RegisterTemporaryFile(std::string_view path, int directory) {
+  if (path.empty() || path.size() >= kPathCapacity) return std::nullopt;
   for (int slot = 0; slot < kTemporarySlots; ++slot) {
     const auto index = static_cast<std::size_t>(slot);
     if (registry.slot_used[index]) continue;
@@ -198,79 +171,12 @@ int RegisterTemporaryFile(std::string_view path, int directory) {
     registry.slot_used[index] = 1;
     return slot;
   }
-  return -1;
+  return std::nullopt;
 }
 
 void ForgetTemporaryFile(int slot) {
   if (slot < 0 || slot >= kTemporarySlots) return;
   registry.slot_used[static_cast<std::size_t>(slot)] = 0;
-}
-
-Result<int> WatchTerminalSignals() {
-  if (registry.wake_fd >= 0) return registry.wake_read_fd;
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return SystemError(errno);
-  registry.wake_read_fd = fds[0];
-  registry.wake_fd = fds[1];
-  registry.resized = 0;
-  registry.stop_requested = 0;
-  registry.continued = 0;
-  Catch(SIGWINCH, OnTerminalSignal, &registry.previous_winch, SA_RESTART);
-  Catch(SIGCONT, OnTerminalSignal, &registry.previous_cont, SA_RESTART);
-  struct sigaction current {};
-  registry.watching_stop =
-      ::sigaction(SIGTSTP, nullptr, &current) == 0 && current.sa_handler != SIG_IGN;
-  if (registry.watching_stop) Catch(SIGTSTP, OnTerminalSignal, &registry.previous_tstp, SA_RESTART);
-  return registry.wake_read_fd;
-}
-
-TerminalSignals TakeTerminalSignals() {
-  TerminalSignals taken;
-  if (registry.wake_read_fd < 0) return taken;
-  // Empty the pipe first: a signal that comes after this leaves a byte for the next wait.
-  char bytes[64];
-  while (::read(registry.wake_read_fd, bytes, sizeof bytes) > 0) {
-  }
-  if (registry.resized) {
-    registry.resized = 0;
-    taken.resized = true;
-  }
-  if (registry.stop_requested) {
-    registry.stop_requested = 0;
-    taken.stop_requested = true;
-  }
-  if (registry.continued) {
-    registry.continued = 0;
-    taken.continued = true;
-  }
-  return taken;
-}
-
-void StopWatchingTerminalSignals() {
-  if (registry.wake_fd < 0) return;
-  ::sigaction(SIGWINCH, &registry.previous_winch, nullptr);
-  ::sigaction(SIGCONT, &registry.previous_cont, nullptr);
-  if (registry.watching_stop) ::sigaction(SIGTSTP, &registry.previous_tstp, nullptr);
-  const int write_fd = registry.wake_fd;
-  registry.wake_fd = -1;
-  Fence();
-  ::close(write_fd);
-  ::close(registry.wake_read_fd);
-  registry.wake_read_fd = -1;
-}
-
-void StopAsSuspended() {
-  struct sigaction ours {};
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  ::sigaction(SIGTSTP, &default_action, &ours);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  ::raise(SIGTSTP);  // the process stands still here until it is continued
-  ::sigaction(SIGTSTP, &ours, nullptr);
 }
 
 }  // namespace tabvert::platform

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/write_all.h"
+
 namespace tabvert::platform {
 namespace {
 
@@ -67,26 +69,21 @@ Result<void> WriteToLpDevice(const std::string& path, std::span<const std::uint8
   if (device.get() < 0) {
     return SystemError(errno, path);
   }
-  auto last_progress = std::chrono::steady_clock::now();
-  std::size_t done = 0;
-  while (done < job.size()) {
-    const ssize_t written = write(device.get(), job.data() + done, job.size() - done);
-    if (written > 0) {
-      done += static_cast<std::size_t>(written);
-      last_progress = std::chrono::steady_clock::now();
-      continue;
-    }
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written < 0 && errno != EAGAIN) {
-      return SystemError(errno, path);
-    }
-    if (std::chrono::steady_clock::now() - last_progress > kStallLimit) {
-      return Error{0, "the printer stopped taking the page", {}};
+  // A stalled printer gets a short pause between tries, until it has taken nothing for too long.
+  auto stalled_since = std::chrono::steady_clock::now();
+  bool stopped = false;
+  const int code = WriteAll(device.get(), job.data(), job.size(), [&](int /*code*/, int in_a_row) {
+    const auto now = std::chrono::steady_clock::now();
+    if (in_a_row == 1) stalled_since = now;
+    if (now - stalled_since > kStallLimit) {
+      stopped = true;
+      return false;
     }
     std::this_thread::sleep_for(kRetryPause);
-  }
+    return true;
+  });
+  if (stopped) return Error{0, "the printer stopped taking the page", {}};
+  if (code != 0) return SystemError(code, path);
   return {};
 }
 

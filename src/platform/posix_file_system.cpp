@@ -12,9 +12,11 @@
 #include <optional>
 #include <utility>
 
+#include "format/text.h"
 #include "platform/dos_names.h"
 #include "platform/fatal_signals.h"
 #include "platform/locale_names.h"
+#include "platform/write_all.h"
 
 namespace tabvert::platform {
 namespace {
@@ -117,16 +119,14 @@ class PosixInputFile final : public InputFile {
       const std::span<std::uint8_t> rest = buffer.subspan(done);
       if (rest.size() >= buffer_.size()) {
         // Large reads go straight to the caller's memory.
-        Result<std::size_t> got = ReadAt(position_, rest);
-        if (!got) return got;
-        done += *got;
-        position_ += *got;
+        TABVERT_TRY(const std::size_t got, ReadAt(position_, rest));
+        done += got;
+        position_ += got;
         break;
       }
-      Result<std::size_t> got = ReadAt(position_, buffer_);
-      if (!got) return got;
+      TABVERT_TRY(const std::size_t got, ReadAt(position_, buffer_));
       buffered_from_ = position_;
-      buffered_ = *got;
+      buffered_ = got;
       if (buffered_ == 0) break;
     }
     return done;
@@ -169,7 +169,7 @@ class PosixOutputFile final : public OutputFile {
   ~PosixOutputFile() override {
     if (!committed_) calls_->UnlinkAt(directory_, temporary_name_.c_str());
     if (fd_ >= 0) calls_->Close(fd_);
-    if (slot_ >= 0) ForgetTemporaryFile(slot_);
+    if (slot_) ForgetTemporaryFile(*slot_);
     calls_->Close(directory_);
   }
 
@@ -187,7 +187,7 @@ class PosixOutputFile final : public OutputFile {
       buffer_.insert(buffer_.end(), bytes.begin(), bytes.begin() + static_cast<long>(count));
       bytes = bytes.subspan(count);
       if (buffer_.size() == kBufferSize) {
-        if (Result<void> flushed = Flush(); !flushed) return flushed;
+        TABVERT_TRY_VOID(Flush());
       }
     }
     return {};
@@ -196,7 +196,7 @@ class PosixOutputFile final : public OutputFile {
   Result<void> Commit(Replacing replacing) override {
     if (committed_) return {};
     if (failure_) return *failure_;
-    if (Result<void> flushed = Flush(); !flushed) return flushed;
+    TABVERT_TRY_VOID(Flush());
     while (calls_->Sync(fd_) != 0) {
       if (errno != EINTR) return Fail(errno);
     }
@@ -208,13 +208,13 @@ class PosixOutputFile final : public OutputFile {
     if (calls_->Close(fd) != 0 && errno != EINTR) return Fail(errno);
     // The contact file keeps no mark of having been a temporary one.
     calls_->RemoveTemporaryMark(fd_);
-    if (Result<void> renamed = Rename(replacing); !renamed) return renamed;
+    TABVERT_TRY_VOID(Rename(replacing));
     committed_ = true;
     // The name is in place; syncing the directory only makes the rename durable sooner, and a
     // failure there does not make the written file any less complete.
     calls_->Sync(directory_);
     calls_->Close(std::exchange(fd_, -1));
-    if (slot_ >= 0) ForgetTemporaryFile(std::exchange(slot_, -1));
+    if (slot_) ForgetTemporaryFile(*std::exchange(slot_, std::nullopt));
     return {};
   }
 
@@ -254,20 +254,12 @@ class PosixOutputFile final : public OutputFile {
     return *failure_;
   }
 
+  // A write that makes no progress would loop for ever; the disk is then as good as full.
   Result<void> Flush() {
-    const std::uint8_t* next = buffer_.data();
-    std::size_t left = buffer_.size();
-    while (left > 0) {
-      const ssize_t written = calls_->Write(fd_, next, left);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return Fail(errno);
-      }
-      // A write that makes no progress would loop for ever; the disk is as good as full.
-      if (written == 0) return Fail(ENOSPC);
-      next += written;
-      left -= static_cast<std::size_t>(written);
-    }
+    const int code = WriteAllWith(
+        [this](const char* next, std::size_t left) { return calls_->Write(fd_, next, left); },
+        buffer_.data(), buffer_.size(), GiveUpOnStall);
+    if (code != 0) return Fail(code);
     buffer_.clear();
     return {};
   }
@@ -278,7 +270,7 @@ class PosixOutputFile final : public OutputFile {
   int directory_;
   std::string temporary_name_;
   std::string final_name_;
-  int slot_;
+  std::optional<int> slot_;  // none when the handlers could not take the file
   std::vector<std::uint8_t> buffer_;
   std::optional<Error> failure_;
   bool committed_ = false;
@@ -293,7 +285,7 @@ class PosixFileSystem final : public FileSystem {
     while (!pattern.empty() && pattern.back() == ' ') pattern.remove_suffix(1);
     const std::size_t separator = pattern.find_last_of("\\/");
     const std::size_t mask_start = separator == std::string_view::npos ? 0 : separator + 1;
-    if (!EqualIgnoringCase(pattern.substr(mask_start), "*.DBF")) return {};
+    if (!format::EqualIgnoringAsciiCase(pattern.substr(mask_start), "*.DBF")) return {};
     const Result<std::string> directory = Resolve(pattern.substr(0, mask_start), Kind::kDirectory);
     if (!directory) return {};
 
@@ -439,9 +431,7 @@ class PosixFileSystem final : public FileSystem {
       calls_->SetTemporaryMark(fd);
     }
     // The temporary file is made private; the contact file gets what any new file would.
-    if (Result<void> mode_set = file->SetMode(0666 & ~calls_->CreationMask()); !mode_set) {
-      return mode_set.error();
-    }
+    TABVERT_TRY_VOID(file->SetMode(0666 & ~calls_->CreationMask()));
     return file;
   }
 
@@ -464,12 +454,11 @@ class PosixFileSystem final : public FileSystem {
     }
     const std::string shown_name = std::move(parts.components.back());
     parts.components.pop_back();
-    Result<std::string> directory = Resolve(parts, Kind::kDirectory);
-    if (!directory) return directory.error();
+    TABVERT_TRY(std::string directory, Resolve(parts, Kind::kDirectory));
     std::optional<std::string> file_name = names_.OnDisk(shown_name);
-    if (!file_name) file_name = SpelledAfterTable(*directory, shown_name);
+    if (!file_name) file_name = SpelledAfterTable(directory, shown_name);
     if (!file_name) return SystemError(ENOENT);
-    return Placement{std::move(directory).value(), std::move(*file_name)};
+    return Placement{std::move(directory), std::move(*file_name)};
   }
 
   // As written: the folder before the last "/", which must exist as written, and the rest.
@@ -632,9 +621,7 @@ class PosixFileSystem final : public FileSystem {
     }
     for (std::size_t i = 0; i < name.components.size(); ++i) {
       const Kind kind = i + 1 == name.components.size() ? last_kind : Kind::kDirectory;
-      Result<std::string> next = LookUp(path, name.components[i], kind);
-      if (!next) return next;
-      path = std::move(next).value();
+      TABVERT_TRY(path, LookUp(path, name.components[i], kind));
     }
     return path;
   }

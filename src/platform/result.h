@@ -75,3 +75,25 @@ class [[nodiscard]] Result<void> {
 };
 
 }  // namespace tabvert::platform
+
+// Passing a failure up in one line, in a function that returns a result: the error of a failed
+// result is returned; a value is taken on. Plain statements rather than an expression, so that
+// they stay standard C++.
+#define TABVERT_TRY_JOIN_(a, b) a##b
+#define TABVERT_TRY_NAME_(line) TABVERT_TRY_JOIN_(tabvert_try_result_, line)
+
+// TABVERT_TRY(declaration, expression): declares the value of a result that holds one, as in
+// TABVERT_TRY(const std::string path, Resolve(name)); else returns the result's error.
+#define TABVERT_TRY(declaration, expression)                                    \
+  auto TABVERT_TRY_NAME_(__LINE__) = (expression);                              \
+  if (!TABVERT_TRY_NAME_(__LINE__)) return TABVERT_TRY_NAME_(__LINE__).error(); \
+  declaration = std::move(TABVERT_TRY_NAME_(__LINE__)).value()
+
+// TABVERT_TRY_VOID(expression): returns the error of a failed result, of any type, and goes on
+// when it succeeded.
+#define TABVERT_TRY_VOID(expression)                                     \
+  do {                                                                   \
+    if (auto tabvert_try_result_ = (expression); !tabvert_try_result_) { \
+      return tabvert_try_result_.error();                                \
+    }                                                                    \
+  } while (false)

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "format/cp437.h"
+#include "format/text.h"
+#include "format/utf8.h"
 
 namespace tabvert::terminal {
 namespace {
@@ -134,7 +136,7 @@ std::uint8_t AltScanCode(unsigned char character) {
       shifted != std::string_view::npos) {
     character = static_cast<unsigned char>(kUnshiftedSymbols[shifted]);
   }
-  if (character >= 'A' && character <= 'Z') character = static_cast<unsigned char>(character + 32);
+  character = format::AsciiLower(character);
   if (character >= 'a' && character <= 'z') return kLetterScanCodes[character - 'a'];
   if (character >= '1' && character <= '9') return static_cast<std::uint8_t>(120 + character - '1');
   switch (character) {
@@ -337,13 +339,15 @@ std::optional<KeyPair> ReportedKey(const Parameters& fields, int modifiers) {
     // No text in the report: shift and Caps Lock applied as on a US keyboard.
     const bool shift = (modifiers & kShift) != 0;
     if (code >= 'a' && code <= 'z') {
-      if (shift != ((modifiers & kCapsLock) != 0)) character = code - 32;
+      if (shift != ((modifiers & kCapsLock) != 0)) {
+        character = format::AsciiUpper(static_cast<std::uint8_t>(code));
+      }
     } else if (const auto at = kUnshiftedSymbols.find(static_cast<char>(code));
                shift && at != std::string_view::npos) {
       character = static_cast<unsigned char>(kShiftedSymbols[at]);
     }
   }
-  const auto byte = platform::UnicodeToCp437(static_cast<char32_t>(character));
+  const auto byte = format::UnicodeToCp437(static_cast<char32_t>(character));
   if (!byte) return std::nullopt;
   return KeyPair{*byte, 0};
 }
@@ -433,40 +437,13 @@ ParseResult ParseSingleShift(std::span<const unsigned char> bytes) {
 }
 
 ParseResult ParseUtf8(std::span<const unsigned char> bytes) {
-  const unsigned char lead = bytes[0];
-  std::size_t length = 0;
-  char32_t character = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    character = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    character = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    character = lead & 0x07u;
-  } else {
-    return Invalid(1);
-  }
-  for (std::size_t index = 1; index < length; ++index) {
-    if (index == bytes.size()) return Partial();
-    const unsigned char next = bytes[index];
-    // The second byte's range also rules out overlong forms, surrogates and values past
-    // U+10FFFF.
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (index == 1) {
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    if (next < low || next > high) return Invalid(index);
-    character = (character << 6) | (next & 0x3Fu);
-  }
-  const auto byte = platform::UnicodeToCp437(character);
-  if (!byte) return Complete(length, std::nullopt);
-  return Complete(length, KeyPair{*byte, 0});
+  const format::Utf8Character next = format::DecodeUtf8(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (next.status == format::Utf8Character::Status::kIncomplete) return Partial();
+  if (next.status == format::Utf8Character::Status::kMalformed) return Invalid(next.length);
+  const auto byte = format::UnicodeToCp437(next.character);
+  if (!byte) return Complete(next.length, std::nullopt);
+  return Complete(next.length, KeyPair{*byte, 0});
 }
 
 ParseResult ParseEscape(std::span<const unsigned char> bytes, bool utf8) {
@@ -518,7 +495,7 @@ ParseResult ParseKey(std::span<const unsigned char> bytes, bool utf8) {
   if (first < 0x7F) return Complete(1, KeyPair{first, 0});
   if (utf8) return ParseUtf8(bytes);
   // Any other locale: the byte is a Latin-1 character (its code is its Unicode value).
-  const auto byte = platform::UnicodeToCp437(first);
+  const auto byte = format::UnicodeToCp437(first);
   if (!byte) return Complete(1, std::nullopt);
   return Complete(1, KeyPair{*byte, 0});
 }

@@ -16,8 +16,10 @@
 #include <string_view>
 
 #include "platform/fatal_signals.h"
+#include "platform/write_all.h"
 #include "terminal/key_decoder.h"
 #include "terminal/screen_renderer.h"
+#include "terminal/terminal_signals.h"
 
 namespace tabvert::terminal {
 namespace {
@@ -30,22 +32,14 @@ constexpr std::uint8_t kControlC = 3;
 // Disambiguate (1), report all keys as escape codes (8), with their text (16).
 constexpr const char* kPushKeyboardFlags = "\x1b[>25u";
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-      continue;
-    }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd ready{fd, POLLOUT, 0};
-      ::poll(&ready, 1, -1);
-      continue;
-    }
-    return false;
-  }
-  return true;
+// The terminal takes its time when its buffer is full: wait for room as long as it takes.
+void WriteAll(int fd, std::string_view bytes) {
+  platform::WriteAll(fd, bytes.data(), bytes.size(), [fd](int code, int /*in_a_row*/) {
+    if (code == 0) return false;
+    pollfd ready{fd, POLLOUT, 0};
+    ::poll(&ready, 1, -1);
+    return true;
+  });
 }
 
 termios RawModes(termios modes) {
@@ -70,7 +64,7 @@ class PosixTerminal final : public Terminal {
         wake_fd_(wake_fd),
         decoder_(keys),
         renderer_(render) {
-    platform::SetTerminalRestoreModes(input_fd_, original_);
+    platform::SetFatalSignalModes(input_fd_, original_);
     SetRestoreBytes();
 #if defined(__linux__)
     char flags = 0;
@@ -93,8 +87,8 @@ class PosixTerminal final : public Terminal {
     LeaveProgramMode();
     // Keys typed ahead and never read would otherwise go to the shell as a command line.
     ::tcflush(input_fd_, TCIFLUSH);
-    platform::ForgetTerminalRestore();
-    platform::StopWatchingTerminalSignals();
+    platform::ForgetFatalSignalWriteAndModes();
+    StopWatchingTerminalSignals();
   }
 
   void Present(const CellGrid& cells, const Cursor& cursor) override {
@@ -198,7 +192,7 @@ class PosixTerminal final : public Terminal {
     restore_ = std::string(flags_pushed_ ? "\x1b[<u" : "") + "\x1b[0m" +
                (options.hide_cursor ? "\x1b[?25h" : "") +
                CursorShapeSequence(options.cursor_dialect, CursorShape::kDefault) + "\x1b[?7h";
-    platform::SetTerminalRestore(output_fd_, restore_);
+    platform::SetFatalSignalWrite(output_fd_, restore_);
   }
 
   std::optional<KeyPair> NextDecoded() {
@@ -271,10 +265,10 @@ class PosixTerminal final : public Terminal {
   }
 
   void ServiceSignals() {
-    platform::TerminalSignals signals = platform::TakeTerminalSignals();
+    TerminalSignals signals = TakeTerminalSignals();
     if (signals.stop_requested) {
       LeaveProgramMode();
-      platform::StopAsSuspended();
+      StopAsSuspended();
       signals.continued = true;
     }
     if (signals.continued) {
@@ -364,7 +358,7 @@ platform::Result<std::unique_ptr<Terminal>> OpenPosixTerminal(int input_fd, int 
     return SetUpError("cannot read the terminal's modes: ", errno);
   }
   platform::InstallFatalSignalHandlers();
-  const platform::Result<int> wake_fd = platform::WatchTerminalSignals();
+  const platform::Result<int> wake_fd = WatchTerminalSignals();
   if (!wake_fd) return SetUpError("cannot watch the terminal's signals: ", wake_fd.error().code);
   KeyDecoderOptions keys;
   keys.escape_delay_ms = settings.escape_delay_ms;

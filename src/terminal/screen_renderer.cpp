@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/cp437.h"
+#include "format/cp437.h"
+#include "format/utf8.h"
 
 namespace tabvert::terminal {
 namespace {
@@ -29,21 +30,6 @@ void AppendMove(std::string& out, int row, int column) {
   out.push_back(';');
   AppendNumber(out, column);
   out.push_back('H');
-}
-
-void AppendUtf8(std::string& out, char32_t character) {
-  const auto put = [&](unsigned value) { out.push_back(static_cast<char>(value)); };
-  const auto code = static_cast<unsigned>(character);
-  if (code < 0x80) {
-    put(code);
-  } else if (code < 0x800) {
-    put(0xC0 | (code >> 6));
-    put(0x80 | (code & 0x3F));
-  } else {
-    put(0xE0 | (code >> 12));
-    put(0x80 | ((code >> 6) & 0x3F));
-    put(0x80 | (code & 0x3F));
-  }
 }
 
 }  // namespace
@@ -134,9 +120,9 @@ void ScreenRenderer::AppendCell(std::string& out, Cell cell) {
   // (bold, minimum contrast), so a blank goes out instead.
   const std::uint8_t byte = foreground == background ? std::uint8_t{' '} : cell.character;
   if (options_.utf8) {
-    AppendUtf8(out, platform::Cp437ToUnicode(byte));
+    format::AppendUtf8(out, format::Cp437ToUnicode(byte));
   } else {
-    out.push_back(platform::AsciiStandIn(byte));
+    out.push_back(format::AsciiStandIn(byte));
   }
 }
 

@@ -11,6 +11,41 @@ namespace {
 
 using namespace std::string_literals;
 
+TEST(AsciiCaseTest, OnlyAsciiLettersChangeCase) {
+  struct Case {
+    char byte;
+    char upper;
+    char lower;
+  };
+  // The letters' ends and the bytes beside them, and bytes above 127 whose low seven bits
+  // would be letters.
+  for (const Case& c :
+       {Case{'a', 'A', 'a'}, Case{'z', 'Z', 'z'}, Case{'A', 'A', 'a'}, Case{'Z', 'Z', 'z'},
+        Case{'`', '`', '`'}, Case{'{', '{', '{'}, Case{'@', '@', '@'}, Case{'[', '[', '['},
+        Case{'5', '5', '5'}, Case{'\xE1', '\xE1', '\xE1'}, Case{'\xC1', '\xC1', '\xC1'}}) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c.byte)));
+    EXPECT_EQ(AsciiUpper(c.byte), c.upper);
+    EXPECT_EQ(AsciiLower(c.byte), c.lower);
+    const auto byte = static_cast<std::uint8_t>(c.byte);
+    EXPECT_EQ(AsciiUpper(byte), static_cast<std::uint8_t>(c.upper));
+    EXPECT_EQ(AsciiLower(byte), static_cast<std::uint8_t>(c.lower));
+    EXPECT_EQ(IsAsciiLetter(c.byte), c.upper != c.lower);
+  }
+  int changed = 0;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (AsciiUpper(static_cast<std::uint8_t>(byte)) != byte) ++changed;
+  }
+  EXPECT_EQ(changed, 26);
+}
+
+TEST(AsciiCaseTest, EqualIgnoringAsciiCase) {
+  EXPECT_TRUE(EqualIgnoringAsciiCase("", ""));
+  EXPECT_TRUE(EqualIgnoringAsciiCase("Name_1", "nAME_1"));
+  EXPECT_FALSE(EqualIgnoringAsciiCase("NAME", "NAMES"));
+  EXPECT_FALSE(EqualIgnoringAsciiCase("NAME@", "NAME`"));  // 0x40 and 0x60 differ by case's bit
+  EXPECT_FALSE(EqualIgnoringAsciiCase("\x81", "\x9A"));    // CP437's u and U with dots
+}
+
 TEST(TrimBlanksTest, DropsBlanksAndNulsAtBothEndsOnly) {
   struct Case {
     std::string text;

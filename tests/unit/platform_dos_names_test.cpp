@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "format/text.h"
 #include "platform/dos_names.h"
 
 namespace tabvert::platform {
@@ -49,9 +50,9 @@ TEST(DosNameTest, MatchesTableNamesInAnyCase) {
   EXPECT_FALSE(HasDbfExtension("a.dbf.bak"));
   EXPECT_FALSE(HasDbfExtension("adbf"));
   EXPECT_FALSE(HasDbfExtension("dbf"));
-  EXPECT_TRUE(EqualIgnoringCase("People.DBF", "pEOPLE.dbf"));
-  EXPECT_FALSE(EqualIgnoringCase("people.dbf", "people.dbf "));
-  EXPECT_FALSE(EqualIgnoringCase("\xC9.DBF", "\xE9.DBF"));  // only ASCII letters fold
+  EXPECT_TRUE(format::EqualIgnoringAsciiCase("People.DBF", "pEOPLE.dbf"));
+  EXPECT_FALSE(format::EqualIgnoringAsciiCase("people.dbf", "people.dbf "));
+  EXPECT_FALSE(format::EqualIgnoringAsciiCase("\xC9.DBF", "\xE9.DBF"));  // only ASCII letters fold
 }
 
 }  // namespace

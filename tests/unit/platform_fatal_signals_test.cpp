@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/fatal_signals.h"
+#include "support/child_process.h"
 
 namespace tabvert::platform {
 namespace {
@@ -67,29 +69,28 @@ TEST_P(FatalSignalsTest, GiveTheTerminalBackAndRemoveTheTemporaryFiles) {
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
 
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  testing::ChildProcess child([&] {
     ::close(pipe_fds[0]);
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
     InstallFatalSignalHandlers();
     InstallFatalSignalHandlers();  // a second call changes nothing
-    SetTerminalRestore(pipe_fds[1], "\x1b[0m\x1b[?25h");
-    SetTerminalRestoreModes(slave, original);
+    SetFatalSignalWrite(pipe_fds[1], "\x1b[0m\x1b[?25h");
+    SetFatalSignalModes(slave, original);
     termios raw = original;
     cfmakeraw(&raw);
     ::tcsetattr(slave, TCSANOW, &raw);
-    if (RegisterTemporaryFile(removed) < 0) ::_exit(3);
-    const int forgotten = RegisterTemporaryFile(kept);
-    if (forgotten < 0) ::_exit(3);
-    ForgetTemporaryFile(forgotten);
+    if (!RegisterTemporaryFile(removed)) return 3;
+    const std::optional<int> forgotten = RegisterTemporaryFile(kept);
+    if (!forgotten) return 3;
+    ForgetTemporaryFile(*forgotten);
     ::raise(signal_number);
-    ::_exit(4);  // not reached: the signal ends the process
-  }
+    return 4;  // not reached: the signal ends the process
+  });
+  ASSERT_TRUE(child.started());
   ::close(pipe_fds[1]);
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(child.Wait(status));
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), signal_number);
   EXPECT_EQ(ReadAll(pipe_fds[0]), "\x1b[0m\x1b[?25h");
@@ -134,21 +135,20 @@ int Overflow(int depth) {
 TEST(FatalSignals, StackOverflowStillGivesTheTerminalBack) {
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  testing::ChildProcess child([&] {
     ::close(pipe_fds[0]);
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
     const rlimit small_stack{1 << 20, 1 << 20};
     ::setrlimit(RLIMIT_STACK, &small_stack);
     InstallFatalSignalHandlers();
-    SetTerminalRestore(pipe_fds[1], "\x1b[0m\x1b[?25h");
-    ::_exit(Overflow(0) == 0 ? 4 : 5);  // not reached
-  }
+    SetFatalSignalWrite(pipe_fds[1], "\x1b[0m\x1b[?25h");
+    return Overflow(0) == 0 ? 4 : 5;  // not reached
+  });
+  ASSERT_TRUE(child.started());
   ::close(pipe_fds[1]);
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(child.Wait(status));
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), SIGSEGV);
   EXPECT_EQ(ReadAll(pipe_fds[0]), "\x1b[0m\x1b[?25h");
@@ -160,25 +160,24 @@ TEST(FatalSignals, StackOverflowStillGivesTheTerminalBack) {
 TEST(FatalSignals, RestoreBytesWaitForRoomOnANonBlockingTerminal) {
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  testing::ChildProcess child([&] {
     ::close(pipe_fds[0]);
     ::fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK);
     InstallFatalSignalHandlers();
-    SetTerminalRestore(pipe_fds[1], "\x1b[0m\x1b[?25h");
+    SetFatalSignalWrite(pipe_fds[1], "\x1b[0m\x1b[?25h");
     const std::string filler(4096, 'x');
     while (::write(pipe_fds[1], filler.data(), filler.size()) > 0) {
     }
     ::raise(SIGTERM);
-    ::_exit(4);
-  }
+    return 4;
+  });
+  ASSERT_TRUE(child.started());
   ::close(pipe_fds[1]);
   ::usleep(200'000);  // the child is in its handler by now, facing a full pipe
   const std::string written = ReadAll(pipe_fds[0]);
   ::close(pipe_fds[0]);
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(child.Wait(status));
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   ASSERT_GE(written.size(), 10u);
@@ -191,16 +190,15 @@ class IgnoredSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(IgnoredSignalTest, StaysIgnored) {
   const int signal_number = GetParam();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  testing::ChildProcess child([&] {
     ::signal(signal_number, SIG_IGN);
     InstallFatalSignalHandlers();
     ::raise(signal_number);
-    ::_exit(7);
-  }
+    return 7;
+  });
+  ASSERT_TRUE(child.started());
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(child.Wait(status));
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 7);
 }
@@ -214,16 +212,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, IgnoredSignalTest,
 TEST(FatalSignals, TemporaryFileSlotsAreLimitedAndReused) {
   std::vector<int> slots;
   for (;;) {
-    const int slot = RegisterTemporaryFile("/nonexistent/tabvert-slot");
-    if (slot < 0) break;
-    slots.push_back(slot);
+    const std::optional<int> slot = RegisterTemporaryFile("/nonexistent/tabvert-slot");
+    if (!slot) break;
+    slots.push_back(*slot);
   }
   EXPECT_GE(slots.size(), 4u);
   ForgetTemporaryFile(slots[1]);
   EXPECT_EQ(RegisterTemporaryFile("/nonexistent/again"), slots[1]);
   for (const int slot : slots) ForgetTemporaryFile(slot);
-  EXPECT_EQ(RegisterTemporaryFile(""), -1);
-  EXPECT_EQ(RegisterTemporaryFile(std::string(5000, 'x')), -1);
+  EXPECT_EQ(RegisterTemporaryFile(""), std::nullopt);
+  EXPECT_EQ(RegisterTemporaryFile(std::string(5000, 'x')), std::nullopt);
 }
 
 }  // namespace

@@ -59,5 +59,58 @@ TEST(ResultTest, DescribeGivesTheSystemsTextBehindTheName) {
             "the printer stopped taking the page");
 }
 
+// Steps that each may fail, passed up with the helpers; `reached` counts the steps taken.
+Result<std::unique_ptr<int>> Made(bool fail, int& calls) {
+  ++calls;
+  if (fail) return SystemError(EACCES, "IN.DBF");
+  return std::make_unique<int>(40);
+}
+
+Result<void> Checked(bool fail) {
+  if (fail) return Error{0, "no printer is ready", {}};
+  return {};
+}
+
+Result<int> Steps(bool fail_made, bool fail_checked, int& calls, int& reached) {
+  TABVERT_TRY(const std::unique_ptr<int> made, Made(fail_made, calls));
+  ++reached;
+  TABVERT_TRY_VOID(Checked(fail_checked));
+  ++reached;
+  TABVERT_TRY_VOID(Made(false, calls));  // a value that is not wanted
+  ++reached;
+  int total = *made;
+  TABVERT_TRY(total, Result<int>(total + 2));  // into a variable that is already there
+  return total;
+}
+
+TEST(TryTest, PassesTheFirstFailureUpAndTakesTheValuesOn) {
+  struct Case {
+    bool fail_made;
+    bool fail_checked;
+    int reached;
+    int calls;
+    const char* reason;  // null when the steps succeed
+  };
+  for (const Case& c :
+       {Case{false, false, 3, 2, nullptr}, Case{true, false, 0, 1, "Permission denied"},
+        Case{false, true, 1, 1, "no printer is ready"}}) {
+    SCOPED_TRACE(testing::Message() << c.fail_made << c.fail_checked);
+    int calls = 0;
+    int reached = 0;
+    const Result<int> result = Steps(c.fail_made, c.fail_checked, calls, reached);
+    EXPECT_EQ(reached, c.reached);
+    EXPECT_EQ(calls, c.calls);  // each expression is evaluated once
+    if (c.reason == nullptr) {
+      EXPECT_EQ(result, 42);
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().reason, c.reason);
+    }
+  }
+  int calls = 0;
+  int reached = 0;
+  EXPECT_EQ(Steps(true, false, calls, reached).error().name, "IN.DBF");
+}
+
 }  // namespace
 }  // namespace tabvert::platform

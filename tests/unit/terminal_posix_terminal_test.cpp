@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "support/child_process.h"
 #include "terminal/posix_terminal.h"
 
 namespace tabvert::terminal {
@@ -361,12 +362,10 @@ TEST_F(PosixTerminalTest, InputAtItsEndReadsAsEscape) {
 TEST_F(PosixTerminalTest, StopAndContinue) {
   Pty pty;
   const termios before = ModesOf(pty.slave());
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  testing::ChildProcess child([&] {
     ::setpgid(0, 0);  // a process group of its own in this session, so it can be stopped
     auto opened = OpenPosixTerminal(pty.slave(), pty.slave(), settings_);
-    if (!opened) ::_exit(2);
+    if (!opened) return 2;
     auto terminal = std::move(opened).value();
     CellGrid cells = Blank();
     cells[0].character = 'S';
@@ -377,23 +376,24 @@ TEST_F(PosixTerminalTest, StopAndContinue) {
       if (key && key->character == 'q') break;
     }
     terminal.reset();
-    ::_exit(0);
-  }
+    return 0;
+  });
+  ASSERT_TRUE(child.started());
   EXPECT_NE(pty.Output("S").find('S'), std::string::npos);
-  ASSERT_EQ(::kill(child, SIGTSTP), 0);
+  ASSERT_EQ(::kill(child.pid(), SIGTSTP), 0);
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(child.Wait(status, WUNTRACED));
   EXPECT_TRUE(WIFSTOPPED(status));
   EXPECT_TRUE(SameModes(ModesOf(pty.slave()), before));
   EXPECT_NE(pty.Output().find("\x1b[?7h"), std::string::npos);
 
-  ASSERT_EQ(::kill(child, SIGCONT), 0);
+  ASSERT_EQ(::kill(child.pid(), SIGCONT), 0);
   const std::string again = pty.Output("S");
   EXPECT_NE(again.find("\x1b[?7l"), std::string::npos);
   EXPECT_NE(again.find('S'), std::string::npos);
   EXPECT_EQ(ModesOf(pty.slave()).c_lflag & ICANON, 0u);
   pty.Type("q");
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(child.Wait(status));
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(SameModes(ModesOf(pty.slave()), before));
@@ -413,12 +413,10 @@ std::size_t Occurrences(std::string_view text, std::string_view part) {
 // program's own stop (SIGTSTP) pops them before and pushes them once after.
 TEST_F(PosixTerminalTest, KeyboardFlagsStayBalancedOverStopsAndContinues) {
   Pty pty;
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  testing::ChildProcess child([&] {
     ::setpgid(0, 0);
     auto opened = OpenPosixTerminal(pty.slave(), pty.slave(), settings_);
-    if (!opened) ::_exit(2);
+    if (!opened) return 2;
     auto terminal = std::move(opened).value();
     CellGrid cells = Blank();
     cells[0].character = 'S';
@@ -428,24 +426,25 @@ TEST_F(PosixTerminalTest, KeyboardFlagsStayBalancedOverStopsAndContinues) {
       if (key && key->character == 'q') break;
     }
     terminal.reset();
-    ::_exit(0);
-  }
+    return 0;
+  });
+  ASSERT_TRUE(child.started());
   std::string all = pty.Output("S");
   pty.Type("\x1b[?0u\x1b[?62;22c");
   all += pty.Output("\x1b[>25u");
   int status = 0;
   for (const int stop : {SIGSTOP, SIGTSTP}) {
     SCOPED_TRACE(stop);
-    ASSERT_EQ(::kill(child, stop), 0);
-    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    ASSERT_EQ(::kill(child.pid(), stop), 0);
+    ASSERT_TRUE(child.Wait(status, WUNTRACED));
     ASSERT_TRUE(WIFSTOPPED(status));
     all += pty.Output();
-    ASSERT_EQ(::kill(child, SIGCONT), 0);
+    ASSERT_EQ(::kill(child.pid(), SIGCONT), 0);
     all += pty.Output("S");
     all += pty.Output();  // a second redraw, if any, of the same continue
   }
   pty.Type("q");
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(child.Wait(status));
   EXPECT_TRUE(WIFEXITED(status));
   all += pty.Output();
   EXPECT_EQ(Occurrences(all, "\x1b[>25u"), 2u);

@@ -1,11 +1,13 @@
-#include "platform/cp437.h"
+#include "format/cp437.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
 
-namespace tabvert::platform {
+#include "format/text.h"
+
+namespace tabvert::format {
 namespace {
 
 // The glyphs the PC's character generator shows for the control codes 0 to 31.
@@ -224,11 +226,11 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t character) {
 }
 
 std::uint8_t Cp437Capital(std::uint8_t byte) {
-  if (byte >= 'a' && byte <= 'z') return static_cast<std::uint8_t>(byte - 'a' + 'A');
+  if (byte < 128) return AsciiUpper(byte);
   for (const auto& [small, capital] : kCapitals) {
     if (small == byte) return capital;
   }
   return byte;
 }
 
-}  // namespace tabvert::platform
+}  // namespace tabvert::format

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "platform/cp437.h"
+#include "format/cp437.h"
 
-namespace tabvert::platform {
+namespace tabvert::format {
 namespace {
 
 TEST(Cp437, GlyphsOfTheCharactersTheProgramShows) {
@@ -100,4 +100,4 @@ TEST(Cp437, CapitalsAgreeWithTheSystemCaseTables) {
 }
 
 }  // namespace
-}  // namespace tabvert::platform
+}  // namespace tabvert::format

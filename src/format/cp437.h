@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace tabvert::platform {
+namespace tabvert::format {
 
 // The Unicode character that shows a code page 437 byte as the PC showed it, with the
 // glyphs of the control codes (1 is a smiling face, 127 a house) and 0 as a blank.
@@ -25,4 +25,4 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t character);
 // for e acute, \xE5 and \xE4 for sigma); any other byte is its own capital.
 std::uint8_t Cp437Capital(std::uint8_t byte);
 
-}  // namespace tabvert::platform
+}  // namespace tabvert::format
