@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::size_t kLongestPattern = 78;
 
-
 // The names that match the pattern, in directory order; none for a pattern the listing does
 // not take.
 std::vector<std::string> ReadMatches(platform::FileSystem& files, std::string_view pattern) {
