@@ -84,10 +84,13 @@ class [[nodiscard]] Result<void> {
 
 // TABVERT_TRY(declaration, expression): declares the value of a result that holds one, as in
 // TABVERT_TRY(const std::string path, Resolve(name)); else returns the result's error.
+// A declaration cannot be put in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define TABVERT_TRY(declaration, expression)                                    \
   auto TABVERT_TRY_NAME_(__LINE__) = (expression);                              \
   if (!TABVERT_TRY_NAME_(__LINE__)) return TABVERT_TRY_NAME_(__LINE__).error(); \
   declaration = std::move(TABVERT_TRY_NAME_(__LINE__)).value()
+// NOLINTEND(bugprone-macro-parentheses)
 
 // TABVERT_TRY_VOID(expression): returns the error of a failed result, of any type, and goes on
 // when it succeeded.
