@@ -459,10 +459,7 @@ TEST(DumpCommandTest, AReaderThatLeavesEndsTheDumpOfALargeFileAtOnce) {
 // the headings once, then the fields of every page; the mapping is then left with Esc.
 std::vector<std::string> ScreenStructure(const TempDir& directory, int field_count) {
   auto session = StartTabvert(directory, Terminal{});
-  EXPECT_TRUE(session->WaitForText(6, "Type PATH")) << session->Dump();
-  session->Type("<Enter>");
-  EXPECT_TRUE(session->WaitForText(23, "Use Cursor Keys")) << session->Dump();
-  session->Type("<Enter>");
+  EXPECT_TRUE(WalkToTheStructure(*session));
   std::vector<std::string> rows;
   for (int first = 1; first <= field_count; first += 19) {
     // The page is complete when its last field is drawn and the rows under it are blank.
@@ -537,12 +534,7 @@ TEST(ConvertCommandTest, WritesTheSameBytesAsTheFullScreenProgram) {
   WriteTable(command_directory.File("CLIENTS.DBF"), Clients());
 
   auto session = StartTabvert(screen_directory, Terminal{});
-  ASSERT_TRUE(session->WaitForText(6, "Type PATH")) << session->Dump();
-  session->Type("<Enter>");
-  ASSERT_TRUE(session->WaitForText(23, "Use Cursor Keys")) << session->Dump();
-  session->Type("<Enter>");
-  ASSERT_TRUE(session->WaitForText(24, " Print screen (Y)?")) << session->Dump();
-  session->Type("n");
+  ASSERT_TRUE(WalkToTheMapping(*session, 4));
   for (const char* answer : {"6<Enter>", "4<Enter>", "10", "2<Enter>"}) {
     ASSERT_TRUE(session->WaitForText(24, "    Enter NUMBER")) << session->Dump();
     session->Type(answer);

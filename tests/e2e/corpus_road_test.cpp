@@ -53,22 +53,7 @@ TEST_P(CorpusRoadTest, ConvertsEveryLiveRecordWithNothingMapped) {
   const TableFacts facts = FactsOf(*table);
 
   auto session = StartTabvert(directory, Terminal{});
-  ASSERT_TRUE(session->WaitForText(6, "Type PATH")) << session->Dump();
-  session->Type("<Enter>");
-  ASSERT_TRUE(session->WaitForText(23, "Use Cursor Keys")) << session->Dump();
-  session->Type("<Enter>");
-
-  const int fields = static_cast<int>(facts.field_names.size());
-  for (int first = 1; first <= fields; first += 19) {
-    const std::string number = RightAligned(first, 5);
-    ASSERT_TRUE(session->WaitFor([&] {
-      return session->RowCp437(5).rfind(number, 0) == 0 &&
-             session->RowCp437(24).find(" Print screen (Y)?") != std::string::npos;
-    })) << "page from field "
-        << first << "\n"
-        << session->Dump();
-    session->Type("n");
-  }
+  ASSERT_TRUE(WalkToTheMapping(*session, static_cast<int>(facts.field_names.size())));
   for (const std::string& field : facts.field_names) {
     const std::string prompt = "    Enter NUMBER (of Field Name) for " + field + ":";
     ASSERT_TRUE(session->WaitFor([&] { return session->RowCp437(24).rfind(prompt, 0) == 0; }))

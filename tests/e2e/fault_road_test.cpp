@@ -52,20 +52,12 @@ DbfBuilder LongTable() {
 }
 const std::vector<ListedField> kLongFields = {{"NAME", 'C', 200}};
 
-std::vector<Step> ToTheMapping(std::string_view typed_path, std::string_view shown_name) {
-  const std::string path_keys = std::string(typed_path) + "<Enter>";
-  return {
-      {"", PathPromptScreen()},
-      {path_keys, PickListScreen(typed_path, {Entry("BIG.DBF")}, 1)},
-      {"<Enter>", StructureScreen(shown_name, kDate, kLongFields, 30'000, 0, 1)},
-      {"n", MappingScreen(shown_name, kDate, 1, 30'000, "NAME")},
-  };
-}
+const TableOnTheRoad kBig = {"", "BIG.DBF", kLongFields, 30'000};
 
 // Starts the conversion of BIG.DBF with the terminal's output held: the program waits at its
 // first frame of progress, its temporary file made and its records still to come.
 void StartHeldConversion(PtySession& session, const std::string& folder) {
-  std::vector<Step> steps = ToTheMapping("", "BIG.DBF     ");
+  std::vector<Step> steps = RoadToTheMapping(kBig);
   steps.push_back({"4", MappingScreen("BIG.DBF     ", kDate, 1, 30'000, "NAME", "4")});
   ASSERT_TRUE(RunSteps(session, steps, false));
   session.HoldOutput(true);
@@ -110,7 +102,7 @@ TEST(FaultRoadTest, TheRunAfterAKilledOneLeavesNothingOfIt) {
   WriteTable(directory.File("BIG.DBF"), LongTable());
   {
     auto session = StartTabvert(directory, Terminal{});
-    ASSERT_TRUE(RunSteps(*session, ToTheMapping("", "BIG.DBF     "), false));
+    ASSERT_TRUE(RunSteps(*session, RoadToTheMapping(kBig), false));
     session->Type("4<Enter>");
     ASSERT_TRUE(AwaitTemporaryFile(directory.path()));
     session->Kill(SIGKILL);
@@ -119,7 +111,7 @@ TEST(FaultRoadTest, TheRunAfterAKilledOneLeavesNothingOfIt) {
   ASSERT_EQ(HiddenIn(directory.path()).size(), 1u);
 
   auto session = StartTabvert(directory, Terminal{});
-  std::vector<Step> steps = ToTheMapping("", "BIG.DBF     ");
+  std::vector<Step> steps = RoadToTheMapping(kBig);
   steps.push_back({"4<Enter>", TotalsScreen("BIG.DBF     ", kDate, 1, 30'000, 30'000)});
   steps.push_back({"<Enter>", ClosingQuestionScreen()});
   steps.push_back({"n", ExitBannerScreen()});
@@ -190,7 +182,8 @@ TEST(FaultRoadTest, AnOutputFolderRenamedDuringTheRunGetsTheFileAndNoTemporaryFi
   std::filesystem::create_directory(directory.File("data"));
   WriteTable(directory.File("data/BIG.DBF"), LongTable());
   auto session = StartTabvert(directory, Terminal{});
-  ASSERT_TRUE(RunSteps(*session, ToTheMapping("DATA", "DATA\\BIG.DBF"), false));
+  ASSERT_TRUE(
+      RunSteps(*session, RoadToTheMapping({"DATA", "BIG.DBF", kLongFields, 30'000}), false));
   session->Type("4<Enter>");
   ASSERT_TRUE(AwaitTemporaryFile(directory.File("data")));
   std::filesystem::rename(directory.File("data"), directory.File("moved"));

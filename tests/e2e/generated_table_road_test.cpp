@@ -27,12 +27,7 @@ TEST_P(GeneratedTableRoadTest, EveryFieldMappedAtItsPromptGivesTheExpectedContac
   const std::string folder = std::filesystem::path(written.path).parent_path().string();
 
   auto session = StartTabvert(directory, Terminal{}, folder);
-  ASSERT_TRUE(session->WaitForText(6, "Type PATH")) << session->Dump();
-  session->Type("<Enter>");
-  ASSERT_TRUE(session->WaitForText(23, "Use Cursor Keys")) << session->Dump();
-  session->Type("<Enter>");
-  ASSERT_TRUE(session->WaitForText(24, " Print screen (Y)?")) << session->Dump();
-  session->Type("n");
+  ASSERT_TRUE(WalkToTheMapping(*session, static_cast<int>(given.columns.size())));
   for (const testing::GivenColumn& column : given.columns) {
     const std::string prompt = "    Enter NUMBER (of Field Name) for " + column.name + ":";
     ASSERT_TRUE(session->WaitFor([&] { return session->RowCp437(24).rfind(prompt, 0) == 0; }))

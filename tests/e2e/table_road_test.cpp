@@ -181,26 +181,21 @@ TEST(TableRoadTest, TwentyFieldsTakeTwoPagesAndEscAtTheMappingWritesNothing) {
 TEST(TableRoadTest, AKeyOtherThanEnterInThePickListRejectsWithThereAfterAnEarlierChoice) {
   TempDir directory;
   WriteTable(directory.File("ONE.DBF"), DbfBuilder().Date(93, 3, 3).Field("A", 'C', 3));
-  const std::vector<ListedField> fields = {{"A", 'C', 3}};
   auto session = StartTabvert(directory, Terminal{});
-  ASSERT_TRUE(RunSteps(*session,
-                       {
-                           {"", PathPromptScreen()},
-                           {"<Enter>", PickListScreen("", {Entry("ONE.DBF")}, 1)},
-                           {"<Enter>", StructureScreen("ONE.DBF     ", kDate, fields, 0, 0, 1)},
-                           {"n", MappingScreen("ONE.DBF     ", kDate, 1, 0, "A")},
-                           {"<Esc>", ClosingQuestionScreen()},
-                           {"y", PathPromptScreen()},
-                           {"<Enter>", PickListScreen("", {Entry("ONE.DBF")}, 1)},
-                           {"<Home>", RejectionScreen("there")},
-                           {"<Enter>", ClosingQuestionScreen()},
-                           {"y", PathPromptScreen()},
-                           {"<Enter>", PickListScreen("", {Entry("ONE.DBF")}, 1)},
-                           {"x", RejectionScreen("there")},
-                           {"q", ClosingQuestionScreen()},
-                           {"n", ExitBannerScreen()},
-                       },
-                       false));
+  std::vector<Step> steps = RoadToTheMapping({"", "ONE.DBF", {{"A", 'C', 3}}, 0});
+  steps.insert(steps.end(), {
+                                {"<Esc>", ClosingQuestionScreen()},
+                                {"y", PathPromptScreen()},
+                                {"<Enter>", PickListScreen("", {Entry("ONE.DBF")}, 1)},
+                                {"<Home>", RejectionScreen("there")},
+                                {"<Enter>", ClosingQuestionScreen()},
+                                {"y", PathPromptScreen()},
+                                {"<Enter>", PickListScreen("", {Entry("ONE.DBF")}, 1)},
+                                {"x", RejectionScreen("there")},
+                                {"q", ClosingQuestionScreen()},
+                                {"n", ExitBannerScreen()},
+                            });
+  ASSERT_TRUE(RunSteps(*session, steps, false));
   EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
   EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"ONE.DBF"});
 }
@@ -227,22 +222,18 @@ TEST(TableRoadTest, ATypedPathIsShownInCapitalsListedWithoutRegardToCaseAndOffer
   TempDir directory;
   std::filesystem::create_directory(directory.File("data"));
   WriteTable(directory.File("data/Shop.dbf"), DbfBuilder().Date(93, 3, 3).Field("A", 'C', 3));
-  const std::vector<ListedField> fields = {{"A", 'C', 3}};
   auto session = StartTabvert(directory, Terminal{});
-  ASSERT_TRUE(
-      RunSteps(*session,
+  const TableOnTheRoad shop = {"data", "Shop.dbf", {{"A", 'C', 3}}, 0};
+  ASSERT_EQ(ShownName(shop), "DATA\\Shop.dbf    ");
+  std::vector<Step> steps = RoadToTheMapping(shop);
+  steps.insert(steps.end(),
                {
-                   {"", PathPromptScreen()},
-                   {"data", PathPromptScreen("DATA")},
-                   {"<Enter>", PickListScreen("DATA", {Entry("Shop.dbf")}, 1)},
-                   {"<Enter>", StructureScreen("DATA\\Shop.dbf    ", kDate, fields, 0, 0, 1)},
-                   {"n", MappingScreen("DATA\\Shop.dbf    ", kDate, 1, 0, "A")},
                    {"<Esc>", ClosingQuestionScreen()},
                    {"y", PathPromptScreen("DATA\\", 0)},  // the cursor on the first cell
                    {"<Esc>", ClosingQuestionScreen()},
                    {"n", ExitBannerScreen()},
-               },
-               false));
+               });
+  ASSERT_TRUE(RunSteps(*session, steps, false));
   EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
 }
 

@@ -1,9 +1,21 @@
 #include "table_screens.h"
 
+#include <algorithm>
+
 #include "tabvert_run.h"
 
 namespace tabvert::e2e {
 namespace {
+
+// The structure screen lists this many fields on a page.
+constexpr std::size_t kFieldsOnAPage = 19;
+
+std::string Capitals(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
 
 constexpr std::string_view kColumnBar = " Field#  Field Name         Type       Length  Dec Plcs ";
 
@@ -183,18 +195,68 @@ std::string Entry(std::string name) {
   return name;
 }
 
+std::string ShownName(const TableOnTheRoad& table) {
+  const std::string entry = Entry(table.listed);
+  return table.typed_path.empty() ? entry : Capitals(table.typed_path) + "\\" + entry;
+}
+
+std::vector<Step> RoadToTheMapping(const TableOnTheRoad& table) {
+  const std::string path = Capitals(table.typed_path);
+  std::vector<Step> steps = {{"", PathPromptScreen()}};
+  if (!path.empty()) steps.push_back({table.typed_path, PathPromptScreen(path)});
+  steps.push_back({"<Enter>", PickListScreen(path, {Entry(table.listed)}, 1)});
+  const std::string shown = ShownName(table);
+  const std::size_t count = table.fields.size();
+  std::string keys = "<Enter>";
+  for (std::size_t first = 0; first < count; first += kFieldsOnAPage) {
+    steps.push_back({keys, StructureScreen(shown, kDate, table.fields, table.records, first,
+                                           std::min(kFieldsOnAPage, count - first))});
+    keys = "n";
+  }
+  steps.push_back({keys, MappingScreen(shown, kDate, static_cast<int>(count), table.records,
+                                       table.fields.front().name)});
+  return steps;
+}
+
+::testing::AssertionResult WalkToTheStructure(PtySession& session) {
+  if (!session.WaitForText(6, "Type PATH")) {
+    return ::testing::AssertionFailure() << "no path prompt\n" << session.Dump();
+  }
+  session.Type("<Enter>");
+  if (!session.WaitForText(23, "Use Cursor Keys")) {
+    return ::testing::AssertionFailure() << "no pick list\n" << session.Dump();
+  }
+  session.Type("<Enter>");
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WalkToTheMapping(PtySession& session, int field_count) {
+  if (auto walked = WalkToTheStructure(session); !walked) return walked;
+  const int per_page = static_cast<int>(kFieldsOnAPage);
+  for (int first = 1; first <= field_count; first += per_page) {
+    const std::string number = RightAligned(first, 5);
+    if (!session.WaitFor([&] {
+          return session.RowCp437(5).rfind(number, 0) == 0 &&
+                 session.RowCp437(24).find(" Print screen (Y)?") != std::string::npos;
+        })) {
+      return ::testing::AssertionFailure() << "no structure page from field " << first << "\n"
+                                           << session.Dump();
+    }
+    session.Type("n");
+  }
+  if (field_count > 0 && !session.WaitForText(24, "    Enter NUMBER")) {
+    return ::testing::AssertionFailure() << "no mapping prompt\n" << session.Dump();
+  }
+  return ::testing::AssertionSuccess();
+}
+
 std::vector<Step> OneFieldRoad(std::string_view listed_name, const ListedField& field, long records,
                                const ExpectedScreen& after_mapping) {
-  const std::string shown = Entry(std::string(listed_name));
-  return {
-      {"", PathPromptScreen()},
-      {"<Enter>", PickListScreen("", {shown}, 1)},
-      {"<Enter>", StructureScreen(shown, kDate, {field}, records, 0, 1)},
-      {"n", MappingScreen(shown, kDate, 1, records, field.name)},
-      {"4<Enter>", after_mapping},
-      {"<Enter>", ClosingQuestionScreen()},
-      {"n", ExitBannerScreen()},
-  };
+  std::vector<Step> steps = RoadToTheMapping({"", std::string(listed_name), {field}, records});
+  steps.push_back({"4<Enter>", after_mapping});
+  steps.push_back({"<Enter>", ClosingQuestionScreen()});
+  steps.push_back({"n", ExitBannerScreen()});
+  return steps;
 }
 
 ExpectedScreen ProblemScreen(std::string_view what, std::string_view why) {

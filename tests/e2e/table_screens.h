@@ -2,11 +2,14 @@
 // records a conversion must write, built from what the test put into its table.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pty_session.h"
 #include "screen_expectation.h"
 #include "tabvert_run.h"
 
@@ -59,6 +62,30 @@ ExpectedScreen ExistingContactFileScreen(std::string_view output_name);
 // A page of the program's own about a failure: what failed in yellow on row 5, why or what it
 // means in white on row 7, and the key prompt.
 ExpectedScreen ProblemScreen(std::string_view what, std::string_view why);
+
+// A table on its way to the mapping prompts: found alone where the path typed leads (the start
+// directory when nothing is typed), dated as kDate.
+struct TableOnTheRoad {
+  std::string typed_path;  // as typed at the path prompt; shown there in capitals
+  std::string listed;      // the file's name, the pick list's only entry
+  std::vector<ListedField> fields;
+  long records = 0;
+};
+
+// The name the structure screen and the mapping show for the table: the path shown, a
+// backslash and the list entry, or the list entry alone.
+std::string ShownName(const TableOnTheRoad& table);
+
+// From the start to the mapping prompt of the table's first field, every screen on the way
+// whole: the path prompt, the pick list, each structure page answered with N, the mapping.
+std::vector<Step> RoadToTheMapping(const TableOnTheRoad& table);
+
+// The same walk by the texts that mark each screen, for tables whose screens the test does not
+// spell out: Enter at the path prompt, Enter on the first entry of the pick list, N at each of
+// the structure pages of field_count fields, until the first mapping prompt shows (a table of
+// no fields has neither pages nor prompts). WalkToTheStructure stops once the pick list is left.
+::testing::AssertionResult WalkToTheStructure(PtySession& session);
+::testing::AssertionResult WalkToTheMapping(PtySession& session, int field_count);
 
 // The road of a one-field table (dated as kDate), found alone in the start directory, from the
 // path prompt through its structure page and the mapping of its field to 4, then the screen that

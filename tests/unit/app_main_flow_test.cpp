@@ -7,6 +7,7 @@
 
 #include "app/main_flow.h"
 #include "support/dbf_builder.h"
+#include "support/main_flow_walk.h"
 #include "support/memory_files.h"
 #include "support/null_ports.h"
 #include "support/scripted_terminal.h"
@@ -165,7 +166,7 @@ TEST(MainFlowFailureTest, EachFailureNamesTheFileAndTheReasonAndTransfersNothing
     c.inject(files);
     ScriptedTerminal terminal;
     // Path prompt, pick list, then (structure screen, mapping) the problem, the closing question.
-    terminal.Type(c.mapped ? "\r\r\r4\r\rN" : "\r\r\rN");
+    terminal.Type(c.mapped ? testing::KeysToTheMapping() + "4\r\rN" : "\r\r\rN");
     testing::OffPrinter printer;
     Program program(terminal, files, printer, DefaultSettings());
     EXPECT_EQ(RunMainFlow(program), 0);
@@ -189,7 +190,7 @@ TEST(MainFlowFailureTest, CountsInSentencesAreWholeAndGrouped) {
   builder.Field("NAME", 'C', 6).Record({"ONE"}).Record({"TWO"}).RecordCount(2'147'483'647);
   files.table = builder.Bytes();
   ScriptedTerminal terminal;
-  terminal.Type("\r\r\r4\r\rN");
+  terminal.Type(testing::KeysToTheMapping() + "4\r\rN");
   testing::OffPrinter printer;
   Program program(terminal, files, printer, DefaultSettings());
   EXPECT_EQ(RunMainFlow(program), 0);

@@ -21,6 +21,7 @@
 #include "dbf/dbf_table.h"
 #include "platform/fatal_signals.h"
 #include "platform/posix_file_system.h"
+#include "support/child_process.h"
 #include "support/contact_files.h"
 #include "support/dbf_builder.h"
 
@@ -90,9 +91,7 @@ TEST_F(ConvertRecordsOnDiskTest, AFinishedRunLeavesTheContactFileAlone) {
 TEST_F(ConvertRecordsOnDiskTest, AFileSizeLimitFailsTheRunAndLeavesNoFileBehind) {
   // Large enough that the limit is met while records are still being written.
   dbf::Table table = WriteTable(2'000);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  testing::ChildProcess child([&] {
     signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
     const rlimit limit{100'000, 100'000};
     setrlimit(RLIMIT_FSIZE, &limit);
@@ -100,10 +99,11 @@ TEST_F(ConvertRecordsOnDiskTest, AFileSizeLimitFailsTheRunAndLeavesNoFileBehind)
     const bool right = conversion.outcome == Conversion::Outcome::kFailed &&
                        conversion.failure == "Cannot write " + OutputName() + ": File too large" &&
                        conversion.RecordsTransferred == 0;
-    _exit(right ? 0 : 1);
-  }
+    return right ? 0 : 1;
+  });
+  ASSERT_TRUE(child.started());
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(child.Wait(status));
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(Entries(), std::vector<std::string>{"T.DBF"});
@@ -152,16 +152,15 @@ TEST_F(ConvertRecordsOnDiskTest, ARunKilledHalfWayLeavesNoFileBehind) {
   dbf::Table table = WriteTable(2'000);
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  testing::ChildProcess child([&] {
     close(pipe_fds[0]);
     platform::InstallFatalSignalHandlers();
     // Past the first 64 KiB written, so the temporary file holds records when the signal comes.
     table.file = std::make_unique<StallingInput>(std::move(table.file), 1'000, pipe_fds[1]);
     ConvertRecords(table, FieldMap{0, 4}, *files_, OutputName());
-    _exit(2);
-  }
+    return 2;
+  });
+  ASSERT_TRUE(child.started());
   close(pipe_fds[1]);
   char byte = 0;
   ASSERT_EQ(read(pipe_fds[0], &byte, 1), 1);
@@ -171,9 +170,9 @@ TEST_F(ConvertRecordsOnDiskTest, ARunKilledHalfWayLeavesNoFileBehind) {
   ASSERT_EQ(during.size(), 2u);
   EXPECT_EQ(during[0].rfind(".T.KRV", 0), 0u) << during[0];
   EXPECT_GT(std::filesystem::file_size(directory_ / during[0]), 0u);
-  kill(child, SIGTERM);
+  kill(child.pid(), SIGTERM);
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(child.Wait(status));
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(Entries(), std::vector<std::string>{"T.DBF"});

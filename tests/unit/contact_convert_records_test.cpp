@@ -24,6 +24,7 @@
 #include "support/contact_files.h"
 #include "support/corpus.h"
 #include "support/dbf_builder.h"
+#include "support/dbf_facts.h"
 #include "support/memory_files.h"
 
 namespace tabvert::contact {
@@ -253,14 +254,6 @@ Bytes ReadWholeFile(const std::filesystem::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::uint32_t LittleEndian(const Bytes& bytes, std::size_t offset, int width) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < width; ++i) {
-    value |= std::uint32_t{bytes[offset + static_cast<std::size_t>(i)]} << (8 * i);
-  }
-  return value;
-}
-
 std::string_view TrimmedOfBlanksAndNuls(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\0'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -304,7 +297,9 @@ TEST(ConvertRecordsCorpusTest, EveryAcceptedTableConvertsWhatItHolds) {
   for (const auto& entry : std::filesystem::directory_iterator(TABVERT_CORPUS_DIR)) {
     if (entry.path().extension() != ".dbf") continue;
     const Bytes bytes = ReadWholeFile(entry.path());
-    if (bytes.size() < 32 || bytes[0] != 3) continue;
+    // The layout, read here from the bytes apart from the program's reader.
+    const testing::DbfFacts facts = testing::DescribeDbf(bytes);
+    if (bytes.size() < 32 || facts.version != 3) continue;
     SCOPED_TRACE(entry.path().filename().string());
 
     auto files = platform::MakePosixFileSystem();
@@ -314,11 +309,10 @@ TEST(ConvertRecordsCorpusTest, EveryAcceptedTableConvertsWhatItHolds) {
     table.file = std::move(opened).value();
     if (dbf::ReadHeader(table) != dbf::HeaderCheck::kAccepted) continue;
 
-    // The layout, read here from the bytes.
-    const auto count = static_cast<std::int32_t>(LittleEndian(bytes, 4, 4));
-    const std::size_t header_length = LittleEndian(bytes, 8, 2);
-    const std::size_t record_length = LittleEndian(bytes, 10, 2);
-    const std::size_t field_count = header_length / 32 - 1;
+    const std::int32_t count = facts.record_count;
+    const auto header_length = static_cast<std::size_t>(facts.header_length);
+    const auto record_length = static_cast<std::size_t>(facts.record_length);
+    const auto field_count = static_cast<std::size_t>(facts.field_count);
     ASSERT_LE(header_length + static_cast<std::size_t>(count) * record_length, bytes.size());
     struct Mapped {
       std::size_t position;
@@ -329,8 +323,8 @@ TEST(ConvertRecordsCorpusTest, EveryAcceptedTableConvertsWhatItHolds) {
     FieldMap map(field_count + 1, 0);
     std::size_t position = 1;
     for (std::size_t f = 1; f <= field_count; ++f) {
-      const std::uint8_t type = bytes[32 * f + 11];
-      const std::size_t length = bytes[32 * f + 16];
+      const std::uint8_t type = facts.fields[f - 1].type;
+      const std::size_t length = facts.fields[f - 1].length;
       for (const Target& target : targets) {
         const bool taken = std::any_of(mapped.begin(), mapped.end(), [&](const Mapped& m) {
           return m.target.type == target.type;

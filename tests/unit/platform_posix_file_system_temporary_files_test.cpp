@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/fatal_signals.h"
+#include "support/child_process.h"
 #include "support/posix_file_system_fixture.h"
 #include "support/results.h"
 
@@ -70,20 +71,19 @@ TEST_F(PosixFileSystemTest, TheNextRunRemovesTheTemporaryFilesOfKilledRuns) {
 // when its directory was renamed meanwhile.
 TEST_F(PosixFileSystemTest, AKilledRunLeavesNoFile) {
   directory_.WriteFile("out/people.dbf", "table");
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  tabvert::testing::ChildProcess child([&] {
     InstallFatalSignalHandlers();
     auto file = files_->CreateContactFile("~/out/out.KRV");
-    if (!file) ::_exit(11);
+    if (!file) return 11;
     for (int i = 0; i < 1000; ++i) (void)(*file)->Write(Bytes(Pattern(262)));
-    if (directory_.Names("out").size() != 2) ::_exit(12);
+    if (directory_.Names("out").size() != 2) return 12;
     std::filesystem::rename(directory_ / "out", directory_ / "moved");
     ::raise(SIGTERM);
-    ::_exit(13);
-  }
+    return 13;
+  });
+  ASSERT_TRUE(child.started());
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(child.Wait(status));
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(directory_.Names("moved"), std::vector<std::string>{"people.dbf"});
@@ -91,9 +91,7 @@ TEST_F(PosixFileSystemTest, AKilledRunLeavesNoFile) {
 
 // Killed the moment the temporary file exists, before anything is written to it.
 TEST_F(PosixFileSystemTest, AKillJustAfterTheTemporaryFileIsMadeLeavesNoFile) {
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  tabvert::testing::ChildProcess child([&] {
     InstallFatalSignalHandlers();
     calls_->make_temporary_at = [this](int directory, char* name_template) {
       const int fd = calls_->SystemCalls::MakeTemporaryAt(directory, name_template);
@@ -101,10 +99,11 @@ TEST_F(PosixFileSystemTest, AKillJustAfterTheTemporaryFileIsMadeLeavesNoFile) {
       return fd;
     };
     (void)files_->CreateContactFile("~/out.KRV");
-    ::_exit(13);
-  }
+    return 13;
+  });
+  ASSERT_TRUE(child.started());
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(child.Wait(status));
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_TRUE(directory_.Names().empty());

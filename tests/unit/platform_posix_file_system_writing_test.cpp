@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/posix_file_system_fixture.h"
 #include "support/results.h"
 
@@ -196,26 +197,25 @@ TEST_F(PosixFileSystemTest, ARenamedDirectoryStillGetsTheFileOrIsCleanedUp) {
 
 // The real limit on file size, in a child so the limit and the ignored signal stay there.
 TEST_F(PosixFileSystemTest, AFileSizeLimitFailsTheWriteWithTheSystemsReason) {
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  tabvert::testing::ChildProcess child([&] {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{10'000, 10'000};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
     auto files = MakePosixFileSystem(std::make_shared<SystemCalls>(), directory_.path());
     auto created = files->CreateContactFile("~/out.KRV");
-    if (!created) ::_exit(11);
+    if (!created) return 11;
     std::unique_ptr<OutputFile> file = std::move(created).value();
     Result<void> ok;
     for (int i = 0; i < 1000 && ok; ++i) ok = file->Write(Bytes(Pattern(262)));
     if (ok) ok = file->Commit();
-    if (ok) ::_exit(12);
-    if (ok.error().code != EFBIG) ::_exit(13);
+    if (ok) return 12;
+    if (ok.error().code != EFBIG) return 13;
     file.reset();
-    ::_exit(0);
-  }
+    return 0;
+  });
+  ASSERT_TRUE(child.started());
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(child.Wait(status));
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(directory_.Names().empty());
