@@ -2,7 +2,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "cli/command_support.h"
@@ -34,9 +33,11 @@ constexpr std::size_t kLongestMapFile = std::size_t{1} << 20;
 ParsedMap ReadMapArgument(std::string_view argument, platform::FileSystem& files) {
   if (!argument.starts_with('@')) return ParseMapText(argument);
   const std::string name(argument.substr(1));
-  if (name.empty()) return MapError{"\"@\" names no map file"};
+  if (name.empty()) return platform::Error{0, "\"@\" names no map file", {}};
   const platform::Result<std::string> contents = files.ReadSmallFile(name, kLongestMapFile);
-  if (!contents) return MapError{Failure("cannot read the map file " + name, contents.error())};
+  if (!contents) {
+    return platform::Error{0, Failure("cannot read the map file " + name, contents.error()), {}};
+  }
   return ParseMapLines(*contents, name);
 }
 
@@ -179,10 +180,8 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
                       kConvertSynopsis);
   }
   const ParsedMap parsed = ReadMapArgument(*map_argument, files);
-  if (const auto* error = std::get_if<MapError>(&parsed)) {
-    return UsageError(err, "--map: " + error->message, kConvertSynopsis);
-  }
-  const MapRequest& request = std::get<MapRequest>(parsed);
+  if (!parsed) return UsageError(err, "--map: " + parsed.error().reason, kConvertSynopsis);
+  const MapRequest& request = *parsed;
 
   // Every table is read and its map fitted before anything is written, so that a map that
   // does not fit one of them leaves all of them as they were.
@@ -195,13 +194,13 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
     job.accepted = OpenTable(files, job.argument, job.selection, job.table, err);
     failed = failed || !job.accepted;
     if (!job.accepted) continue;
-    auto fitted = FitMap(request, job.table);
-    if (const auto* error = std::get_if<MapError>(&fitted)) {
-      Complain(err, "--map: " + job.argument + ": " + error->message);
+    platform::Result<contact::FieldMap> fitted = FitMap(request, job.table);
+    if (!fitted) {
+      Complain(err, "--map: " + job.argument + ": " + fitted.error().reason);
       misfit = true;
       continue;
     }
-    job.map = std::move(std::get<contact::FieldMap>(fitted));
+    job.map = std::move(fitted).value();
   }
   if (misfit) {
     std::fprintf(err, "usage: %.*s\n", static_cast<int>(kConvertSynopsis.size()),
