@@ -9,7 +9,6 @@
 #include <exception>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "cli/map_argument.h"
 #include "contact/field_map.h"
@@ -73,15 +72,14 @@ void CheckFitted(const cli::MapRequest& request, const dbf::Table& table) {
   const auto fitted = cli::FitMap(request, table);
   const auto fields = static_cast<std::size_t>(table.FieldCount);
   if (request.by_position) {
-    Require(std::holds_alternative<tabvert::contact::FieldMap>(fitted) ==
-                (request.targets.size() == fields),
+    Require(fitted.has_value() == (request.targets.size() == fields),
             "a list fits exactly the tables of as many fields");
   }
-  const auto* map = std::get_if<tabvert::contact::FieldMap>(&fitted);
-  if (map == nullptr) {
-    Require(!std::get<cli::MapError>(fitted).message.empty(), "a map that does not fit says why");
+  if (!fitted) {
+    Require(!fitted.error().reason.empty(), "a map that does not fit says why");
     return;
   }
+  const tabvert::contact::FieldMap* map = &*fitted;
   Require(map->size() == fields + 1, "a fitted map has an entry for every field and element 0");
   Require((*map)[0] == 0, "element 0 of a fitted map is unused");
   Require(std::all_of(map->begin(), map->end(), InRange),
@@ -100,23 +98,21 @@ void CheckFitted(const cli::MapRequest& request, const dbf::Table& table) {
 
 // Parses and, when it parsed, fits the map; the request when there is one.
 const cli::MapRequest* Check(const cli::ParsedMap& parsed, const dbf::Table& table) {
-  if (const auto* error = std::get_if<cli::MapError>(&parsed)) {
-    Require(!error->message.empty(), "a map that does not parse says why");
+  if (!parsed) {
+    Require(!parsed.error().reason.empty(), "a map that does not parse says why");
     return nullptr;
   }
-  const cli::MapRequest& request = std::get<cli::MapRequest>(parsed);
+  const cli::MapRequest& request = *parsed;
   CheckRequest(request);
   CheckFitted(request, table);
   return &request;
 }
 
 bool Same(const cli::ParsedMap& a, const cli::ParsedMap& b) {
-  if (a.index() != b.index()) return false;
-  if (const auto* error = std::get_if<cli::MapError>(&a)) {
-    return error->message == std::get<cli::MapError>(b).message;
-  }
-  const auto& first = std::get<cli::MapRequest>(a);
-  const auto& second = std::get<cli::MapRequest>(b);
+  if (a.has_value() != b.has_value()) return false;
+  if (!a) return a.error().reason == b.error().reason;
+  const auto& first = *a;
+  const auto& second = *b;
   return first.by_position == second.by_position && first.targets == second.targets &&
          std::equal(
              first.named.begin(), first.named.end(), second.named.begin(), second.named.end(),

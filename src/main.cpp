@@ -6,7 +6,6 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "app/main_flow.h"
@@ -31,12 +30,12 @@ void Complain(const std::string& message) {
 
 // Help, the version or a usage error: answered without the screen, the terminal untouched.
 int AnswerWithoutScreen(const cli::ParsedArguments& parsed) {
-  if (const auto* usage = std::get_if<cli::UsageError>(&parsed)) {
-    Complain(usage->message);
+  if (!parsed) {
+    Complain(parsed.error().reason);
     std::fputs(cli::UsageText().c_str(), stderr);
     return 2;
   }
-  const bool help = std::get<cli::Invocation>(parsed).action == cli::Action::kHelp;
+  const bool help = parsed->action == cli::Action::kHelp;
   // A full disk or a closed pipe is a failure, not a silent success.
   if (std::fputs((help ? cli::UsageText() : cli::VersionText()).c_str(), stdout) >= 0 &&
       std::fflush(stdout) == 0) {
@@ -93,11 +92,8 @@ int main(int argc, char** argv) {
       return RunScriptCommand(arguments);
     }
     const cli::ParsedArguments parsed = cli::ParseArguments(arguments);
-    const auto* invocation = std::get_if<cli::Invocation>(&parsed);
-    if (invocation == nullptr || invocation->action != cli::Action::kRun) {
-      return AnswerWithoutScreen(parsed);
-    }
-    return RunScreens(invocation->directory);
+    if (!parsed || parsed->action != cli::Action::kRun) return AnswerWithoutScreen(parsed);
+    return RunScreens(parsed->directory);
   } catch (const std::exception& failure) {
     Complain(failure.what());
     return 1;

@@ -44,11 +44,13 @@ ParsedArguments ParseArguments(std::span<const std::string> arguments) {
       case 'V':
         return Invocation{Action::kVersion, {}};
       default:
-        return UsageError{parser.Problem()};
+        return platform::Error{0, parser.Problem(), {}};
     }
   }
   const std::vector<std::string> operands = parser.Operands();
-  if (operands.size() > 1) return UsageError{"unexpected argument '" + operands[1] + "'"};
+  if (operands.size() > 1) {
+    return platform::Error{0, "unexpected argument '" + operands[1] + "'", {}};
+  }
   Invocation invocation;
   if (!operands.empty()) invocation.directory = operands.front();
   return invocation;

@@ -6,7 +6,8 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "platform/result.h"
 
 namespace tabvert::cli {
 
@@ -21,13 +22,9 @@ struct Invocation {
   std::string directory;  // empty: start where the program was started
 };
 
-// The arguments cannot be understood: one line naming the offending one, without the
-// program's name or a newline.
-struct UsageError {
-  std::string message;
-};
-
-using ParsedArguments = std::variant<Invocation, UsageError>;
+// What was asked for, or why the arguments cannot be understood: the error's reason is one line
+// naming the offending one, without the program's name or a newline.
+using ParsedArguments = platform::Result<Invocation>;
 
 // The arguments after the program's name.
 ParsedArguments ParseArguments(std::span<const std::string> arguments);

@@ -30,25 +30,25 @@ std::optional<std::string> TablesProblem(const std::vector<std::string>& tables)
   return std::nullopt;
 }
 
-bool OpenTable(platform::FileSystem& files, const std::string& argument, dbf::Selection& selection,
-               dbf::Table& table, std::FILE* err) {
-  selection = dbf::SelectionForPath(files, argument);
-  dbf::OpenedTable opened = dbf::OpenTable(files, selection.TableFile, argument);
+platform::Error Problem(std::string message) {
+  return platform::Error{0, std::move(message), {}};
+}
+
+platform::Result<NamedTable> OpenTable(platform::FileSystem& files, const std::string& argument) {
+  NamedTable named{dbf::SelectionForPath(files, argument), {}};
+  dbf::OpenedTable opened = dbf::OpenTable(files, named.selection.TableFile, argument);
   switch (opened.outcome) {
     case dbf::OpenedTable::Outcome::kAccepted:
-      table = std::move(opened.table);
-      return true;
+      named.table = std::move(opened.table);
+      return named;
     case dbf::OpenedTable::Outcome::kCannotOpen:
-      Complain(err, "cannot open " + argument, opened.error);
-      return false;
+      return Failed("cannot open " + argument, opened.error);
     case dbf::OpenedTable::Outcome::kCannotRead:
-      Complain(err, "cannot read " + argument, opened.error);
-      return false;
+      return Failed("cannot read " + argument, opened.error);
     case dbf::OpenedTable::Outcome::kRefused:
-      Complain(err, argument + " isn't a data base file that Tabvert recognizes");
-      return false;
+      break;
   }
-  return false;
+  return Problem(argument + " isn't a data base file that Tabvert recognizes");
 }
 
 void Complain(std::FILE* err, std::string_view message) {
@@ -56,8 +56,16 @@ void Complain(std::FILE* err, std::string_view message) {
   std::fprintf(err, "tabvert: %s\n", format::EscapeControls(message).c_str());
 }
 
+void Complain(std::FILE* err, const platform::Error& failure) {
+  Complain(err, failure.reason);
+}
+
 std::string Failure(std::string_view what, const platform::Error& error) {
   return std::string(what) + ": " + error.reason;
+}
+
+platform::Error Failed(std::string_view what, const platform::Error& error) {
+  return platform::Error{error.code, Failure(what, error), error.name};
 }
 
 void Complain(std::FILE* err, std::string_view what, const platform::Error& error) {

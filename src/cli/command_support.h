@@ -30,17 +30,35 @@ int PrintUsage(std::FILE* out, std::FILE* err, std::string_view synopsis);
 // The operands as table names: a usage error for none, or for "-" (tables are files).
 std::optional<std::string> TablesProblem(const std::vector<std::string>& tables);
 
-// Names the table as choosing it from its directory would, opens it and reads its header;
-// false, after saying why on err, when it is not a table that can be used.
-bool OpenTable(platform::FileSystem& files, const std::string& argument, dbf::Selection& selection,
-               dbf::Table& table, std::FILE* err);
+// The helpers of the commands fail with a platform::Error whose reason is the whole message, the
+// line after "tabvert: "; the command reports it at its top. A mistake in the arguments is
+// reported there too, with the synopsis after it (UsageError), so the two never mix.
 
-// "tabvert: " and the message on err.
-void Complain(std::FILE* err, std::string_view message);
+// A failure that the command itself finds, in words.
+platform::Error Problem(std::string message);
 
 // What the command was doing and the system's reason, in one line: the commands' only way of
 // putting a failure of the system's into words.
 std::string Failure(std::string_view what, const platform::Error& error);
+
+// The same line as a failure to report, keeping the system's code and the file's name.
+platform::Error Failed(std::string_view what, const platform::Error& error);
+
+// A table that a name chose, opened and its header read.
+struct NamedTable {
+  dbf::Selection selection;
+  dbf::Table table;
+};
+
+// Names the table as choosing it from its directory would, opens it and reads its header; the
+// failure says why when it is not a table that can be used.
+platform::Result<NamedTable> OpenTable(platform::FileSystem& files, const std::string& argument);
+
+// "tabvert: " and the message on err.
+void Complain(std::FILE* err, std::string_view message);
+
+// "tabvert: " and the failure's message on err.
+void Complain(std::FILE* err, const platform::Error& failure);
 
 // "tabvert: " and the failure on err.
 void Complain(std::FILE* err, std::string_view what, const platform::Error& error);

@@ -2,7 +2,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "cli/command_support.h"
@@ -34,9 +33,11 @@ constexpr std::size_t kLongestMapFile = std::size_t{1} << 20;
 ParsedMap ReadMapArgument(std::string_view argument, platform::FileSystem& files) {
   if (!argument.starts_with('@')) return ParseMapText(argument);
   const std::string name(argument.substr(1));
-  if (name.empty()) return MapError{"\"@\" names no map file"};
+  if (name.empty()) return platform::Error{0, "\"@\" names no map file", {}};
   const platform::Result<std::string> contents = files.ReadSmallFile(name, kLongestMapFile);
-  if (!contents) return MapError{Failure("cannot read the map file " + name, contents.error())};
+  if (!contents) {
+    return platform::Error{0, Failure("cannot read the map file " + name, contents.error()), {}};
+  }
   return ParseMapLines(*contents, name);
 }
 
@@ -51,17 +52,13 @@ std::vector<std::string> OutputNames(const std::string& output) {
 
 // Whether the contact file may be written: each of its names is free, or (with --force) a
 // regular file other than the table itself. Nothing is removed here: the contact file takes
-// the old one's place only once it is complete, and the companions go after it. False, after
-// saying why, when it may not.
-bool OutputIsClear(platform::FileSystem& files, const Job& job, const std::string& output,
-                   bool force, std::FILE* err) {
+// the old one's place only once it is complete, and the companions go after it.
+platform::Result<void> OutputIsClear(platform::FileSystem& files, const Job& job,
+                                     const std::string& output, bool force) {
   const platform::FileIdentity table = job.table.file->Identity();
   for (const std::string& name : OutputNames(output)) {
     const platform::Result<platform::Entry> entry = files.EntryOf(name);
-    if (!entry) {
-      Complain(err, "cannot look at " + name, entry.error());
-      return false;
-    }
+    if (!entry) return Failed("cannot look at " + name, entry.error());
     switch (entry->kind) {
       case platform::EntryKind::kNone:
         continue;
@@ -70,41 +67,36 @@ bool OutputIsClear(platform::FileSystem& files, const Job& job, const std::strin
       case platform::EntryKind::kDirectory:
       case platform::EntryKind::kOther:
         // Devices, pipes and folders are never replaced, --force or not.
-        Complain(err, name + " exists and is not a regular file; it is left as it is");
-        return false;
+        return Problem(name + " exists and is not a regular file; it is left as it is");
     }
     if (table != platform::FileIdentity{} && entry->identity == table) {
-      Complain(err, name + " is the table " + job.argument + " itself; --output names another");
-      return false;
+      return Problem(name + " is the table " + job.argument + " itself; --output names another");
     }
-    if (!force) {
-      Complain(err, name + " exists; --force replaces it");
-      return false;
-    }
+    if (!force) return Problem(name + " exists; --force replaces it");
   }
-  return true;
+  return {};
 }
 
 // After a forced conversion: the companions of the old contact file go, as they go before a
-// conversion on the screens. False, after saying why, when one cannot be removed.
-bool RemoveCompanions(platform::FileSystem& files, const std::string& output, std::FILE* err) {
-  bool removed = true;
+// conversion on the screens. Each that cannot be removed is one failure; the others still go.
+std::vector<platform::Error> RemoveCompanions(platform::FileSystem& files,
+                                              const std::string& output) {
+  std::vector<platform::Error> failures;
   const std::vector<std::string> names = OutputNames(output);
   for (auto name = names.begin() + 1; name != names.end(); ++name) {
     const platform::Result<platform::Entry> entry = files.EntryOf(*name);
     if (!entry || entry->kind != platform::EntryKind::kRegularFile) continue;
     if (const platform::Result<void> deleted = files.Delete(*name); !deleted) {
-      Complain(err, "cannot delete " + *name, deleted.error());
-      removed = false;
+      failures.push_back(Failed("cannot delete " + *name, deleted.error()));
     }
   }
-  return removed;
+  return failures;
 }
 
-// Converts one accepted table; false, after saying why, when it was not converted.
-bool Convert(Job& job, platform::FileSystem& files, const std::string& output, bool force,
-             std::FILE* out, std::FILE* err) {
-  if (!OutputIsClear(files, job, output, force, err)) return false;
+// Converts one accepted table; the line that says what was done, or why it was not.
+platform::Result<std::string> Convert(Job& job, platform::FileSystem& files,
+                                      const std::string& output, bool force) {
+  TABVERT_TRY_VOID(OutputIsClear(files, job, output, force));
   contact::ConversionObserver silent;
   const contact::Conversion conversion = contact::ConvertRecords(
       job.table, job.map, files, output,
@@ -115,18 +107,37 @@ bool Convert(Job& job, platform::FileSystem& files, const std::string& output, b
                          std::to_string(conversion.RecordsTransferred) + " records transferred";
       const std::string note = contact::ShortTableNote(conversion);
       if (!note.empty()) line += ". " + note;
-      std::fprintf(out, "%s\n", format::EscapeControls(line).c_str());
-      return !force || RemoveCompanions(files, output, err);
+      return line;
     }
     case contact::Conversion::Outcome::kFailed:
-      Complain(err, conversion.failure);
-      return false;
+      return Problem(conversion.failure);
     case contact::Conversion::Outcome::kTooLarge:
-      Complain(err, contact::TooLargeText(job.argument) + "; " +
-                        std::string(contact::kTooLargeConsequence));
-      return false;
+      break;
   }
-  return false;
+  return Problem(contact::TooLargeText(job.argument) + "; " +
+                 std::string(contact::kTooLargeConsequence));
+}
+
+// What the options and operands ask for, once they make sense together; every failure here is
+// a mistake in the arguments.
+platform::Result<MapRequest> CheckArguments(const std::vector<std::string>& tables,
+                                            const std::optional<std::string>& output,
+                                            const std::optional<std::string>& map_argument,
+                                            platform::FileSystem& files) {
+  if (const auto problem = TablesProblem(tables)) return Problem(*problem);
+  if (!map_argument) return Problem("--map is required");
+  if (output && tables.size() > 1) return Problem("--output takes one table only");
+  if (output && output->empty()) return Problem("--output names no file");
+  if (output && output->find_last_of("/\\") + 1 == format::TrimBlanks(*output).size()) {
+    return Problem("--output " + *output + " names a folder, not a contact file");
+  }
+  // The contact file replaces its name when the run ends: over a table, that table is lost.
+  if (output && platform::HasDbfExtension(format::TrimBlanks(*output))) {
+    return Problem("--output " + *output + " names a table, not a contact file");
+  }
+  ParsedMap parsed = ReadMapArgument(*map_argument, files);
+  if (!parsed) return Problem("--map: " + parsed.error().reason);
+  return std::move(parsed).value();
 }
 
 }  // namespace
@@ -162,46 +173,39 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
     }
   }
   const std::vector<std::string> tables = parser.Operands();
-  if (const auto problem = TablesProblem(tables))
-    return UsageError(err, *problem, kConvertSynopsis);
-  if (!map_argument) return UsageError(err, "--map is required", kConvertSynopsis);
-  if (output && tables.size() > 1) {
-    return UsageError(err, "--output takes one table only", kConvertSynopsis);
-  }
-  if (output && output->empty()) return UsageError(err, "--output names no file", kConvertSynopsis);
-  if (output && output->find_last_of("/\\") + 1 == format::TrimBlanks(*output).size()) {
-    return UsageError(err, "--output " + *output + " names a folder, not a contact file",
-                      kConvertSynopsis);
-  }
-  // The contact file replaces its name when the run ends: over a table, that table is lost.
-  if (output && platform::HasDbfExtension(format::TrimBlanks(*output))) {
-    return UsageError(err, "--output " + *output + " names a table, not a contact file",
-                      kConvertSynopsis);
-  }
-  const ParsedMap parsed = ReadMapArgument(*map_argument, files);
-  if (const auto* error = std::get_if<MapError>(&parsed)) {
-    return UsageError(err, "--map: " + error->message, kConvertSynopsis);
-  }
-  const MapRequest& request = std::get<MapRequest>(parsed);
+  const platform::Result<MapRequest> request = CheckArguments(tables, output, map_argument, files);
+  if (!request) return UsageError(err, request.error().reason, kConvertSynopsis);
+
+  // Every failure from here on is reported here, and the run goes on with the next table.
+  bool failed = false;
+  const auto report = [err, &failed](const platform::Error& failure) {
+    Complain(err, failure);
+    failed = true;
+  };
 
   // Every table is read and its map fitted before anything is written, so that a map that
   // does not fit one of them leaves all of them as they were.
   std::vector<Job> jobs(tables.size());
-  bool failed = false;
   bool misfit = false;
   for (std::size_t i = 0; i < tables.size(); ++i) {
     Job& job = jobs[i];
     job.argument = tables[i];
-    job.accepted = OpenTable(files, job.argument, job.selection, job.table, err);
-    failed = failed || !job.accepted;
-    if (!job.accepted) continue;
-    auto fitted = FitMap(request, job.table);
-    if (const auto* error = std::get_if<MapError>(&fitted)) {
-      Complain(err, "--map: " + job.argument + ": " + error->message);
+    platform::Result<NamedTable> opened = OpenTable(files, job.argument);
+    if (!opened) {
+      report(opened.error());
+      continue;
+    }
+    job.selection = std::move(opened->selection);
+    job.table = std::move(opened->table);
+    job.accepted = true;
+    platform::Result<contact::FieldMap> fitted = FitMap(*request, job.table);
+    if (!fitted) {
+      // A map that does not fit is a mistake in the arguments: the synopsis follows them all.
+      Complain(err, "--map: " + job.argument + ": " + fitted.error().reason);
       misfit = true;
       continue;
     }
-    job.map = std::move(std::get<contact::FieldMap>(fitted));
+    job.map = std::move(fitted).value();
   }
   if (misfit) {
     std::fprintf(err, "usage: %.*s\n", static_cast<int>(kConvertSynopsis.size()),
@@ -212,7 +216,15 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
   for (Job& job : jobs) {
     if (!job.accepted) continue;
     const std::string& target = output ? *output : job.selection.OutputName;
-    failed = !Convert(job, files, target, force, out, err) || failed;
+    const platform::Result<std::string> converted = Convert(job, files, target, force);
+    if (converted) {
+      std::fprintf(out, "%s\n", format::EscapeControls(*converted).c_str());
+      if (force) {
+        for (const platform::Error& failure : RemoveCompanions(files, target)) report(failure);
+      }
+    } else {
+      report(converted.error());
+    }
     job.table.file.reset();
   }
   return Flushed(out, err) && !failed ? 0 : 1;

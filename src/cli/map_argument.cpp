@@ -1,7 +1,6 @@
 #include "cli/map_argument.h"
 
 #include <charconv>
-#include <optional>
 #include <string>
 
 #include "format/text.h"
@@ -18,6 +17,11 @@ std::string_view TrimmedSpace(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
+// A mistake in the map, in words.
+platform::Error Mistake(std::string message) {
+  return platform::Error{0, std::move(message), {}};
+}
+
 // A mistaken item as a message quotes it: whole when short, else its start and "...", so that
 // a file of one huge line gives a message of one line.
 std::string Excerpt(std::string_view text) {
@@ -30,53 +34,52 @@ std::string Excerpt(std::string_view text) {
 }
 
 // A contact-field number: decimal digits only, 0 to 21.
-std::variant<std::int16_t, MapError> ReadTarget(std::string_view text) {
+platform::Result<std::int16_t> ReadTarget(std::string_view text) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
-    return MapError{"\"" + Excerpt(text) + "\" is not a number"};
+    return Mistake("\"" + Excerpt(text) + "\" is not a number");
   }
   int number = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
   if (result.ec != std::errc{} || number > kHighestTarget) {
-    return MapError{Excerpt(text) + " is not a contact field number (0 to 21)"};
+    return Mistake(Excerpt(text) + " is not a contact field number (0 to 21)");
   }
   return static_cast<std::int16_t>(number);
 }
 
 // Adds one NAME=NUMBER pair; where says where it came from, for the message.
-std::optional<MapError> AddPair(MapRequest& request, std::string_view pair,
-                                const std::string& where) {
+platform::Result<void> AddPair(MapRequest& request, std::string_view pair,
+                               const std::string& where) {
   const std::size_t equals = pair.find('=');
   const std::string_view name =
       TrimmedSpace(pair.substr(0, equals == std::string_view::npos ? pair.size() : equals));
   if (equals == std::string_view::npos || name.empty()) {
-    return MapError{where + "\"" + Excerpt(pair) + "\" is not a NAME=NUMBER pair"};
+    return Mistake(where + "\"" + Excerpt(pair) + "\" is not a NAME=NUMBER pair");
   }
-  auto target = ReadTarget(TrimmedSpace(pair.substr(equals + 1)));
-  if (auto* error = std::get_if<MapError>(&target)) return MapError{where + error->message};
+  const platform::Result<std::int16_t> target = ReadTarget(TrimmedSpace(pair.substr(equals + 1)));
+  if (!target) return Mistake(where + target.error().reason);
   for (const NamedTarget& earlier : request.named) {
     if (format::EqualIgnoringAsciiCase(earlier.name, name)) {
-      return MapError{where + "the field " + Excerpt(name) + " is named twice"};
+      return Mistake(where + "the field " + Excerpt(name) + " is named twice");
     }
   }
-  request.named.push_back({std::string(name), std::get<std::int16_t>(target)});
-  return std::nullopt;
+  request.named.push_back({std::string(name), *target});
+  return {};
 }
 
 }  // namespace
 
 ParsedMap ParseMapText(std::string_view text) {
   MapRequest request;
-  if (TrimmedSpace(text).empty()) return MapError{"the map is empty"};
+  if (TrimmedSpace(text).empty()) return Mistake("the map is empty");
   request.by_position = text.find('=') == std::string_view::npos;
   for (;;) {
     const std::size_t comma = text.find(',');
     const std::string_view item = TrimmedSpace(text.substr(0, comma));
     if (request.by_position) {
-      auto target = ReadTarget(item);
-      if (auto* error = std::get_if<MapError>(&target)) return *error;
-      request.targets.push_back(std::get<std::int16_t>(target));
-    } else if (auto error = AddPair(request, item, "")) {
-      return *error;
+      TABVERT_TRY(const std::int16_t target, ReadTarget(item));
+      request.targets.push_back(target);
+    } else {
+      TABVERT_TRY_VOID(AddPair(request, item, ""));
     }
     if (comma == std::string_view::npos) return request;
     text.remove_prefix(comma + 1);
@@ -97,19 +100,18 @@ ParsedMap ParseMapLines(std::string_view contents, std::string_view file_name) {
     if (line.empty() || line.front() == '#') continue;
     const std::string where =
         std::string(file_name) + ", line " + std::to_string(line_number) + ": ";
-    if (auto error = AddPair(request, line, where)) return *error;
+    TABVERT_TRY_VOID(AddPair(request, line, where));
   }
   return request;
 }
 
-std::variant<contact::FieldMap, MapError> FitMap(const MapRequest& request,
-                                                 const dbf::Table& table) {
+platform::Result<contact::FieldMap> FitMap(const MapRequest& request, const dbf::Table& table) {
   const int field_count = table.FieldCount > 0 ? table.FieldCount : 0;
   contact::FieldMap map(static_cast<std::size_t>(field_count) + 1, 0);
   if (request.by_position) {
     if (request.targets.size() != static_cast<std::size_t>(field_count)) {
-      return MapError{"the map lists " + std::to_string(request.targets.size()) +
-                      " numbers for a table of " + std::to_string(field_count) + " fields"};
+      return Mistake("the map lists " + std::to_string(request.targets.size()) +
+                     " numbers for a table of " + std::to_string(field_count) + " fields");
     }
     for (int i = 1; i <= field_count; ++i) {
       map[static_cast<std::size_t>(i)] = request.targets[static_cast<std::size_t>(i - 1)];
@@ -126,7 +128,7 @@ std::variant<contact::FieldMap, MapError> FitMap(const MapRequest& request,
         found = true;
       }
     }
-    if (!found) return MapError{"the table has no field " + Excerpt(named.name)};
+    if (!found) return Mistake("the table has no field " + Excerpt(named.name));
   }
   return map;
 }

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "contact/field_map.h"
 #include "dbf/dbf_table.h"
+#include "platform/result.h"
 
 namespace tabvert::cli {
 
@@ -28,12 +28,9 @@ struct MapRequest {
   std::vector<NamedTarget> named;     // by name
 };
 
-// A mistake in the argument, in words that name it; no newline.
-struct MapError {
-  std::string message;
-};
-
-using ParsedMap = std::variant<MapRequest, MapError>;
+// The request, or a mistake in the argument: the error's reason names it in words, without a
+// newline.
+using ParsedMap = platform::Result<MapRequest>;
 
 // A comma list: "3,4,0,5" or "ACCOUNT=3,COMPANY=4". An "@FILE" argument is read by the caller
 // and given to ParseMapLines.
@@ -46,7 +43,6 @@ ParsedMap ParseMapLines(std::string_view contents, std::string_view file_name);
 
 // The field map for this table (table.FieldCount + 1 entries, element 0 unused), or what does
 // not fit: a list of another length, or a name the table does not have.
-std::variant<contact::FieldMap, MapError> FitMap(const MapRequest& request,
-                                                 const dbf::Table& table);
+platform::Result<contact::FieldMap> FitMap(const MapRequest& request, const dbf::Table& table);
 
 }  // namespace tabvert::cli

@@ -50,18 +50,16 @@ std::vector<std::string> StructureLines(const dbf::Table& table, const std::stri
   return lines;
 }
 
-// Prints the structure of one table, after a blank line when another came before it; false,
-// after saying why, when it cannot be read.
-bool Show(const std::string& argument, platform::FileSystem& files, bool after_another,
-          std::FILE* out, std::FILE* err) {
-  dbf::Selection selection;
-  dbf::Table table;
-  if (!OpenTable(files, argument, selection, table, err)) return false;
+// Prints the structure of one table, after a blank line when another came before it, or says
+// why it cannot be read.
+platform::Result<void> Show(const std::string& argument, platform::FileSystem& files,
+                            bool after_another, std::FILE* out) {
+  TABVERT_TRY(const NamedTable named, OpenTable(files, argument));
   if (after_another) std::fputc('\n', out);
-  for (const std::string& line : StructureLines(table, argument)) {
+  for (const std::string& line : StructureLines(named.table, argument)) {
     std::fprintf(out, "%s\n", line.c_str());
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -79,9 +77,12 @@ int RunShow(const std::vector<std::string>& arguments, platform::FileSystem& fil
   bool failed = false;
   bool shown = false;
   for (const std::string& table : tables) {
-    const bool ok = Show(table, files, shown, out, err);
-    shown = shown || ok;
-    failed = failed || !ok;
+    if (const platform::Result<void> done = Show(table, files, shown, out); done) {
+      shown = true;
+    } else {
+      Complain(err, done.error());
+      failed = true;
+    }
   }
   return Flushed(out, err, Reader::kMayStopEarly) && !failed ? 0 : 1;
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "cli/arguments.h"
@@ -23,9 +22,9 @@ class ParseArgumentsTest : public ::testing::TestWithParam<Case> {};
 TEST_P(ParseArgumentsTest, GivesTheInvocation) {
   const Case& given = GetParam();
   const ParsedArguments parsed = ParseArguments(given.arguments);
-  ASSERT_TRUE(std::holds_alternative<Invocation>(parsed)) << std::get<UsageError>(parsed).message;
-  EXPECT_EQ(std::get<Invocation>(parsed).action, given.action);
-  EXPECT_EQ(std::get<Invocation>(parsed).directory, given.directory);
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().reason;
+  EXPECT_EQ(parsed->action, given.action);
+  EXPECT_EQ(parsed->directory, given.directory);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,8 +59,8 @@ class UsageErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 TEST_P(UsageErrorTest, NamesTheArgument) {
   const ErrorCase& given = GetParam();
   const ParsedArguments parsed = ParseArguments(given.arguments);
-  ASSERT_TRUE(std::holds_alternative<UsageError>(parsed));
-  EXPECT_EQ(std::get<UsageError>(parsed).message, given.message);
+  ASSERT_FALSE(parsed.has_value());
+  EXPECT_EQ(parsed.error().reason, given.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,10 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // getopt keeps its state between calls: a second parse must not start where the first ended.
 TEST(ParseArgumentsStateTest, EachCallStartsAfresh) {
-  ASSERT_TRUE(std::holds_alternative<UsageError>(ParseArguments(std::vector<std::string>{"-x"})));
+  ASSERT_FALSE(ParseArguments(std::vector<std::string>{"-x"}).has_value());
   const ParsedArguments parsed = ParseArguments(std::vector<std::string>{"data"});
-  ASSERT_TRUE(std::holds_alternative<Invocation>(parsed));
-  EXPECT_EQ(std::get<Invocation>(parsed).directory, "data");
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(parsed->directory, "data");
 }
 
 TEST(UsageTextTest, ShowsTheSynopsisAndEveryOption) {
