@@ -35,9 +35,9 @@ class MainFlowTest : public ::testing::Test {
   }
 
  protected:
-  int Run() {
+  Ending Run() {
     Program program(terminal_, files_, printer_, DefaultSettings());
-    const int status = RunMainFlow(program);
+    const Ending status = RunMainFlow(program);
     EXPECT_TRUE(terminal_.ScriptDone());
     return status;
   }
@@ -50,7 +50,7 @@ class MainFlowTest : public ::testing::Test {
 TEST_F(MainFlowTest, NoTableLeadsToTheRejectionWithThereThenTheClosingQuestionAndTheBanner) {
   // Enter at the path prompt, Enter at the rejection, N at the closing question.
   terminal_.Type("\r\rN");
-  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Run(), Ending::kBanner);
   ASSERT_EQ(terminal_.waits.size(), 3u);
 
   const auto& rejection = terminal_.waits[1].cells;
@@ -92,7 +92,7 @@ TEST_F(MainFlowTest, EveryKeyAtTheContinuePromptEndsInTheClosingQuestion) {
       "\rYY"
       "\rNY"
       "\r\rN");
-  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Run(), Ending::kBanner);
   EXPECT_EQ(terminal_.waits.size(), 18u);
 }
 
@@ -102,11 +102,11 @@ TEST_F(MainFlowTest, YAtTheClosingQuestionStartsAgainAndOtherKeysEnd) {
     ScriptedTerminal terminal;
     terminal.Type(keys);
     Program program(terminal, files_, printer_, DefaultSettings());
-    EXPECT_EQ(RunMainFlow(program), 0);
+    EXPECT_EQ(RunMainFlow(program), Ending::kBanner);
     EXPECT_EQ(terminal.waits.size(), 3u);
   }
   terminal_.Type("\r\ry\r\rN");
-  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Run(), Ending::kBanner);
   EXPECT_EQ(terminal_.waits.size(), 6u);
   EXPECT_EQ(RowTrimmed(terminal_.waits[4].cells, 5), Centred(kThere));
 }
@@ -168,7 +168,7 @@ TEST(MainFlowFailureTest, EachFailureNamesTheFileAndTheReasonAndTransfersNothing
     terminal.Type(c.mapped ? "\r\r\r4\r\rN" : "\r\r\rN");
     testing::OffPrinter printer;
     Program program(terminal, files, printer, DefaultSettings());
-    EXPECT_EQ(RunMainFlow(program), 0);
+    EXPECT_EQ(RunMainFlow(program), Ending::kBanner);
     EXPECT_TRUE(terminal.ScriptDone());
     ASSERT_GE(terminal.waits.size(), 2u);
     const auto& problem = terminal.waits[terminal.waits.size() - 2].cells;
@@ -192,7 +192,7 @@ TEST(MainFlowFailureTest, CountsInSentencesAreWholeAndGrouped) {
   terminal.Type("\r\r\r4\r\rN");
   testing::OffPrinter printer;
   Program program(terminal, files, printer, DefaultSettings());
-  EXPECT_EQ(RunMainFlow(program), 0);
+  EXPECT_EQ(RunMainFlow(program), Ending::kBanner);
   ASSERT_GE(terminal.waits.size(), 2u);
   const auto& totals = terminal.waits[terminal.waits.size() - 2].cells;
   EXPECT_EQ(RowTrimmed(totals, 20),
