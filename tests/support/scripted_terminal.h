@@ -46,9 +46,9 @@ class ScriptedTerminal : public terminal::Terminal {
     return *this;
   }
 
-  // The user quits at the notice that the window is too small once the keys so far are used up,
-  // or while the frame of this number (counted from 1) is drawn; from then on every wait and
-  // every frame reports the quit.
+  // The user quits at the notice that the window is too small at the first wait or frame once
+  // the keys so far are used up, or while the frame of this number (counted from 1) is drawn;
+  // from then on every wait and every frame reports the quit.
   ScriptedTerminal& Quit() {
     quit_when_done_ = true;
     return *this;
@@ -59,11 +59,15 @@ class ScriptedTerminal : public terminal::Terminal {
   }
 
   terminal::Flow Present(const terminal::CellGrid& cells, const terminal::Cursor& cursor) override {
+    if (quit_) ++presents_after_quit;
     shown.cells = cells;
     shown.cursor = cursor;
     ++presents;
     if (record_frames) frames.push_back(shown);
-    if (quit_at_present_ > 0 && presents >= quit_at_present_) quit_ = true;
+    if ((quit_at_present_ > 0 && presents >= quit_at_present_) ||
+        (quit_when_done_ && keys_.empty())) {
+      quit_ = true;
+    }
     return quit_ ? terminal::Flow::kQuit : terminal::Flow::kGoOn;
   }
 
@@ -89,6 +93,7 @@ class ScriptedTerminal : public terminal::Terminal {
   terminal::LockStates locks{terminal::LockState::kOff, terminal::LockState::kOff};
   int bells = 0;
   int presents = 0;
+  int presents_after_quit = 0;  // frames drawn once the quit had been reported
   Snapshot shown{};
   std::vector<Snapshot> waits;  // the display at every wait for a key, in order
   bool record_frames = false;

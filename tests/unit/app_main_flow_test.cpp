@@ -1,6 +1,7 @@
 // The main flow's frame, run in-process against a scripted terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <limits>
@@ -179,6 +180,52 @@ TEST(MainFlowFailureTest, EachFailureNamesTheFileAndTheReasonAndTransfersNothing
       EXPECT_EQ(RowTrimmed(wait.cells, 22).find("Total records"), std::string::npos);
     }
     EXPECT_FALSE(files.file.committed);
+  }
+}
+
+// Q at the notice that the window is too small ends the program from wherever it comes: no
+// further screen, no banner, and a conversion under way stops and keeps nothing.
+TEST(MainFlowQuitTest, QuitAtTheSizeNoticeEndsTheProgramFromEveryScreen) {
+  DbfBuilder builder;
+  builder.Field("NAME", 'C', 6);
+  for (int i = 0; i < 60; ++i) builder.Record({"N" + std::to_string(i)});
+  struct Case {
+    const char* where;
+    const char* keys;  // typed before the quit
+    std::size_t waits;
+    bool committed;
+  };
+  const std::vector<Case> cases = {
+      {"path prompt", "", 0, false},
+      {"pick list", "\r", 1, false},
+      {"print question of the structure page", "\r\r", 2, false},
+      {"request to switch the printer on", "\r\rY", 3, false},
+      {"mapping prompt", "\r\r\r4", 4, false},
+      {"conversion, which only draws", "\r\r\r4\r", 5, false},
+      {"closing question", "\r\r\r4\r\r", 6, true},
+      {"second path prompt", "\r\r\r4\r\rY", 7, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    OneTableFiles files;
+    files.table = builder.Bytes();
+    ScriptedTerminal terminal;
+    terminal.Type(c.keys).Quit();
+    testing::OffPrinter printer;
+    Program program(terminal, files, printer, DefaultSettings());
+    EXPECT_EQ(RunMainFlow(program), Ending::kQuitAtTheNotice);
+    EXPECT_EQ(terminal.waits.size(), c.waits);
+    EXPECT_EQ(terminal.presents_after_quit, 0);  // the program went on to nothing
+    EXPECT_NE(RowTrimmed(terminal.shown.cells, 5), MainFlowTest::Centred("Tabvert Program v 1.01"));
+    // The totals come only after a finished run.
+    EXPECT_EQ(std::any_of(terminal.waits.begin(), terminal.waits.end(),
+                          [](const auto& wait) {
+                            return RowTrimmed(wait.cells, 22).find("Total records") !=
+                                   std::string::npos;
+                          }),
+              c.committed);
+    EXPECT_EQ(files.file.committed, c.committed);
+    EXPECT_EQ(files.file.bytes.size() == 60 * 262, c.committed) << files.file.bytes.size();
   }
 }
 

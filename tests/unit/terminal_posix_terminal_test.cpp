@@ -317,6 +317,9 @@ TEST_F(PosixTerminalTest, QAtTheSizeNoticeEndsATaskThatOnlyDraws) {
   ::raise(SIGWINCH);
   ASSERT_TRUE(type("q"));
   EXPECT_EQ(terminal->Present(Blank(), Cursor{}), Flow::kQuit);
+  // Every later call says so too, whatever comes in between.
+  EXPECT_EQ(terminal->NextKey(0), KeyWait::Quit());
+  EXPECT_EQ(terminal->Present(Blank(), Cursor{}), Flow::kQuit);
 }
 
 TEST_F(PosixTerminalTest, WindowChangeOfSizeRedrawsEverything) {
