@@ -114,7 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tabvert::testing::ScriptedTerminal terminal;
   tabvert::console::Console console(terminal);
   int pages = 0;
-  screens::ShowStructure(console, dbf::StructureOf(table), "FUZZ.DBF", [&pages] { ++pages; });
+  screens::ShowStructure(console, dbf::StructureOf(table), "FUZZ.DBF", [&pages] {
+    ++pages;
+    return tabvert::terminal::Flow::kGoOn;
+  });
   Require(pages == (table.FieldCount + kFieldsPerPage - 1) / kFieldsPerPage,
           "the structure screen asks once at the end of every page");
 

@@ -64,7 +64,11 @@ int RunScreens(const std::string& directory) {
     auto files = platform::MakePosixFileSystem(settings.utf8);
     auto printer = platform::MakeFirstPrinter();
     app::Program program(*terminal, *files, *printer, app::DefaultSettings());
-    return app::RunMainFlow(program);
+    if (app::RunMainFlow(program) == app::Ending::kBanner) return 0;
+    terminal.reset();  // gives the terminal back before the message
+    Complain("the terminal is smaller than " + std::to_string(terminal::kScreenColumns) + " x " +
+             std::to_string(terminal::kScreenRows));
+    return 1;
   } catch (const std::exception& failure) {
     terminal.reset();  // gives the terminal back before the message
     Complain(failure.what());

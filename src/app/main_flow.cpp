@@ -24,24 +24,39 @@ void ClearFrom(console::Console& console, int row) {
   console::ClearFromRow(console);
 }
 
-// One table, from the path prompt to the totals. Every way out leads to the closing stage.
-void RunCycle(Program& program) {
+constexpr terminal::Flow kClosingStage = terminal::Flow::kGoOn;
+constexpr terminal::Flow kLeave = terminal::Flow::kQuit;
+
+// One table, from the path prompt to the totals. Every way out leads to the closing stage, but
+// the user's quit at the terminal's size notice, which ends the program.
+terminal::Flow RunCycle(Program& program) {
   console::Console& console = program.console;
   dbf::Selection& selection = program.selection;
 
   console::ClearScreen(console);
   selection.SelectionState = dbf::kSelectionPending;
-  if (screens::SelectTable(console, program.files, selection) == screens::SelectOutcome::kQuit) {
-    return;
+  switch (screens::SelectTable(console, program.files, selection)) {
+    case screens::SelectOutcome::kFinished:
+      break;
+    case screens::SelectOutcome::kQuit:
+      return kClosingStage;
+    case screens::SelectOutcome::kLeaveProgram:
+      return kLeave;
   }
   if (selection.SelectionState != dbf::kTableChosen) {
-    screens::ShowRejection(console, program.print, std::string());
-    return;
+    return screens::ShowRejection(console, program.print, std::string());
   }
-  if (PrepareOutput(console, program.files, selection) != PrepareOutcome::kGoOn) return;
+  switch (PrepareOutput(console, program.files, selection)) {
+    case PrepareOutcome::kGoOn:
+      break;
+    case PrepareOutcome::kRefused:
+    case PrepareOutcome::kFailed:
+      return kClosingStage;
+    case PrepareOutcome::kLeaveProgram:
+      return kLeave;
+  }
   if (!program.files.Exists(selection.TableFile)) {
-    screens::ShowRejection(console, program.print, selection.TableName);
-    return;
+    return screens::ShowRejection(console, program.print, selection.TableName);
   }
   program.print.PrintAbandoned = 0;
 
@@ -52,45 +67,55 @@ void RunCycle(Program& program) {
     case dbf::OpenedTable::Outcome::kAccepted:
       break;
     case dbf::OpenedTable::Outcome::kCannotOpen:
-      screens::ShowProblem(console, "Cannot open " + selection.TableFile, opened.error);
-      return;
+      return screens::ShowProblem(console, "Cannot open " + selection.TableFile, opened.error);
     case dbf::OpenedTable::Outcome::kCannotRead:
-      screens::ShowProblem(console, "Cannot read " + selection.TableFile, opened.error);
-      return;
+      return screens::ShowProblem(console, "Cannot read " + selection.TableFile, opened.error);
     case dbf::OpenedTable::Outcome::kRefused:
-      screens::ShowRejection(console, program.print, selection.TableName);
-      return;
+      return screens::ShowRejection(console, program.print, selection.TableName);
   }
-  screens::ShowStructure(console, dbf::StructureOf(table), selection.TableName,
-                         [&program] { screens::PrintScreen(program.console, program.print); });
+  if (screens::ShowStructure(console, dbf::StructureOf(table), selection.TableName, [&program] {
+        return screens::PrintScreen(program.console, program.print);
+      }) == kLeave) {
+    return kLeave;
+  }
   ClearFrom(console, 4);
-  if (screens::MapFields(console, table, program.field_map) == screens::MapOutcome::kQuit) return;
+  switch (screens::MapFields(console, table, program.field_map)) {
+    case screens::MapOutcome::kMapped:
+      break;
+    case screens::MapOutcome::kQuit:
+      return kClosingStage;
+    case screens::MapOutcome::kLeaveProgram:
+      return kLeave;
+  }
   screens::ProgressScreen progress(console);
   const contact::Conversion conversion =
       contact::ConvertRecords(table, program.field_map, program.files, selection.OutputName,
                               platform::Replacing::kNothing, progress);
   if (conversion.outcome != contact::Conversion::Outcome::kConverted) {
-    screens::ShowConversionProblem(console, conversion, selection.TableName);
-    return;
+    return screens::ShowConversionProblem(console, conversion, selection.TableName);
   }
-  screens::ShowTotals(console, conversion);
+  return screens::ShowTotals(console, conversion);
 }
 
-// The closing stage. True when the user wants to convert another table.
-bool CloseDown(Program& program) {
+enum class Closing { kAnotherTable, kBanner, kLeaveProgram };
+
+// The closing stage: another table, or the way out.
+Closing CloseDown(Program& program) {
   console::Console& console = program.console;
   program.table.file.reset();
   console::ClearScreen(console);
-  if (program.print.PrintAbandoned != 0) return false;
+  if (program.print.PrintAbandoned != 0) return Closing::kBanner;
   console.print.text = " Convert another dB file to KRV format (Y/N)? ";
   console.print.colour = 112;
   console::PrintCentredOnRow23(console);
-  if (console::WaitForKey(console) == 'Y') return true;
+  const console::Answer answer = console::WaitForKey(console);
+  if (answer.quit) return Closing::kLeaveProgram;
+  if (answer.key == 'Y') return Closing::kAnotherTable;
   console::BlankRow23(console);
-  return false;
+  return Closing::kBanner;
 }
 
-void ShowExitBanner(Program& program) {
+terminal::Flow ShowExitBanner(Program& program) {
   console::Console& console = program.console;
   console::PrintCentred(console, 5, console::kProgramTitle, 14);
   console::PrintCentred(console, 7, program.settings.NoticeLine, 14);
@@ -102,7 +127,7 @@ void ShowExitBanner(Program& program) {
   console::BlankRow(console);
   console::SetCursorPosition(console, 23, 1);
   console::ShowCursor(console);
-  console::Present(console);
+  return console::Present(console);
 }
 
 }  // namespace
@@ -114,12 +139,18 @@ Program::Program(terminal::Terminal& terminal, platform::FileSystem& file_system
   print.MakerLines = settings.MakerLines;
 }
 
-int RunMainFlow(Program& program) {
-  do {
-    RunCycle(program);
-  } while (CloseDown(program));
-  ShowExitBanner(program);
-  return 0;
+Ending RunMainFlow(Program& program) {
+  for (;;) {
+    if (RunCycle(program) == kLeave) return Ending::kQuitAtTheNotice;
+    switch (CloseDown(program)) {
+      case Closing::kAnotherTable:
+        continue;
+      case Closing::kBanner:
+        return ShowExitBanner(program) == kLeave ? Ending::kQuitAtTheNotice : Ending::kBanner;
+      case Closing::kLeaveProgram:
+        return Ending::kQuitAtTheNotice;
+    }
+  }
 }
 
 }  // namespace tabvert::app

@@ -27,7 +27,12 @@ struct Program {
   contact::FieldMap field_map;
 };
 
-// Runs cycles until the user leaves and returns the exit status (0).
-int RunMainFlow(Program& program);
+enum class Ending {
+  kBanner,          // the user left at the closing question; the exit banner is shown
+  kQuitAtTheNotice  // the user quit at the terminal's notice that the window is too small
+};
+
+// Runs cycles until the user leaves, and says how the program ended.
+Ending RunMainFlow(Program& program);
 
 }  // namespace tabvert::app

@@ -23,14 +23,18 @@ std::string Fitted(std::string_view name) {
   return screens::FitWidth(name, kLongestShownName);
 }
 
-// Deletes the file when it exists; false, after telling the user, when it cannot be deleted.
-bool DeleteIfPresent(console::Console& console, platform::FileSystem& files,
-                     const std::string& name) {
-  if (!files.Exists(name)) return true;
+// The user has been told that the file could not be deleted, and has answered.
+PrepareOutcome Told(terminal::Flow flow) {
+  return flow == terminal::Flow::kQuit ? PrepareOutcome::kLeaveProgram : PrepareOutcome::kFailed;
+}
+
+// Deletes the file when it exists; kFailed, after telling the user, when it cannot be deleted.
+PrepareOutcome DeleteIfPresent(console::Console& console, platform::FileSystem& files,
+                               const std::string& name) {
+  if (!files.Exists(name)) return PrepareOutcome::kGoOn;
   const platform::Result<void> deleted = files.Delete(name);
-  if (deleted) return true;
-  screens::ShowProblem(console, "Cannot delete " + name, deleted.error());
-  return false;
+  if (deleted) return PrepareOutcome::kGoOn;
+  return Told(screens::ShowProblem(console, "Cannot delete " + name, deleted.error()));
 }
 
 }  // namespace
@@ -45,18 +49,24 @@ PrepareOutcome PrepareOutput(console::Console& console, platform::FileSystem& fi
     console::PrintCentred(console, 7,
                           std::string(kMustDelete) + shown + std::string(kBeforeContinuing), 14);
     console::PrintCentred(console, 23, " Delete this file (Y/N)? ", 112);
-    console::Present(console);  // the warning is on the screen when the bell sounds
-    console::Beep(console);
-    const std::int16_t key = console::WaitForKey(console);
+    // The warning is on the screen when the bell sounds.
+    if (console::Present(console) == terminal::Flow::kQuit ||
+        console::Beep(console) == terminal::Flow::kQuit) {
+      return PrepareOutcome::kLeaveProgram;
+    }
+    const console::Answer answer = console::WaitForKey(console);
+    if (answer.quit) return PrepareOutcome::kLeaveProgram;
     console::ClearScreen(console);
-    if (key != 'Y') return PrepareOutcome::kRefused;
+    if (answer.key != 'Y') return PrepareOutcome::kRefused;
     if (const platform::Result<void> deleted = files.Delete(output); !deleted) {
-      screens::ShowProblem(console, "Cannot delete " + output, deleted.error());
-      return PrepareOutcome::kFailed;
+      return Told(screens::ShowProblem(console, "Cannot delete " + output, deleted.error()));
     }
   }
   for (const std::string& companion : dbf::CompanionNames(selection.BasePath)) {
-    if (!DeleteIfPresent(console, files, companion)) return PrepareOutcome::kFailed;
+    if (const PrepareOutcome deleted = DeleteIfPresent(console, files, companion);
+        deleted != PrepareOutcome::kGoOn) {
+      return deleted;
+    }
   }
   return PrepareOutcome::kGoOn;
 }

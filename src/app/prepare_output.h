@@ -10,8 +10,9 @@ namespace tabvert::app {
 
 enum class PrepareOutcome {
   kGoOn,
-  kRefused,  // the user would not delete the existing contact file
-  kFailed,   // a file could not be deleted; the user has been told which and why
+  kRefused,       // the user would not delete the existing contact file
+  kFailed,        // a file could not be deleted; the user has been told which and why
+  kLeaveProgram,  // the user quit at the terminal's size notice: the program ends
 };
 
 PrepareOutcome PrepareOutput(console::Console& console, platform::FileSystem& files,

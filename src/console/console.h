@@ -46,7 +46,8 @@ struct Console {
   terminal::Terminal& terminal;
 };
 
-// Mirrors the screen to the terminal, so that everything written so far can be seen.
-void Present(Console& console);
+// Mirrors the screen to the terminal, so that everything written so far can be seen; kQuit
+// when the user has quit at the terminal's size notice.
+[[nodiscard]] terminal::Flow Present(Console& console);
 
 }  // namespace tabvert::console

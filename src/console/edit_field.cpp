@@ -111,11 +111,11 @@ bool SetUpField(Console& console, const EditFieldArguments& field) {
 
 }  // namespace
 
-void EditField(Console& console, EditFieldArguments& field) {
+terminal::Flow EditField(Console& console, EditFieldArguments& field) {
   LineEditorMemory& memory = console.editor;
   // Resuming needs a field set up earlier in this run; without one the call starts a new field.
   const bool resume = field.start != EditStart::kNew && memory.set_up;
-  if (!resume && !SetUpField(console, field)) return;
+  if (!resume && !SetUpField(console, field)) return terminal::Flow::kGoOn;
 
   FieldCells cells(console.screen.cells, memory.row, memory.column, memory.width);
   const int last = cells.width() - 1;
@@ -141,6 +141,7 @@ void EditField(Console& console, EditFieldArguments& field) {
     field.text = std::move(text);
     cells.Paint(Attribute(field.done_colour));
     SetCursorShape(console, memory.found_shape);
+    return terminal::Flow::kGoOn;
   };
 
   for (;;) {
@@ -151,7 +152,9 @@ void EditField(Console& console, EditFieldArguments& field) {
       shape_due = false;
     }
     SetCursorPosition(console, memory.row, memory.column + at);
-    const terminal::KeyPair key = ReadKey(console);
+    const terminal::KeyWait wait = ReadKey(console);
+    if (wait.quit) return terminal::Flow::kQuit;
+    const terminal::KeyPair key = *wait.key;
 
     if (key.character >= 32) {
       if (numbers_only && !AcceptedInNumber(key.character)) continue;

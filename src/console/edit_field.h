@@ -34,7 +34,7 @@ struct EditFieldArguments {
 // exit_key. A resume before any field was set up starts a new field. An empty text, or a field
 // whose first cell is off the screen, returns at once with nothing changed. A text longer than
 // the rest of the row is edited only up to column 80; the characters beyond come back as they
-// were given.
-void EditField(Console& console, EditFieldArguments& field);
+// were given. kQuit, with the field as it stood, when the user quit at the terminal's size notice.
+[[nodiscard]] terminal::Flow EditField(Console& console, EditFieldArguments& field);
 
 }  // namespace tabvert::console

@@ -17,30 +17,33 @@ bool IsAnswerKey(std::int16_t key) {
 
 }  // namespace
 
-terminal::KeyPair ReadKey(Console& console) {
-  Present(console);
+terminal::KeyWait ReadKey(Console& console) {
+  if (Present(console) == terminal::Flow::kQuit) return terminal::KeyWait::Quit();
   for (;;) {
-    if (const auto key = console.terminal.NextKey(-1)) return *key;
+    const terminal::KeyWait wait = console.terminal.NextKey(-1);
+    if (wait.quit || wait.key) return wait;
   }
 }
 
-std::int16_t WaitForKey(Console& console) {
+Answer WaitForKey(Console& console) {
   HideCursor(console);
   for (;;) {
-    Present(console);
-    const auto pair = console.terminal.NextKey(kLockPollMilliseconds);
-    std::int16_t key = pair ? KeyCode(*pair) : 0;
+    if (Present(console) == terminal::Flow::kQuit) return Answer{.quit = true};
+    const terminal::KeyWait wait = console.terminal.NextKey(kLockPollMilliseconds);
+    if (wait.quit) return Answer{.quit = true};
+    std::int16_t key = wait.key ? KeyCode(*wait.key) : 0;
     if (key > 90) key = static_cast<std::int16_t>(key - 32);
     ShowLockIndicators(console);
-    if (IsAnswerKey(key)) return key;
+    if (IsAnswerKey(key)) return Answer{.key = key};
   }
 }
 
 // What was drawn before the bell is on the display when it sounds: the bell answers a question
 // or message that has just been shown.
-void Beep(Console& console) {
-  Present(console);
+terminal::Flow Beep(Console& console) {
+  if (Present(console) == terminal::Flow::kQuit) return terminal::Flow::kQuit;
   console.terminal.Bell();
+  return terminal::Flow::kGoOn;
 }
 
 }  // namespace tabvert::console

@@ -7,17 +7,24 @@
 
 namespace tabvert::console {
 
-// Waits for one key and returns its pair; the lock indicators are not refreshed meanwhile.
-terminal::KeyPair ReadKey(Console& console);
+// Waits for one key and returns its pair, or the quit when the user quit at the terminal's size
+// notice; the lock indicators are not refreshed meanwhile.
+terminal::KeyWait ReadKey(Console& console);
+
+// The key that answered a question, or the user's quit at the terminal's size notice.
+struct Answer {
+  std::int16_t key = 0;  // 13, 27, 80, 89, 78 or 81; 0 with quit
+  bool quit = false;
+};
 
 // Hides the cursor and waits until Enter, Esc, P, Y, N or Q is pressed (letters folded to
-// capitals), redrawing the lock indicators after every wake-up. Returns 13, 27, 80, 89, 78 or 81.
-std::int16_t WaitForKey(Console& console);
+// capitals), redrawing the lock indicators after every wake-up.
+Answer WaitForKey(Console& console);
 
 // " CAP " at row 25, column 69 and " NUM " at column 75 in reverse video when on, five blanks in
 // colour 7 when off or unknown.
 void ShowLockIndicators(Console& console);
 
-void Beep(Console& console);
+[[nodiscard]] terminal::Flow Beep(Console& console);
 
 }  // namespace tabvert::console

@@ -18,8 +18,8 @@ void WriteCells(Console& console, int row, int column, std::string_view text,
   }
 }
 
-void Present(Console& console) {
-  console.terminal.Present(console.screen.cells, console.screen.cursor);
+terminal::Flow Present(Console& console) {
+  return console.terminal.Present(console.screen.cells, console.screen.cursor);
 }
 
 void PrintAt(Console& console) {

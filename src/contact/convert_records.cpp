@@ -110,6 +110,12 @@ Conversion Failed(Conversion conversion, std::string_view what, const platform::
   return conversion;
 }
 
+Conversion Stopped(Conversion conversion) {
+  conversion.outcome = Conversion::Outcome::kFailed;
+  conversion.stopped = true;
+  return conversion;
+}
+
 Conversion ReadFailed(Conversion conversion, const dbf::Table& table,
                       const platform::Error& error) {
   const std::string name = table.name.empty() ? std::string("the table") : table.name;
@@ -143,6 +149,7 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
   const bool has_fields = table.FieldCount > 0;
   if (records > kMostContacts && has_fields) {
     observer.Counting();
+    if (observer.StopRequested()) return Stopped(conversion);
     const platform::Result<std::int64_t> live =
         CountLiveRecords(input, header_length, records, text);
     if (!live) return ReadFailed(conversion, table, live.error());
@@ -161,12 +168,14 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
   ContactRecord record;
   ClearContactRecord(record);
   observer.Writing();
+  if (observer.StopRequested()) return Stopped(conversion);
 
   std::int32_t transferred = 0;
   input.Seek(header_length);
   std::int32_t read = 0;
   std::int32_t batch = 0;
   if (records > 0) observer.Progress(0, records);
+  if (observer.StopRequested()) return Stopped(conversion);
 
   const std::string_view record_text(reinterpret_cast<const char*>(text.data()), text.size());
   std::string decoded;
@@ -197,10 +206,12 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
     ++read;
     if (++batch == kProgressBatch) {
       observer.Progress(read, records);
+      if (observer.StopRequested()) return Stopped(conversion);
       batch = 0;
     }
   }
   if (records > 0) observer.Progress(read, records);
+  if (observer.StopRequested()) return Stopped(conversion);
 
   if (const platform::Result<void> committed = contact_file->Commit(replacing); !committed) {
     return Failed(conversion, "Cannot write " + OutputName, committed.error());

@@ -23,6 +23,8 @@ struct Conversion {
   std::int32_t records_announced = 0;  // the header's record count
   std::int32_t records_held = 0;       // the records the file really holds (whole or cut)
   std::int32_t live_records = 0;       // counted before writing, up to one past what fits
+  // The observer asked the run to stop (outcome kFailed, no failure): no contact file is left.
+  bool stopped = false;
 };
 
 // Whoever watches a run is told each step as it comes; each is a no-op unless overridden, so
@@ -38,6 +40,8 @@ class ConversionObserver {
   // read of total records (total above 0) have been processed: 0 before the first, then every
   // 25 records, and once more at the end.
   virtual void Progress(std::int32_t /*read*/, std::int32_t /*total*/) {}
+  // Asked after each step told: true ends the run there, as one that failed, with nothing left.
+  virtual bool StopRequested() { return false; }
 };
 
 // Converts every live record the table really holds (no more than its header announces) into

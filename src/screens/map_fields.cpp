@@ -73,7 +73,9 @@ MapOutcome MapFields(console::Console& console, const dbf::Table& table, contact
     entry.editing_colour = 112;
     entry.row = kPromptRow;
     entry.column = static_cast<std::int16_t>(prompt.size() + 7);
-    console::EditField(console, entry);
+    if (console::EditField(console, entry) == terminal::Flow::kQuit) {
+      return MapOutcome::kLeaveProgram;
+    }
     map[static_cast<std::size_t>(i)] = TargetOf(entry.text);
 
     console.print.row = kPromptRow;

@@ -7,9 +7,10 @@
 
 namespace tabvert::screens {
 
-enum class MapOutcome { kMapped, kQuit };
+enum class MapOutcome { kMapped, kQuit, kLeaveProgram };
 
-// Fills map with table.FieldCount + 1 entries. kQuit when a prompt ended with Esc.
+// Fills map with table.FieldCount + 1 entries. kQuit when a prompt ended with Esc (go to the
+// closing stage), kLeaveProgram when the user quit at the terminal's size notice.
 MapOutcome MapFields(console::Console& console, const dbf::Table& table, contact::FieldMap& map);
 
 }  // namespace tabvert::screens

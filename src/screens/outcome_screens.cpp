@@ -15,20 +15,25 @@ namespace {
 
 // The continue prompt under the rejection screen. Whatever the key, the cycle then goes to
 // the closing stage; P prints the screen first.
-void ContinuePrompt(console::Console& console, PrintContext& print) {
+terminal::Flow ContinuePrompt(console::Console& console, PrintContext& print) {
   console::PrintCentred(console, 24,
                         " Press <Enter> to continue \xFE <ESC> to Quit \xFE 'P' = Print ", 112);
-  const std::int16_t key = console::WaitForKey(console);
-  if (key == 'Q' || key == console::kKeyEscape) return;
-  if (key == 'P') PrintScreenNow(console, print);
+  const console::Answer answer = console::WaitForKey(console);
+  if (answer.quit) return terminal::Flow::kQuit;
+  if (answer.key == 'Q' || answer.key == console::kKeyEscape) return terminal::Flow::kGoOn;
+  if (answer.key == 'P' && PrintScreenNow(console, print) == terminal::Flow::kQuit) {
+    return terminal::Flow::kQuit;
+  }
   console.print.row = 5;
   console::ClearFromRow(console);
+  return terminal::Flow::kGoOn;
 }
 
 }  // namespace
 
 // "Sorry, <name> isn't a data base file that Tabvert recognizes", centred, the name in yellow.
-void ShowRejection(console::Console& console, PrintContext& print, const std::string& table_name) {
+terminal::Flow ShowRejection(console::Console& console, PrintContext& print,
+                             const std::string& table_name) {
   console::ClearScreen(console);
   const std::string name =
       format::TrimBlanks(table_name).empty() ? std::string("there") : table_name;
@@ -38,10 +43,10 @@ void ShowRejection(console::Console& console, PrintContext& print, const std::st
   console::PrintAt(console, 5, column, kBefore, 15);
   console::PrintAt(console, 5, column + static_cast<int>(kBefore.size()), name, 14);
   console::PrintAt(console, 5, column + static_cast<int>(kBefore.size() + name.size()), kAfter, 15);
-  ContinuePrompt(console, print);
+  return ContinuePrompt(console, print);
 }
 
-void ShowTotals(console::Console& console, const contact::Conversion& conversion) {
+terminal::Flow ShowTotals(console::Console& console, const contact::Conversion& conversion) {
   const std::string note = contact::ShortTableNote(conversion);
   if (!note.empty()) console::PrintCentred(console, 20, note, 15);
   console::PrintAt(console, 22, 1, std::string(80, ' '), 14);
@@ -51,23 +56,24 @@ void ShowTotals(console::Console& console, const contact::Conversion& conversion
           format::FormatNumber(format::NumberToText(conversion.RecordsTransferred), "#####,"),
       14);
   console::PrintCentred(console, 24, "Press <Enter> to Continue", 15);
-  console::WaitForKey(console);
+  return console::WaitForKey(console).quit ? terminal::Flow::kQuit : terminal::Flow::kGoOn;
 }
 
-void ShowConversionProblem(console::Console& console, const contact::Conversion& conversion,
-                           const std::string& TableName) {
+terminal::Flow ShowConversionProblem(console::Console& console,
+                                     const contact::Conversion& conversion,
+                                     const std::string& TableName) {
+  if (conversion.stopped) return terminal::Flow::kQuit;
   switch (conversion.outcome) {
     case contact::Conversion::Outcome::kConverted:
-      return;
+      return terminal::Flow::kGoOn;
     case contact::Conversion::Outcome::kFailed:
-      ShowProblem(console, conversion.failure, "No contact file was written.");
-      return;
+      return ShowProblem(console, conversion.failure, "No contact file was written.");
     case contact::Conversion::Outcome::kTooLarge:
-      ShowProblem(console,
-                  contact::TooLargeText(FitWidth(std::string(format::TrimBlanks(TableName)), 40)),
-                  contact::kTooLargeConsequence);
-      return;
+      return ShowProblem(
+          console, contact::TooLargeText(FitWidth(std::string(format::TrimBlanks(TableName)), 40)),
+          contact::kTooLargeConsequence);
   }
+  return terminal::Flow::kGoOn;
 }
 
 }  // namespace tabvert::screens

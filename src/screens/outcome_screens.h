@@ -10,16 +10,19 @@
 namespace tabvert::screens {
 
 // "Sorry, <name> isn't a data base file that Tabvert recognizes" ("there" for a blank name),
-// then the continue prompt; P prints the screen first.
-void ShowRejection(console::Console& console, PrintContext& print, const std::string& table_name);
+// then the continue prompt; P prints the screen first. Each page returns kQuit when the user quit
+// at the terminal's size notice.
+terminal::Flow ShowRejection(console::Console& console, PrintContext& print,
+                             const std::string& table_name);
 
 // What stopped a conversion that did not finish, and what that means for the contact file;
-// nothing for one that did.
-void ShowConversionProblem(console::Console& console, const contact::Conversion& conversion,
-                           const std::string& TableName);
+// nothing for one that did (nor for one the user stopped).
+terminal::Flow ShowConversionProblem(console::Console& console,
+                                     const contact::Conversion& conversion,
+                                     const std::string& TableName);
 
 // The records transferred, and a note for a table that held fewer records than it announced;
 // waits for a key.
-void ShowTotals(console::Console& console, const contact::Conversion& conversion);
+terminal::Flow ShowTotals(console::Console& console, const contact::Conversion& conversion);
 
 }  // namespace tabvert::screens

@@ -119,8 +119,9 @@ std::optional<PickPosition> MoveHighlight(PickPosition position, int count,
   return position;
 }
 
-std::int16_t PickFromList(console::Console& console, std::span<const std::string> entries,
-                          std::int16_t& count, PickAttributes attributes, int found) {
+std::optional<std::int16_t> PickFromList(console::Console& console,
+                                         std::span<const std::string> entries, std::int16_t& count,
+                                         PickAttributes attributes, int found) {
   // Never reads past the entries given, whatever count says.
   const auto available = static_cast<std::size_t>(
       std::clamp(static_cast<int>(count), 0, static_cast<int>(entries.size())));
@@ -131,7 +132,9 @@ std::int16_t PickFromList(console::Console& console, std::span<const std::string
   DrawPage(console, shown, position, attributes);
 
   for (;;) {
-    const terminal::KeyPair key = console::ReadKey(console);
+    const terminal::KeyWait wait = console::ReadKey(console);
+    if (wait.quit) return std::nullopt;
+    const terminal::KeyPair key = *wait.key;
     const std::optional<PickPosition> moved =
         key.character == 0 ? MoveHighlight(position, static_cast<int>(available), key.scan_code)
                            : std::nullopt;

@@ -37,8 +37,10 @@ std::optional<PickPosition> MoveHighlight(PickPosition position, int count, std:
 // in the number of entries, out the number of the entry highlighted at the end. Returns the exit
 // code: the character code of the key that ended the list, or minus its scan code. Neither
 // moves nor shows the cursor, and leaves the print variables alone. found, when more than the
-// entries shown, is how many there were: the count line and a line under the frame say so.
-std::int16_t PickFromList(console::Console& console, std::span<const std::string> entries,
-                          std::int16_t& count, PickAttributes attributes, int found = 0);
+// entries shown, is how many there were: the count line and a line under the frame say so. No
+// exit code when the user quit at the terminal's size notice.
+std::optional<std::int16_t> PickFromList(console::Console& console,
+                                         std::span<const std::string> entries, std::int16_t& count,
+                                         PickAttributes attributes, int found = 0);
 
 }  // namespace tabvert::screens

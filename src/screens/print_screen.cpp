@@ -35,18 +35,21 @@ void BlankRow24(console::Console& console) {
   console::BlankRow(console);
 }
 
+enum class Readiness { kReady, kNotReady, kQuit };
+
 // Up to three tests, with the request to switch the printer on after each failed one.
-bool WaitUntilReady(console::Console& console, PrintContext& print) {
+Readiness WaitUntilReady(console::Console& console, PrintContext& print) {
   for (int tries = 1;; ++tries) {
     if (PrinterReady(print, 1) != 0) {
-      return true;
+      return Readiness::kReady;
     }
     PromptOnRow24(console, std::string(kPrinterOff));
-    console::Beep(console);
-    console::WaitForKey(console);
+    if (console::Beep(console) == terminal::Flow::kQuit || console::WaitForKey(console).quit) {
+      return Readiness::kQuit;
+    }
     BlankRow24(console);
     if (tries >= kReadinessTests) {
-      return false;
+      return Readiness::kNotReady;
     }
   }
 }
@@ -90,16 +93,23 @@ std::string FailureMessage(const platform::Error& error) {
   return std::string(kFailedBefore) + shown + std::string(kFailedAfter);
 }
 
-void PrintWithAnswer(console::Console& console, PrintContext& print, std::int16_t answer) {
+terminal::Flow PrintWithAnswer(console::Console& console, PrintContext& print,
+                               std::int16_t answer) {
   console.print.row = 24;
   console::ClearFromRow(console);
   if (answer == 'Y') {
-    if (WaitUntilReady(console, print)) {
+    const Readiness readiness = WaitUntilReady(console, print);
+    if (readiness == Readiness::kQuit) {
+      // The program ends; what was sent goes no further than a job without a page.
+      (void)print.printer.EndJob();
+      return terminal::Flow::kQuit;
+    }
+    if (readiness == Readiness::kReady) {
       SendPage(console, print);
       const platform::Result<void> delivered = print.printer.EndJob();
       if (!delivered) {
         PromptOnRow24(console, FailureMessage(delivered.error()));
-        console::WaitForKey(console);
+        if (console::WaitForKey(console).quit) return terminal::Flow::kQuit;
         BlankRow24(console);
       }
     } else {
@@ -109,18 +119,21 @@ void PrintWithAnswer(console::Console& console, PrintContext& print, std::int16_
     }
   }
   console::BlankRow23(console);
+  return terminal::Flow::kGoOn;
 }
 
 }  // namespace
 
-void PrintScreen(console::Console& console, PrintContext& print) {
+terminal::Flow PrintScreen(console::Console& console, PrintContext& print) {
   print.PrintAbandoned = 0;
   PromptOnRow24(console, " Print screen (Y)? ");
-  PrintWithAnswer(console, print, console::WaitForKey(console));
+  const console::Answer answer = console::WaitForKey(console);
+  if (answer.quit) return terminal::Flow::kQuit;
+  return PrintWithAnswer(console, print, answer.key);
 }
 
-void PrintScreenNow(console::Console& console, PrintContext& print) {
-  PrintWithAnswer(console, print, 'Y');
+terminal::Flow PrintScreenNow(console::Console& console, PrintContext& print) {
+  return PrintWithAnswer(console, print, 'Y');
 }
 
 int PrinterReady(PrintContext& print, int printer_number) {

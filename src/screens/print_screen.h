@@ -24,9 +24,10 @@ struct PrintContext {
 
 // Asks " Print screen (Y)? " on row 24 and prints on Y. A printer that is not ready at three
 // tests is given up on (PrintAbandoned 1); a job the printer refuses is reported on row 24.
-void PrintScreen(console::Console& console, PrintContext& print);
+// kQuit when the user quit at the terminal's size notice.
+terminal::Flow PrintScreen(console::Console& console, PrintContext& print);
 // Prints without asking, as above.
-void PrintScreenNow(console::Console& console, PrintContext& print);
+terminal::Flow PrintScreenNow(console::Console& console, PrintContext& print);
 
 // -1 when printer number printer_number (1 is the first printer, the only one there is) takes
 // a blank and a backspace and reports itself selected and free of errors both times, else 0.

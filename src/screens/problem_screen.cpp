@@ -13,7 +13,7 @@ std::string FitWidth(std::string_view text, std::size_t width) {
   return "..." + std::string(text.substr(text.size() - (width - 3)));
 }
 
-void ShowProblem(console::Console& console, std::string_view what, std::string_view why) {
+terminal::Flow ShowProblem(console::Console& console, std::string_view what, std::string_view why) {
   console::ClearScreen(console);
   console.print.text = FitWidth(what, 78);
   console.print.row = 5;
@@ -27,11 +27,12 @@ void ShowProblem(console::Console& console, std::string_view what, std::string_v
   console.print.row = 24;
   console.print.colour = 15;
   console::PrintCentred(console);
-  console::WaitForKey(console);
+  return console::WaitForKey(console).quit ? terminal::Flow::kQuit : terminal::Flow::kGoOn;
 }
 
-void ShowProblem(console::Console& console, std::string_view what, const platform::Error& error) {
-  ShowProblem(console, what, error.reason);
+terminal::Flow ShowProblem(console::Console& console, std::string_view what,
+                           const platform::Error& error) {
+  return ShowProblem(console, what, error.reason);
 }
 
 }  // namespace tabvert::screens

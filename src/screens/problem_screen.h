@@ -12,11 +12,12 @@
 namespace tabvert::screens {
 
 // Clears the page, shows the two lines centred on rows 5 and 7 and waits for a key under
-// "Press <Enter> to Continue".
-void ShowProblem(console::Console& console, std::string_view what, std::string_view why);
+// "Press <Enter> to Continue". kQuit when the user quit at the terminal's size notice.
+terminal::Flow ShowProblem(console::Console& console, std::string_view what, std::string_view why);
 
 // The page for a failure of the system's: what the program was doing, and the system's reason.
-void ShowProblem(console::Console& console, std::string_view what, const platform::Error& error);
+terminal::Flow ShowProblem(console::Console& console, std::string_view what,
+                           const platform::Error& error);
 
 // The text cut from the left, behind "...", to fit width cells; shorter texts stay as they are.
 std::string FitWidth(std::string_view text, std::size_t width);

@@ -71,7 +71,7 @@ void ProgressScreen::Counting() {
   console_.print.text = "Working...";
   console_.print.column = 5;
   console::PrintAt(console_);
-  console::Present(console_);
+  flow_ = console::Present(console_);
 }
 
 void ProgressScreen::Writing() {
@@ -86,7 +86,7 @@ void ProgressScreen::Writing() {
 
 void ProgressScreen::Progress(std::int32_t read, std::int32_t total) {
   ShowProgress(console_, read, total);
-  console::Present(console_);
+  flow_ = console::Present(console_);
 }
 
 }  // namespace tabvert::screens

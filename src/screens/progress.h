@@ -15,16 +15,19 @@ namespace tabvert::screens {
 void ShowProgress(console::Console& console, std::int32_t read, std::int32_t total);
 
 // A conversion run on the screen: "Working..." while a large table is counted, then the
-// heading "Field Name  Data" and the indicator, each state of which is presented at once.
+// heading "Field Name  Data" and the indicator, each state of which is presented at once. The
+// user's quit at the terminal's size notice stops the run.
 class ProgressScreen : public contact::ConversionObserver {
  public:
   explicit ProgressScreen(console::Console& console) : console_(console) {}
   void Counting() override;
   void Writing() override;
   void Progress(std::int32_t read, std::int32_t total) override;
+  bool StopRequested() override { return flow_ == terminal::Flow::kQuit; }
 
  private:
   console::Console& console_;
+  terminal::Flow flow_ = terminal::Flow::kGoOn;
 };
 
 }  // namespace tabvert::screens

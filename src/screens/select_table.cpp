@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "console/edit_field.h"
 #include "console/keys.h"
@@ -53,7 +54,9 @@ SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files
   field.editing_colour = 112;
   field.row = kFieldRow;
   field.column = kFieldColumn;
-  console::EditField(console, field);
+  if (console::EditField(console, field) == terminal::Flow::kQuit) {
+    return SelectOutcome::kLeaveProgram;
+  }
   if (field.exit_key == console::kKeyEscape) return SelectOutcome::kQuit;
 
   console::HideCursor(console);
@@ -74,9 +77,11 @@ SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files
   entries.reserve(list.size());
   for (const dbf::ListedTable& table : list) entries.push_back(table.entry);
   std::int16_t count = static_cast<std::int16_t>(entries.size());
-  const std::int16_t exit_code =
+  const std::optional<std::int16_t> picked =
       PickFromList(console, entries, count,
                    PickAttributes{.text = 0, .entry = 112, .highlight = 15, .frame = 112}, found);
+  if (!picked) return SelectOutcome::kLeaveProgram;
+  const std::int16_t exit_code = *picked;
 
   if (exit_code == console::kKeyEscape) return SelectOutcome::kQuit;
   if (exit_code == console::kKeyEnter) {

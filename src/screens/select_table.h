@@ -14,8 +14,9 @@
 namespace tabvert::screens {
 
 enum class SelectOutcome {
-  kFinished,  // look at SelectionState
-  kQuit,      // Esc at the prompt or in the list: go to the closing stage
+  kFinished,      // look at SelectionState
+  kQuit,          // Esc at the prompt or in the list: go to the closing stage
+  kLeaveProgram,  // the user quit at the terminal's size notice: the program ends
 };
 
 SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files,

@@ -29,20 +29,22 @@ void DrawField(console::Console& console, int row, const dbf::StructureField& fi
 
 }  // namespace
 
-void ShowStructure(console::Console& console, const dbf::Structure& structure,
-                   const std::string& TableName, const std::function<void()>& page_question) {
+terminal::Flow ShowStructure(console::Console& console, const dbf::Structure& structure,
+                             const std::string& TableName,
+                             const std::function<terminal::Flow()>& page_question) {
   DrawHeading(console, structure, TableName);
   int row = kFirstFieldRow - 1;
   for (std::size_t i = 0; i < structure.fields.size(); ++i) {
     ++row;
     DrawField(console, row, structure.fields[i]);
     if (row >= kLastFieldRow || i + 1 == structure.fields.size()) {
-      page_question();
+      if (page_question() == terminal::Flow::kQuit) return terminal::Flow::kQuit;
       console.print.row = kFirstFieldRow;
       console::ClearFromRow(console);
       row = kFirstFieldRow - 1;
     }
   }
+  return terminal::Flow::kGoOn;
 }
 
 }  // namespace tabvert::screens

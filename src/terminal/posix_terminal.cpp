@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <stdexcept>
 #include <string_view>
 
 #include "platform/fatal_signals.h"
@@ -91,7 +90,8 @@ class PosixTerminal final : public Terminal {
     StopWatchingTerminalSignals();
   }
 
-  void Present(const CellGrid& cells, const Cursor& cursor) override {
+  Flow Present(const CellGrid& cells, const Cursor& cursor) override {
+    if (quit_) return Flow::kQuit;
     ServiceSignals();
     wanted_cells_ = cells;
     wanted_cursor_ = cursor;
@@ -101,18 +101,20 @@ class PosixTerminal final : public Terminal {
       // must end it all the same, not once it is done.
       ReadWaitingInput();
       TakeKeysAtTheNotice();
-      return;
+      return quit_ ? Flow::kQuit : Flow::kGoOn;
     }
     WriteAll(output_fd_, renderer_.Render(cells, cursor));
+    return Flow::kGoOn;
   }
 
-  std::optional<KeyPair> NextKey(int timeout_ms) override {
+  KeyWait NextKey(int timeout_ms) override {
     const auto start = Clock::now();
     bool polled = false;
     for (;;) {
+      if (quit_) return KeyWait::Quit();
       ServiceSignals();
       if (too_small_) {
-        TakeKeysAtTheNotice();
+        if (TakeKeysAtTheNotice()) return KeyWait::Quit();
       } else if (const auto key = NextDecoded()) {
         return key;
       }
@@ -233,14 +235,15 @@ class PosixTerminal final : public Terminal {
   }
 
   // Keys typed at a screen that cannot be seen are not the program's; the terminal's answers
-  // are still taken. Q or Ctrl+C is the way out for a user whose window cannot grow.
-  void TakeKeysAtTheNotice() {
-    while (const auto key = NextDecoded()) {
-      if (key->character == 'q' || key->character == 'Q' || key->character == kControlC) {
-        throw SizeNoticeQuit("the terminal is smaller than " + std::to_string(kScreenColumns) +
-                             " x " + std::to_string(kScreenRows));
-      }
+  // are still taken. Q or Ctrl+C is the way out for a user whose window cannot grow; true, and
+  // so from then on, once it was pressed.
+  bool TakeKeysAtTheNotice() {
+    while (!quit_) {
+      const auto key = NextDecoded();
+      if (!key) break;
+      quit_ = key->character == 'q' || key->character == 'Q' || key->character == kControlC;
     }
+    return quit_;
   }
 
   // What has been typed so far, without waiting for more.
@@ -327,6 +330,7 @@ class PosixTerminal final : public Terminal {
   Cursor wanted_cursor_{};
   bool have_frame_ = false;
   bool too_small_ = false;
+  bool quit_ = false;           // Q or Ctrl+C at the notice: the program is on its way out
   unsigned short columns_ = 0;  // the window's size when last read
   unsigned short rows_ = 0;
 };

@@ -4,21 +4,12 @@
 #pragma once
 
 #include <memory>
-#include <stdexcept>
 
 #include "platform/result.h"
 #include "terminal/terminal.h"
 #include "terminal/terminal_settings.h"
 
 namespace tabvert::terminal {
-
-// Thrown from a wait for a key, or from drawing while the notice stands in the screen's place,
-// when the user leaves at the notice that the window is too small; the program then ends as on
-// any failure, with the terminal given back.
-class SizeNoticeQuit : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Opens the terminal on these descriptors. The error is a one-line reason when they are not a
 // terminal, when the terminal cannot place the cursor (then before anything is sent) or when

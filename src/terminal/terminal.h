@@ -75,17 +75,41 @@ inline constexpr std::uint8_t kScanF11 = 133;
 inline constexpr std::uint8_t kScanF12 = 134;
 inline constexpr std::uint8_t kScanAltTab = 165;
 
+// Whether the program goes on after a call of the port, or the user has asked to leave it where
+// none of its screens can be seen (at the notice that the window is too small): every layer then
+// passes kQuit up, and the program ends as on a failure.
+enum class Flow { kGoOn, kQuit };
+
+// What a wait for a key ends with: a key, none when the time ran out, or the user's quit.
+struct KeyWait {
+  KeyWait() = default;
+  KeyWait(std::nullopt_t) {}
+  KeyWait(KeyPair pressed) : key(pressed) {}
+  KeyWait(std::optional<KeyPair> pressed) : key(pressed) {}
+  static KeyWait Quit() {
+    KeyWait wait;
+    wait.quit = true;
+    return wait;
+  }
+
+  std::optional<KeyPair> key;  // never with quit
+  bool quit = false;
+  friend bool operator==(const KeyWait&, const KeyWait&) = default;
+};
+
 class Terminal {
  public:
   virtual ~Terminal() = default;
 
   // Makes the display show these cells and this cursor. Sends only what changed since the last
-  // call and flushes, so that everything written is visible when the call returns.
-  virtual void Present(const CellGrid& cells, const Cursor& cursor) = 0;
+  // call and flushes, so that everything written is visible when the call returns. kQuit once
+  // the user has quit, also when the call itself took the quit from the keys typed meanwhile.
+  virtual Flow Present(const CellGrid& cells, const Cursor& cursor) = 0;
 
   // Waits up to timeout_ms milliseconds for one key; 0 polls, a negative time-out waits for as
-  // long as it takes. Returns no value when the time ran out.
-  virtual std::optional<KeyPair> NextKey(int timeout_ms) = 0;
+  // long as it takes. Returns no key when the time ran out, and the quit from then on once the
+  // user has quit.
+  virtual KeyWait NextKey(int timeout_ms) = 0;
 
   // Caps Lock and Num Lock as the host reports them at this moment.
   virtual LockStates Locks() = 0;

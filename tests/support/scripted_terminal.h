@@ -46,15 +46,36 @@ class ScriptedTerminal : public terminal::Terminal {
     return *this;
   }
 
-  void Present(const terminal::CellGrid& cells, const terminal::Cursor& cursor) override {
+  // The user quits at the notice that the window is too small at the first wait or frame once
+  // the keys so far are used up, or while the frame of this number (counted from 1) is drawn;
+  // from then on every wait and every frame reports the quit.
+  ScriptedTerminal& Quit() {
+    quit_when_done_ = true;
+    return *this;
+  }
+  ScriptedTerminal& QuitAtPresent(int present) {
+    quit_at_present_ = present;
+    return *this;
+  }
+
+  terminal::Flow Present(const terminal::CellGrid& cells, const terminal::Cursor& cursor) override {
+    if (quit_) ++presents_after_quit;
     shown.cells = cells;
     shown.cursor = cursor;
     ++presents;
     if (record_frames) frames.push_back(shown);
+    if ((quit_at_present_ > 0 && presents >= quit_at_present_) ||
+        (quit_when_done_ && keys_.empty())) {
+      quit_ = true;
+    }
+    return quit_ ? terminal::Flow::kQuit : terminal::Flow::kGoOn;
   }
 
-  std::optional<terminal::KeyPair> NextKey(int timeout_ms) override {
+  terminal::KeyWait NextKey(int timeout_ms) override {
+    if (quit_) return terminal::KeyWait::Quit();
     if (keys_.empty()) {
+      if (quit_when_done_) quit_ = true;
+      if (quit_) return terminal::KeyWait::Quit();
       if (timeout_ms == 0) return std::nullopt;
       throw ScriptExhausted();
     }
@@ -72,6 +93,7 @@ class ScriptedTerminal : public terminal::Terminal {
   terminal::LockStates locks{terminal::LockState::kOff, terminal::LockState::kOff};
   int bells = 0;
   int presents = 0;
+  int presents_after_quit = 0;  // frames drawn once the quit had been reported
   Snapshot shown{};
   std::vector<Snapshot> waits;  // the display at every wait for a key, in order
   bool record_frames = false;
@@ -79,6 +101,9 @@ class ScriptedTerminal : public terminal::Terminal {
 
  private:
   std::deque<std::optional<terminal::KeyPair>> keys_;
+  bool quit_when_done_ = false;
+  int quit_at_present_ = 0;
+  bool quit_ = false;
 };
 
 // The 80 characters of a row (counted from 1).

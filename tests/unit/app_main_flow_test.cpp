@@ -1,6 +1,7 @@
 // The main flow's frame, run in-process against a scripted terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <limits>
@@ -36,9 +37,9 @@ class MainFlowTest : public ::testing::Test {
   }
 
  protected:
-  int Run() {
+  Ending Run() {
     Program program(terminal_, files_, printer_, DefaultSettings());
-    const int status = RunMainFlow(program);
+    const Ending status = RunMainFlow(program);
     EXPECT_TRUE(terminal_.ScriptDone());
     return status;
   }
@@ -51,7 +52,7 @@ class MainFlowTest : public ::testing::Test {
 TEST_F(MainFlowTest, NoTableLeadsToTheRejectionWithThereThenTheClosingQuestionAndTheBanner) {
   // Enter at the path prompt, Enter at the rejection, N at the closing question.
   terminal_.Type("\r\rN");
-  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Run(), Ending::kBanner);
   ASSERT_EQ(terminal_.waits.size(), 3u);
 
   const auto& rejection = terminal_.waits[1].cells;
@@ -93,7 +94,7 @@ TEST_F(MainFlowTest, EveryKeyAtTheContinuePromptEndsInTheClosingQuestion) {
       "\rYY"
       "\rNY"
       "\r\rN");
-  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Run(), Ending::kBanner);
   EXPECT_EQ(terminal_.waits.size(), 18u);
 }
 
@@ -103,11 +104,11 @@ TEST_F(MainFlowTest, YAtTheClosingQuestionStartsAgainAndOtherKeysEnd) {
     ScriptedTerminal terminal;
     terminal.Type(keys);
     Program program(terminal, files_, printer_, DefaultSettings());
-    EXPECT_EQ(RunMainFlow(program), 0);
+    EXPECT_EQ(RunMainFlow(program), Ending::kBanner);
     EXPECT_EQ(terminal.waits.size(), 3u);
   }
   terminal_.Type("\r\ry\r\rN");
-  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Run(), Ending::kBanner);
   EXPECT_EQ(terminal_.waits.size(), 6u);
   EXPECT_EQ(RowTrimmed(terminal_.waits[4].cells, 5), Centred(kThere));
 }
@@ -169,7 +170,7 @@ TEST(MainFlowFailureTest, EachFailureNamesTheFileAndTheReasonAndTransfersNothing
     terminal.Type(c.mapped ? testing::KeysToTheMapping() + "4\r\rN" : "\r\r\rN");
     testing::OffPrinter printer;
     Program program(terminal, files, printer, DefaultSettings());
-    EXPECT_EQ(RunMainFlow(program), 0);
+    EXPECT_EQ(RunMainFlow(program), Ending::kBanner);
     EXPECT_TRUE(terminal.ScriptDone());
     ASSERT_GE(terminal.waits.size(), 2u);
     const auto& problem = terminal.waits[terminal.waits.size() - 2].cells;
@@ -183,6 +184,52 @@ TEST(MainFlowFailureTest, EachFailureNamesTheFileAndTheReasonAndTransfersNothing
   }
 }
 
+// Q at the notice that the window is too small ends the program from wherever it comes: no
+// further screen, no banner, and a conversion under way stops and keeps nothing.
+TEST(MainFlowQuitTest, QuitAtTheSizeNoticeEndsTheProgramFromEveryScreen) {
+  DbfBuilder builder;
+  builder.Field("NAME", 'C', 6);
+  for (int i = 0; i < 60; ++i) builder.Record({"N" + std::to_string(i)});
+  struct Case {
+    const char* where;
+    const char* keys;  // typed before the quit
+    std::size_t waits;
+    bool committed;
+  };
+  const std::vector<Case> cases = {
+      {"path prompt", "", 0, false},
+      {"pick list", "\r", 1, false},
+      {"print question of the structure page", "\r\r", 2, false},
+      {"request to switch the printer on", "\r\rY", 3, false},
+      {"mapping prompt", "\r\r\r4", 4, false},
+      {"conversion, which only draws", "\r\r\r4\r", 5, false},
+      {"closing question", "\r\r\r4\r\r", 6, true},
+      {"second path prompt", "\r\r\r4\r\rY", 7, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    OneTableFiles files;
+    files.table = builder.Bytes();
+    ScriptedTerminal terminal;
+    terminal.Type(c.keys).Quit();
+    testing::OffPrinter printer;
+    Program program(terminal, files, printer, DefaultSettings());
+    EXPECT_EQ(RunMainFlow(program), Ending::kQuitAtTheNotice);
+    EXPECT_EQ(terminal.waits.size(), c.waits);
+    EXPECT_EQ(terminal.presents_after_quit, 0);  // the program went on to nothing
+    EXPECT_NE(RowTrimmed(terminal.shown.cells, 5), MainFlowTest::Centred("Tabvert Program v 1.01"));
+    // The totals come only after a finished run.
+    EXPECT_EQ(std::any_of(terminal.waits.begin(), terminal.waits.end(),
+                          [](const auto& wait) {
+                            return RowTrimmed(wait.cells, 22).find("Total records") !=
+                                   std::string::npos;
+                          }),
+              c.committed);
+    EXPECT_EQ(files.file.committed, c.committed);
+    EXPECT_EQ(files.file.bytes.size() == 60 * 262, c.committed) << files.file.bytes.size();
+  }
+}
+
 // Counts in the program's sentences are whole and grouped, however wide.
 TEST(MainFlowFailureTest, CountsInSentencesAreWholeAndGrouped) {
   OneTableFiles files;
@@ -193,7 +240,7 @@ TEST(MainFlowFailureTest, CountsInSentencesAreWholeAndGrouped) {
   terminal.Type(testing::KeysToTheMapping() + "4\r\rN");
   testing::OffPrinter printer;
   Program program(terminal, files, printer, DefaultSettings());
-  EXPECT_EQ(RunMainFlow(program), 0);
+  EXPECT_EQ(RunMainFlow(program), Ending::kBanner);
   ASSERT_GE(terminal.waits.size(), 2u);
   const auto& totals = terminal.waits[terminal.waits.size() - 2].cells;
   EXPECT_EQ(RowTrimmed(totals, 20),

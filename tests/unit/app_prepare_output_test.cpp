@@ -20,7 +20,7 @@ using testing::RowTrimmed;
 // Counts the bells rung before the program first waited for a key.
 class Terminal : public testing::ScriptedTerminal {
  public:
-  std::optional<terminal::KeyPair> NextKey(int timeout_ms) override {
+  terminal::KeyWait NextKey(int timeout_ms) override {
     if (timeout_ms != 0 && bells_before_wait < 0) bells_before_wait = bells;
     return ScriptedTerminal::NextKey(timeout_ms);
   }

@@ -55,7 +55,7 @@ class EditFieldTest : public ::testing::Test {
   }
   void Run(EditFieldArguments& field, const Keys& keys) {
     for (const KeyPair& key : keys.keys) terminal_.Press(key);
-    EditField(console_, field);
+    EXPECT_EQ(EditField(console_, field), terminal::Flow::kGoOn);
     EXPECT_TRUE(terminal_.ScriptDone()) << "the edit ended before the script did";
   }
   // The cursor's place within the field, counted from 1.
@@ -225,7 +225,8 @@ TEST_F(EditFieldTest, AnEmptyTextChangesNothing) {
   const auto screen_before = console_.screen.cells;
   EditFieldArguments field = Field("");
   field.length = 7;
-  EditField(console_, field);  // the script is empty: a wait would throw
+  EXPECT_EQ(EditField(console_, field),
+            terminal::Flow::kGoOn);  // the script is empty: a wait would throw
   EXPECT_EQ(field.exit_key, 0);
   EXPECT_EQ(field.length, 7);
   EXPECT_EQ(field.text, "");
@@ -236,7 +237,7 @@ TEST_F(EditFieldTest, AnEmptyTextChangesNothing) {
   // A field whose first cell is off the screen likewise.
   field = Field("AB");
   field.row = 26;
-  EditField(console_, field);
+  EXPECT_EQ(EditField(console_, field), terminal::Flow::kGoOn);
   EXPECT_EQ(field.text, "AB");
   EXPECT_EQ(console_.screen.cells, screen_before);
 }

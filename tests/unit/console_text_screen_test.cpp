@@ -207,7 +207,7 @@ TEST(WaitForKeyTest, AcceptsOnlyTheSixAnswersAndFoldsSmallLetters) {
     terminal.Type(c.typed);
     Console console(terminal);
     ShowCursor(console);
-    EXPECT_EQ(WaitForKey(console), c.result);
+    EXPECT_EQ(WaitForKey(console).key, c.result);
     EXPECT_FALSE(console.screen.cursor.visible);
     EXPECT_EQ(terminal.ScriptDone(), c.script_done);
   }
@@ -217,12 +217,12 @@ TEST(WaitForKeyTest, IgnoresKeysWithoutACharacterAndRedrawsTheLocksOnEveryWakeUp
   ScriptedTerminal terminal;
   terminal.PressScan(kScanUp).PressScan(kScanF1).Idle().Idle().Type("\r");
   Console console(terminal);
-  EXPECT_EQ(WaitForKey(console), 13);
+  EXPECT_EQ(WaitForKey(console).key, 13);
   EXPECT_EQ(terminal.waits.size(), 5u);
   // A lock switched on while the program waits shows at the next wake-up.
   terminal.locks.caps_lock = terminal::LockState::kOn;
   terminal.Idle().Type("N");
-  EXPECT_EQ(WaitForKey(console), 'N');
+  EXPECT_EQ(WaitForKey(console).key, 'N');
   EXPECT_EQ(testing::RowText(terminal.waits.back().cells, 25).substr(68, 5), " CAP ");
 }
 

@@ -134,7 +134,7 @@ constexpr PickAttributes kColours{.text = 14, .entry = 112, .highlight = 15, .fr
 class PickFromListTest : public ::testing::Test {
  protected:
   std::int16_t Pick(const std::vector<std::string>& entries, std::int16_t& count) {
-    const std::int16_t exit_code = PickFromList(console_, entries, count, kColours);
+    const std::int16_t exit_code = PickFromList(console_, entries, count, kColours).value();
     EXPECT_TRUE(terminal_.ScriptDone());
     return exit_code;
   }

@@ -74,7 +74,7 @@ TEST_F(PrintScreenTest, EveryAnswerButYPrintsNothingAndClearsTheQuestionRows) {
     console::PrintAt(console);
     terminal.Type(key);
 
-    PrintScreen(console, print);
+    EXPECT_EQ(PrintScreen(console, print), terminal::Flow::kGoOn);
 
     EXPECT_EQ(print.PrintAbandoned, 0);
     EXPECT_TRUE(printer.stream.empty());
@@ -92,7 +92,7 @@ TEST_F(PrintScreenTest, EveryAnswerButYPrintsNothingAndClearsTheQuestionRows) {
 
 TEST_F(PrintScreenTest, SmallYAnswersLikeCapitalY) {
   terminal_.Type("y");
-  PrintScreen(console_, print_);
+  EXPECT_EQ(PrintScreen(console_, print_), terminal::Flow::kGoOn);
   EXPECT_EQ(printer_.sent, (std::vector<std::uint8_t>{' ', 8}));
   EXPECT_FALSE(printer_.written.empty());
   EXPECT_EQ(printer_.jobs_ended, 1);
@@ -111,7 +111,7 @@ TEST_F(PrintScreenTest, ThePageIsTheScreenRowsFramedByBlankLinesAndTheTrailer) {
   terminal_.locks.caps_lock = terminal::LockState::kOn;  // row 25 shows " CAP "
   terminal_.Type("Y");
 
-  PrintScreen(console_, print_);
+  EXPECT_EQ(PrintScreen(console_, print_), terminal::Flow::kGoOn);
 
   std::string expected = " \b";
   expected += Blanks(42) + "\r\n" + Blanks(42) + "\r\n";
@@ -149,7 +149,7 @@ TEST_F(PrintScreenTest, ThePageIsTheScreenRowsFramedByBlankLinesAndTheTrailer) {
 TEST_F(PrintScreenTest, PrintScreenNowPrintsWithoutAskingAndKeepsTheAbandonedFlag) {
   FillQuestionRows();
   print_.PrintAbandoned = 1;
-  PrintScreenNow(console_, print_);
+  EXPECT_EQ(PrintScreenNow(console_, print_), terminal::Flow::kGoOn);
   EXPECT_EQ(print_.PrintAbandoned, 1);
   EXPECT_TRUE(terminal_.waits.empty());
   EXPECT_EQ(printer_.jobs_ended, 1);
@@ -189,7 +189,7 @@ TEST_F(PrintScreenTest, ThePrinterIsTestedUpToThreeTimesWithAMessageAfterEachFai
     // Any of the six keys goes on after the message; Esc does not cancel.
     terminal.Type("Y\x1bQN");
 
-    PrintScreen(console, print);
+    EXPECT_EQ(PrintScreen(console, print), terminal::Flow::kGoOn);
 
     EXPECT_EQ(printer.sent, test.sent);
     EXPECT_EQ(terminal.bells, test.messages);
@@ -224,7 +224,7 @@ TEST_F(PrintScreenTest, TheMessageIsOnTheDisplayWhenTheBellSounds) {
   console::Console console(terminal);
   printer_.Answer({kOff, kReady, kReady});
   terminal.Type("Y\r");
-  PrintScreen(console, print_);
+  EXPECT_EQ(PrintScreen(console, print_), terminal::Flow::kGoOn);
   EXPECT_EQ(terminal.rows_at_bell,
             std::vector<std::string>{Blanks(22) + std::string(kPrinterOff) + Blanks(24)});
 }
@@ -234,9 +234,9 @@ TEST_F(PrintScreenTest, ANewQuestionClearsTheAbandonedFlagOfTheLastPrint) {
   terminal_.Type(
       "Y\r\r\r"
       "Y");
-  PrintScreen(console_, print_);
+  EXPECT_EQ(PrintScreen(console_, print_), terminal::Flow::kGoOn);
   EXPECT_EQ(print_.PrintAbandoned, 1);
-  PrintScreen(console_, print_);
+  EXPECT_EQ(PrintScreen(console_, print_), terminal::Flow::kGoOn);
   EXPECT_EQ(print_.PrintAbandoned, 0);
   EXPECT_EQ(printer_.jobs_ended, 2);
   EXPECT_FALSE(printer_.written.empty());
@@ -245,7 +245,7 @@ TEST_F(PrintScreenTest, ANewQuestionClearsTheAbandonedFlagOfTheLastPrint) {
 TEST_F(PrintScreenTest, AJobThePrinterRefusesIsReportedWithTheSystemsReason) {
   printer_.end_job = platform::Error{0, "Destination \"desk\" is not accepting jobs.", {}};
   terminal_.Type("Y\r");
-  PrintScreen(console_, print_);
+  EXPECT_EQ(PrintScreen(console_, print_), terminal::Flow::kGoOn);
   ASSERT_EQ(terminal_.waits.size(), 2u);
   const std::string message =
       " Printing failed: Destination \"desk\" is not accepting jobs. \xFE Press <Enter> ";
@@ -261,7 +261,7 @@ TEST_F(PrintScreenTest, AJobThePrinterRefusesIsReportedWithTheSystemsReason) {
 TEST_F(PrintScreenTest, ADeviceThatFailsIsNamedBeforeTheSystemsReason) {
   printer_.end_job = platform::SystemError(EACCES, "/dev/usb/lp0");
   terminal_.Type("Y\r");
-  PrintScreen(console_, print_);
+  EXPECT_EQ(PrintScreen(console_, print_), terminal::Flow::kGoOn);
   ASSERT_EQ(terminal_.waits.size(), 2u);
   EXPECT_EQ(format::TrimBlanks(RowText(terminal_.waits[1].cells, 24)),
             "Printing failed: /dev/usb/lp0: Permission denied \xFE Press <Enter>");
@@ -270,7 +270,7 @@ TEST_F(PrintScreenTest, ADeviceThatFailsIsNamedBeforeTheSystemsReason) {
 TEST_F(PrintScreenTest, ALongOrForeignReasonIsFittedIntoRow24) {
   printer_.end_job = platform::Error{0, "Die Warteschlange \xC3\xBC" + std::string(100, 'z'), {}};
   terminal_.Type("Y\r");
-  PrintScreen(console_, print_);
+  EXPECT_EQ(PrintScreen(console_, print_), terminal::Flow::kGoOn);
   ASSERT_EQ(terminal_.waits.size(), 2u);
   // The message starts in column 1 and leaves the last column free.
   const std::string row = RowText(terminal_.waits[1].cells, 24);

@@ -328,6 +328,33 @@ TEST_F(ConvertRecordsOnScreenTest, AFailedWriteStopsAtOnceAndKeepsNothing) {
   EXPECT_EQ(LastFigure(), "  0% records processed");
 }
 
+// A run only draws; Q at the size notice meanwhile stops it where it is, and nothing is kept.
+TEST_F(ConvertRecordsOnScreenTest, QuitAtTheSizeNoticeStopsTheRunAndKeepsNothing) {
+  DbfBuilder builder;
+  builder.Field("NAME", 'C', 6);
+  for (int i = 0; i < 60; ++i) builder.Record({"N" + std::to_string(i)});
+  terminal_.QuitAtPresent(2);  // the frame after the first 25 records
+  const Conversion conversion = Convert(builder.Bytes(), FieldMap{0, 4});
+  EXPECT_EQ(conversion.outcome, Conversion::Outcome::kFailed);
+  EXPECT_TRUE(conversion.stopped);
+  EXPECT_EQ(conversion.failure, "");
+  EXPECT_EQ(conversion.RecordsTransferred, 0);
+  EXPECT_EQ(files_.file.writes, 25);  // nothing was written after the quit
+  EXPECT_FALSE(files_.file.committed);
+  EXPECT_TRUE(files_.released);
+  EXPECT_EQ(terminal_.frames.size(), 2u);
+  EXPECT_EQ(LastFigure(), " 42% records processed");
+}
+
+TEST_F(ConvertRecordsOnScreenTest, QuitWhileALargeTableIsCountedCreatesNothing) {
+  terminal_.QuitAtPresent(1);  // "Working..."
+  const Conversion conversion = Convert(CountedTable(32'768 + 50, 50), FieldMap{0, 4});
+  EXPECT_TRUE(conversion.stopped);
+  EXPECT_EQ(conversion.outcome, Conversion::Outcome::kFailed);
+  EXPECT_EQ(files_.creates, 0);
+  EXPECT_EQ(terminal_.frames.size(), 1u);
+}
+
 TEST_F(ConvertRecordsOnScreenTest, MoreLiveRecordsThanAContactFileCanNumberWriteNothing) {
   const Conversion conversion = Convert(CountedTable(32'768 + 50, 50), FieldMap{0, 4});
   EXPECT_EQ(conversion.outcome, Conversion::Outcome::kTooLarge);

@@ -43,8 +43,10 @@ class StructureScreenTest : public ::testing::Test {
   void Show(const DbfBuilder& builder, const std::string& name = "C:\\DATA\\PEOPLE.DBF  ") {
     table_.file = std::make_unique<MemoryInputFile>(builder.Bytes());
     ASSERT_EQ(ReadHeader(table_), HeaderCheck::kAccepted);
-    ShowStructure(console_, StructureOf(table_), name,
-                  [this] { pages_.push_back(console_.screen.cells); });
+    ShowStructure(console_, StructureOf(table_), name, [this] {
+      pages_.push_back(console_.screen.cells);
+      return terminal::Flow::kGoOn;
+    });
   }
 
   const terminal::CellGrid& Screen() const { return console_.screen.cells; }

@@ -293,7 +293,7 @@ TEST_F(PosixTerminalTest, QOrControlCLeavesAtTheSizeNotice) {
     pty.Type("n");  // other keys stay ignored
     EXPECT_EQ(terminal->NextKey(50), std::nullopt);
     pty.Type(key);
-    EXPECT_THROW(terminal->NextKey(-1), SizeNoticeQuit) << int{key[0]};
+    EXPECT_EQ(terminal->NextKey(-1), KeyWait::Quit()) << int{key[0]};
   }
 }
 
@@ -316,7 +316,10 @@ TEST_F(PosixTerminalTest, QAtTheSizeNoticeEndsATaskThatOnlyDraws) {
   pty.Resize(70, 20);
   ::raise(SIGWINCH);
   ASSERT_TRUE(type("q"));
-  EXPECT_THROW(terminal->Present(Blank(), Cursor{}), SizeNoticeQuit);
+  EXPECT_EQ(terminal->Present(Blank(), Cursor{}), Flow::kQuit);
+  // Every later call says so too, whatever comes in between.
+  EXPECT_EQ(terminal->NextKey(0), KeyWait::Quit());
+  EXPECT_EQ(terminal->Present(Blank(), Cursor{}), Flow::kQuit);
 }
 
 TEST_F(PosixTerminalTest, WindowChangeOfSizeRedrawsEverything) {
@@ -372,7 +375,7 @@ TEST_F(PosixTerminalTest, StopAndContinue) {
     terminal->Present(cells, Cursor{});
     for (;;) {
       terminal->Present(cells, Cursor{});
-      const auto key = terminal->NextKey(-1);
+      const auto key = terminal->NextKey(-1).key;
       if (key && key->character == 'q') break;
     }
     terminal.reset();
@@ -422,7 +425,7 @@ TEST_F(PosixTerminalTest, KeyboardFlagsStayBalancedOverStopsAndContinues) {
     cells[0].character = 'S';
     for (;;) {
       terminal->Present(cells, Cursor{});
-      const auto key = terminal->NextKey(-1);
+      const auto key = terminal->NextKey(-1).key;
       if (key && key->character == 'q') break;
     }
     terminal.reset();
