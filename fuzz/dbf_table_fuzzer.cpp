@@ -162,6 +162,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Require(conversion.live_records > kMostContacts,
               "a table is too large only with more live records than a contact file numbers");
       break;
+    case contact::Conversion::Outcome::kStopped:
+      // Nothing here quits at the size notice, so nothing asks the run to stop.
+      Require(false, "a run stops only when its observer asks it to");
+      break;
   }
   return 0;
 }

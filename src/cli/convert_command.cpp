@@ -113,6 +113,9 @@ platform::Result<std::string> Convert(Job& job, platform::FileSystem& files,
       return Problem(conversion.failure);
     case contact::Conversion::Outcome::kTooLarge:
       break;
+    case contact::Conversion::Outcome::kStopped:
+      // A silent observer never asks to stop; were it to, the file is not written.
+      return Problem("the conversion of " + job.argument + " was stopped");
   }
   return Problem(contact::TooLargeText(job.argument) + "; " +
                  std::string(contact::kTooLargeConsequence));

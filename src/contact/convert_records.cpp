@@ -111,8 +111,7 @@ Conversion Failed(Conversion conversion, std::string_view what, const platform::
 }
 
 Conversion Stopped(Conversion conversion) {
-  conversion.outcome = Conversion::Outcome::kFailed;
-  conversion.stopped = true;
+  conversion.outcome = Conversion::Outcome::kStopped;
   return conversion;
 }
 

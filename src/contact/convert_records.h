@@ -16,6 +16,7 @@ struct Conversion {
     kFailed,     // creating or writing it, or reading the table, failed: failure says what
                  // and why, and no contact file is left
     kTooLarge,   // more live records than a contact file can number; nothing written
+    kStopped,    // the observer asked the run to stop; no contact file is left
   };
   Outcome outcome = Outcome::kConverted;
   std::int16_t RecordsTransferred = 0;
@@ -23,8 +24,6 @@ struct Conversion {
   std::int32_t records_announced = 0;  // the header's record count
   std::int32_t records_held = 0;       // the records the file really holds (whole or cut)
   std::int32_t live_records = 0;       // counted before writing, up to one past what fits
-  // The observer asked the run to stop (outcome kFailed, no failure): no contact file is left.
-  bool stopped = false;
 };
 
 // Whoever watches a run is told each step as it comes; each is a no-op unless overridden, so

@@ -62,8 +62,9 @@ terminal::Flow ShowTotals(console::Console& console, const contact::Conversion& 
 terminal::Flow ShowConversionProblem(console::Console& console,
                                      const contact::Conversion& conversion,
                                      const std::string& TableName) {
-  if (conversion.stopped) return terminal::Flow::kQuit;
   switch (conversion.outcome) {
+    case contact::Conversion::Outcome::kStopped:
+      return terminal::Flow::kQuit;
     case contact::Conversion::Outcome::kConverted:
       return terminal::Flow::kGoOn;
     case contact::Conversion::Outcome::kFailed:

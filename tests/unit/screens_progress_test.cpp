@@ -335,8 +335,7 @@ TEST_F(ConvertRecordsOnScreenTest, QuitAtTheSizeNoticeStopsTheRunAndKeepsNothing
   for (int i = 0; i < 60; ++i) builder.Record({"N" + std::to_string(i)});
   terminal_.QuitAtPresent(2);  // the frame after the first 25 records
   const Conversion conversion = Convert(builder.Bytes(), FieldMap{0, 4});
-  EXPECT_EQ(conversion.outcome, Conversion::Outcome::kFailed);
-  EXPECT_TRUE(conversion.stopped);
+  EXPECT_EQ(conversion.outcome, Conversion::Outcome::kStopped);
   EXPECT_EQ(conversion.failure, "");
   EXPECT_EQ(conversion.RecordsTransferred, 0);
   EXPECT_EQ(files_.file.writes, 25);  // nothing was written after the quit
@@ -349,8 +348,7 @@ TEST_F(ConvertRecordsOnScreenTest, QuitAtTheSizeNoticeStopsTheRunAndKeepsNothing
 TEST_F(ConvertRecordsOnScreenTest, QuitWhileALargeTableIsCountedCreatesNothing) {
   terminal_.QuitAtPresent(1);  // "Working..."
   const Conversion conversion = Convert(CountedTable(32'768 + 50, 50), FieldMap{0, 4});
-  EXPECT_TRUE(conversion.stopped);
-  EXPECT_EQ(conversion.outcome, Conversion::Outcome::kFailed);
+  EXPECT_EQ(conversion.outcome, Conversion::Outcome::kStopped);
   EXPECT_EQ(files_.creates, 0);
   EXPECT_EQ(terminal_.frames.size(), 1u);
 }
