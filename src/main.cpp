@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ int AnswerWithoutScreen(const cli::ParsedArguments& parsed) {
   return 1;
 }
 
-int RunScreens(const std::string& directory) {
+int RunScreens(const std::string& directory, const std::optional<std::string>& encoding) {
   platform::PrepareProcess();
   const terminal::TerminalSettings settings = terminal::ReadTerminalSettings();
   if (!directory.empty()) {
@@ -64,6 +65,7 @@ int RunScreens(const std::string& directory) {
     auto files = platform::MakePosixFileSystem(settings.utf8);
     auto printer = platform::MakeFirstPrinter();
     app::Program program(*terminal, *files, *printer, app::DefaultSettings());
+    program.encoding.name = encoding;
     if (app::RunMainFlow(program) == app::Ending::kBanner) return 0;
     terminal.reset();  // gives the terminal back before the message
     Complain("the terminal is smaller than " + std::to_string(terminal::kScreenColumns) + " x " +
@@ -97,7 +99,7 @@ int main(int argc, char** argv) {
     }
     const cli::ParsedArguments parsed = cli::ParseArguments(arguments);
     if (!parsed || parsed->action != cli::Action::kRun) return AnswerWithoutScreen(parsed);
-    return RunScreens(parsed->directory);
+    return RunScreens(parsed->directory, parsed->encoding);
   } catch (const std::exception& failure) {
     Complain(failure.what());
     return 1;

@@ -73,6 +73,9 @@ terminal::Flow RunCycle(Program& program) {
     case dbf::OpenedTable::Outcome::kRefused:
       return screens::ShowRejection(console, program.print, selection.TableName);
   }
+  table.code_page = dbf::RecodingFrom(
+      dbf::DeclareCodePage(program.files, selection.TableFile, table.header.language_driver),
+      program.encoding);
   if (screens::ShowStructure(console, dbf::StructureOf(table), selection.TableName, [&program] {
         return screens::PrintScreen(program.console, program.print);
       }) == kLeave) {

@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "console/console.h"
 #include "contact/field_map.h"
+#include "dbf/code_page.h"
 #include "dbf/dbf_table.h"
 #include "dbf/table_names.h"
 #include "platform/file_system.h"
@@ -25,6 +26,7 @@ struct Program {
   dbf::Selection selection;
   dbf::Table table;
   contact::FieldMap field_map;
+  dbf::Encoding encoding;  // the code page of every table's text, or as each declares
 };
 
 enum class Ending {

@@ -1,10 +1,12 @@
 #include "cli/arguments.h"
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "dbf/code_page.h"
 
 namespace tabvert::cli {
 namespace {
@@ -17,17 +19,21 @@ struct OptionText {
 // Synopsis lines and options are lists, so that a command added later is one more row.
 constexpr std::array kSynopsis = {
     "tabvert [DIRECTORY]",
+    "tabvert --encoding NAME [DIRECTORY]",
     "tabvert --help | --version",
 };
 
 constexpr std::array kOptionTexts = {
     OptionText{"-h, --help", "show this text and exit"},
     OptionText{"-V, --version", "show the version and exit"},
+    OptionText{"--encoding NAME", "read every table's text in code page NAME (as iconv"},
+    OptionText{"", "names it), not in the one it declares; none: as stored"},
 };
 
 constexpr std::array kLongOptions = {
     option{"help", no_argument, nullptr, 'h'},
     option{"version", no_argument, nullptr, 'V'},
+    option{"encoding", required_argument, nullptr, 'e'},
     option{nullptr, 0, nullptr, 0},
 };
 
@@ -36,13 +42,21 @@ constexpr std::array kLongOptions = {
 ParsedArguments ParseArguments(std::span<const std::string> arguments) {
   std::vector<std::string> named = {"tabvert"};
   named.insert(named.end(), arguments.begin(), arguments.end());
-  OptionParser parser(std::move(named), ":hV", kLongOptions.data());
+  OptionParser parser(std::move(named), ":hVe:", kLongOptions.data());
+  std::optional<std::string> encoding;
   for (int found = parser.Next(); found != -1; found = parser.Next()) {
     switch (found) {
+      case 'e':
+        if (!dbf::IsKnownEncoding(parser.Argument())) {
+          return platform::Error{
+              0, std::string("--encoding: unknown code page '") + parser.Argument() + "'", {}};
+        }
+        encoding = parser.Argument();
+        break;
       case 'h':
-        return Invocation{Action::kHelp, {}};
+        return Invocation{Action::kHelp, {}, {}};
       case 'V':
-        return Invocation{Action::kVersion, {}};
+        return Invocation{Action::kVersion, {}, {}};
       default:
         return platform::Error{0, parser.Problem(), {}};
     }
@@ -53,6 +67,7 @@ ParsedArguments ParseArguments(std::span<const std::string> arguments) {
   }
   Invocation invocation;
   if (!operands.empty()) invocation.directory = operands.front();
+  invocation.encoding = std::move(encoding);
   return invocation;
 }
 
@@ -93,6 +108,7 @@ std::string UsageText() {
       "  tabvert convert --map 3,4,0,5 CONTACTS.DBF   convert with one KRV field number per\n"
       "                                               dBASE field (or NAME=NUMBER,... or @FILE)\n"
       "  tabvert show CONTACTS.DBF                    the structure as text\n"
+      "  tabvert convert --encoding CP1250 ...        convert and show take --encoding too\n"
       "  tabvert dump --csv CONTACTS.KRV              the contact records as CSV\n"
       "\nSee tabvert(1) for the screens, the keys, printing and the commands.\n";
   return text;

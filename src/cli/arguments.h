@@ -3,6 +3,7 @@
 // a test table; main() only acts on the result.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ enum class Action {
 struct Invocation {
   Action action = Action::kRun;
   std::string directory;  // empty: start where the program was started
+  // --encoding: the code page of every table's text, for the whole run; none: as each declares.
+  std::optional<std::string> encoding;
 };
 
 // What was asked for, or why the arguments cannot be understood: the error's reason is one line

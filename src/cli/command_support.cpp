@@ -17,8 +17,10 @@ int UsageError(std::FILE* err, std::string_view message, std::string_view synops
   return 2;
 }
 
-int PrintUsage(std::FILE* out, std::FILE* err, std::string_view synopsis) {
+int PrintUsage(std::FILE* out, std::FILE* err, std::string_view synopsis,
+               std::string_view options) {
   std::fprintf(out, "usage: %.*s\n", static_cast<int>(synopsis.size()), synopsis.data());
+  std::fprintf(out, "%.*s", static_cast<int>(options.size()), options.data());
   return Flushed(out, err) ? 0 : 1;
 }
 
@@ -34,12 +36,22 @@ platform::Error Problem(std::string message) {
   return platform::Error{0, std::move(message), {}};
 }
 
-platform::Result<NamedTable> OpenTable(platform::FileSystem& files, const std::string& argument) {
+platform::Result<dbf::Encoding> EncodingOption(const std::string& name) {
+  if (!dbf::IsKnownEncoding(name)) return Problem("--encoding: unknown code page '" + name + "'");
+  return dbf::Encoding{name};
+}
+
+platform::Result<NamedTable> OpenTable(platform::FileSystem& files, const std::string& argument,
+                                       const dbf::Encoding& encoding) {
   NamedTable named{dbf::SelectionForPath(files, argument), {}};
   dbf::OpenedTable opened = dbf::OpenTable(files, named.selection.TableFile, argument);
   switch (opened.outcome) {
     case dbf::OpenedTable::Outcome::kAccepted:
       named.table = std::move(opened.table);
+      named.table.code_page =
+          dbf::RecodingFrom(dbf::DeclareCodePage(files, named.selection.TableFile,
+                                                 named.table.header.language_driver),
+                            encoding);
       return named;
     case dbf::OpenedTable::Outcome::kCannotOpen:
       return Failed("cannot open " + argument, opened.error);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "dbf/code_page.h"
 #include "dbf/dbf_table.h"
 #include "dbf/table_names.h"
 #include "platform/file_system.h"
@@ -24,8 +25,14 @@ inline constexpr std::string_view kDumpSynopsis = "tabvert dump [--csv] FILE.KRV
 // "tabvert: " and the message on err, then the command's synopsis; returns 2.
 int UsageError(std::FILE* err, std::string_view message, std::string_view synopsis);
 
-// The synopsis on out, for --help; returns the exit status.
-int PrintUsage(std::FILE* out, std::FILE* err, std::string_view synopsis);
+// The synopsis on out, for --help, and the lines that tell the options; returns the exit status.
+int PrintUsage(std::FILE* out, std::FILE* err, std::string_view synopsis,
+               std::string_view options = {});
+
+// The --encoding option as a command's --help tells it.
+inline constexpr std::string_view kEncodingHelp =
+    "  --encoding NAME  read the text in code page NAME (as iconv names it), not in the one\n"
+    "                   the table declares; none keeps the bytes as they are\n";
 
 // The operands as table names: a usage error for none, or for "-" (tables are files).
 std::optional<std::string> TablesProblem(const std::vector<std::string>& tables);
@@ -50,9 +57,14 @@ struct NamedTable {
   dbf::Table table;
 };
 
-// Names the table as choosing it from its directory would, opens it and reads its header; the
-// failure says why when it is not a table that can be used.
-platform::Result<NamedTable> OpenTable(platform::FileSystem& files, const std::string& argument);
+// Names the table as choosing it from its directory would, opens it, reads its header and
+// settles the code page its text is read in; the failure says why when it is not a table that
+// can be used.
+platform::Result<NamedTable> OpenTable(platform::FileSystem& files, const std::string& argument,
+                                       const dbf::Encoding& encoding = {});
+
+// The --encoding option's value, or the usage problem of a name it does not take.
+platform::Result<dbf::Encoding> EncodingOption(const std::string& name);
 
 // "tabvert: " and the message on err.
 void Complain(std::FILE* err, std::string_view message);

@@ -94,8 +94,9 @@ std::vector<platform::Error> RemoveCompanions(platform::FileSystem& files,
 }
 
 // Converts one accepted table; the line that says what was done, or why it was not.
+// Characters the contact file cannot hold are told on err.
 platform::Result<std::string> Convert(Job& job, platform::FileSystem& files,
-                                      const std::string& output, bool force) {
+                                      const std::string& output, bool force, std::FILE* err) {
   TABVERT_TRY_VOID(OutputIsClear(files, job, output, force));
   contact::ConversionObserver silent;
   const contact::Conversion conversion = contact::ConvertRecords(
@@ -107,6 +108,11 @@ platform::Result<std::string> Convert(Job& job, platform::FileSystem& files,
                          std::to_string(conversion.RecordsTransferred) + " records transferred";
       const std::string note = contact::ShortTableNote(conversion);
       if (!note.empty()) line += ". " + note;
+      if (conversion.characters_replaced > 0) {
+        // Told beside the line, so that what stdout says of a run stays the same.
+        Complain(err, job.argument + ": " + std::to_string(conversion.characters_replaced) +
+                          " characters without a code page 437 form");
+      }
       return line;
     }
     case contact::Conversion::Outcome::kFailed:
@@ -148,16 +154,15 @@ platform::Result<MapRequest> CheckArguments(const std::vector<std::string>& tabl
 int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& files,
                std::FILE* out, std::FILE* err) {
   static const option kOptions[] = {
-      {"force", no_argument, nullptr, 'f'},
-      {"output", required_argument, nullptr, 'o'},
-      {"map", required_argument, nullptr, 'm'},
-      {"help", no_argument, nullptr, 'h'},
-      {nullptr, 0, nullptr, 0},
+      {"force", no_argument, nullptr, 'f'},     {"output", required_argument, nullptr, 'o'},
+      {"map", required_argument, nullptr, 'm'}, {"encoding", required_argument, nullptr, 'e'},
+      {"help", no_argument, nullptr, 'h'},      {nullptr, 0, nullptr, 0},
   };
-  OptionParser parser(arguments, ":fo:m:h", kOptions);
+  OptionParser parser(arguments, ":fo:m:e:h", kOptions);
   bool force = false;
   std::optional<std::string> output;
   std::optional<std::string> map_argument;
+  dbf::Encoding encoding;
   for (int option = parser.Next(); option != -1; option = parser.Next()) {
     switch (option) {
       case 'f':
@@ -169,8 +174,14 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
       case 'm':
         map_argument = parser.Argument();
         break;
+      case 'e': {
+        platform::Result<dbf::Encoding> chosen = EncodingOption(parser.Argument());
+        if (!chosen) return UsageError(err, chosen.error().reason, kConvertSynopsis);
+        encoding = std::move(chosen).value();
+        break;
+      }
       case 'h':
-        return PrintUsage(out, err, kConvertSynopsis);
+        return PrintUsage(out, err, kConvertSynopsis, kEncodingHelp);
       default:
         return UsageError(err, parser.Problem(), kConvertSynopsis);
     }
@@ -193,7 +204,7 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
   for (std::size_t i = 0; i < tables.size(); ++i) {
     Job& job = jobs[i];
     job.argument = tables[i];
-    platform::Result<NamedTable> opened = OpenTable(files, job.argument);
+    platform::Result<NamedTable> opened = OpenTable(files, job.argument, encoding);
     if (!opened) {
       report(opened.error());
       continue;
@@ -219,7 +230,7 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
   for (Job& job : jobs) {
     if (!job.accepted) continue;
     const std::string& target = output ? *output : job.selection.OutputName;
-    const platform::Result<std::string> converted = Convert(job, files, target, force);
+    const platform::Result<std::string> converted = Convert(job, files, target, force, err);
     if (converted) {
       std::fprintf(out, "%s\n", format::EscapeControls(*converted).c_str());
       if (force) {

@@ -66,11 +66,21 @@ platform::Result<void> Show(const std::string& argument, platform::FileSystem& f
 
 int RunShow(const std::vector<std::string>& arguments, platform::FileSystem& files, std::FILE* out,
             std::FILE* err) {
-  static const option kOptions[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
-  OptionParser parser(arguments, ":h", kOptions);
+  static const option kOptions[] = {{"encoding", required_argument, nullptr, 'e'},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {nullptr, 0, nullptr, 0}};
+  OptionParser parser(arguments, ":e:h", kOptions);
   for (int option = parser.Next(); option != -1; option = parser.Next()) {
+    if (option == 'e') {
+      // The structure shows field names as stored; the name is still checked, as convert does.
+      if (const platform::Result<dbf::Encoding> chosen = EncodingOption(parser.Argument());
+          !chosen) {
+        return UsageError(err, chosen.error().reason, kShowSynopsis);
+      }
+      continue;
+    }
     if (option != 'h') return UsageError(err, parser.Problem(), kShowSynopsis);
-    return PrintUsage(out, err, kShowSynopsis);
+    return PrintUsage(out, err, kShowSynopsis, kEncodingHelp);
   }
   const std::vector<std::string> tables = parser.Operands();
   if (const auto problem = TablesProblem(tables)) return UsageError(err, *problem, kShowSynopsis);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "contact/contact_record.h"
 #include "dbf/decode_field.h"
 #include "format/text.h"
+#include "platform/text_recoder.h"
 
 namespace tabvert::contact {
 namespace {
@@ -142,6 +144,15 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
   const auto records = static_cast<std::int32_t>(
       std::max<std::int64_t>(0, std::min<std::int64_t>(held, header.record_count)));
 
+  // Text in a code page other than the contact file's is recoded before it is trimmed and
+  // stored, so that widths and cuts are those of the text the contact file holds.
+  std::optional<platform::TextRecoder> recoder;
+  if (!table.code_page.empty()) {
+    platform::Result<platform::TextRecoder> opened = platform::TextRecoder::Open(table.code_page);
+    if (!opened) return ReadFailed(conversion, table, opened.error());
+    recoder.emplace(std::move(opened).value());
+  }
+
   std::vector<std::uint8_t> text(record_length);
   const std::vector<FieldSlice> slices = SliceFields(table, map, record_length);
   // Without fields nothing is written, so only a table with fields can hold too many contacts.
@@ -178,6 +189,7 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
 
   const std::string_view record_text(reinterpret_cast<const char*>(text.data()), text.size());
   std::string decoded;
+  std::string recoded;
   for (std::int32_t n = 0; n < records; ++n) {
     if (platform::Result<void> record_read = ReadRecord(input, text); !record_read) {
       return ReadFailed(conversion, table, record_read.error());
@@ -191,12 +203,17 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
       for (std::size_t f = 0; f < slices.size(); ++f) {
         const FieldSlice& slice = slices[f];
         // Every slice lies within the record text: SliceFields cut it to fit.
-        const std::string_view value =
-            slice.target == 0
-                ? std::string_view()
-                : format::TrimBlanks(dbf::DecodeField(
-                      std::string_view(record_text.data() + slice.offset, slice.length), slice.type,
-                      decoded));
+        std::string_view value;
+        if (slice.target != 0) {
+          std::string_view field(record_text.data() + slice.offset, slice.length);
+          if (recoder && slice.type == 'C') {
+            recoded.clear();
+            conversion.characters_replaced +=
+                static_cast<std::int32_t>(recoder->Recode(field, recoded));
+            field = recoded;
+          }
+          value = format::TrimBlanks(dbf::DecodeField(field, slice.type, decoded));
+        }
         const platform::Result<StoreResult> stored =
             StoreField(record, value, slice.target, f + 1 == slices.size(), *contact_file);
         if (!stored) return Failed(conversion, "Cannot write " + OutputName, stored.error());

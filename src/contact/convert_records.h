@@ -24,6 +24,9 @@ struct Conversion {
   std::int32_t records_announced = 0;  // the header's record count
   std::int32_t records_held = 0;       // the records the file really holds (whole or cut)
   std::int32_t live_records = 0;       // counted before writing, up to one past what fits
+  // Characters of the table's code page that code page 437 lacks, stored in a plain form or
+  // as '?'.
+  std::int32_t characters_replaced = 0;
 };
 
 // Whoever watches a run is told each step as it comes; each is a no-op unless overridden, so

@@ -32,6 +32,7 @@ DbfHeader DecodeHeader(std::span<const std::uint8_t, kBlockSize> bytes) {
   header.record_count = static_cast<std::int32_t>(LittleEndian32(bytes, 4));
   header.header_length = static_cast<std::int16_t>(LittleEndian16(bytes, 8));
   header.record_length = LittleEndian16(bytes, 10);
+  header.language_driver = bytes[29];
   return header;
 }
 

@@ -19,6 +19,7 @@ struct DbfHeader {
   std::int32_t record_count = 0;
   std::int16_t header_length = 0;
   std::uint16_t record_length = 0;
+  std::uint8_t language_driver = 0;  // the code page the table declares, by number
 };
 
 struct DbfFieldDescriptor {
@@ -36,6 +37,8 @@ struct Table {
   std::int16_t FieldCount = 0;
   // Indexed from 1 to FieldCount; element 0 is unused.
   std::vector<DbfFieldDescriptor> FieldDescriptors;
+  // The code page the text is recoded from, as iconv names it; empty keeps the bytes.
+  std::string code_page;
 };
 
 enum class HeaderCheck {

@@ -64,10 +64,12 @@ class ConvertRecordsTest : public ::testing::Test {
     table_.file = std::move(input);
     table_.name = "C:\\DATA\\T.DBF";
     EXPECT_EQ(dbf::ReadHeader(table_), dbf::HeaderCheck::kAccepted);
+    table_.code_page = code_page_;
     return ConvertRecords(table_, map, files_, kOutputName, platform::Replacing::kNothing,
                           observer_);
   }
 
+  std::string code_page_;  // what the table's text is recoded from; empty: as stored
   dbf::Table table_;
   MemoryContactFiles files_;
   RecordingObserver observer_;
@@ -117,6 +119,30 @@ TEST_F(ConvertRecordsTest, LiveRecordsBecomeDenselyNumberedContactsWithTheirMapp
   EXPECT_EQ(second.Text(131, 25), Padded("0", 25));
   EXPECT_EQ(second.Text(186, 2), "  ");
   EXPECT_EQ(second.Integer(234, 2), 9999);
+}
+
+TEST_F(ConvertRecordsTest, TextIsRecodedBeforeItIsTrimmedAndCutAndOnlyTextIs) {
+  DbfBuilder builder;
+  builder.Field("NAME", 'C', 12).Field("STATE", 'C', 4).Field("CAT", 'N', 4);
+  // Two-byte letters fill STATE: cut to the 2 cells of the state before recoding, only the
+  // first would remain, as its two UTF-8 bytes.
+  builder.Record({"  Caf\xC3\xA9  ", "\xC3\xA9\xC3\xA9", "12"})
+      .Record({"\xC5\x99\xE6\xB5\x8B", "ab", "7"})
+      .Record({"\xC5\x99\xC5\x99", "", ""}, true);
+  code_page_ = "UTF-8";
+  const Conversion conversion = Convert(builder.Bytes(), FieldMap{0, 4, 11, 2});
+
+  ASSERT_EQ(conversion.outcome, Conversion::Outcome::kConverted);
+  ASSERT_EQ(conversion.RecordsTransferred, 2);
+  const Contact first = ContactAt(files_.file.bytes, 0);
+  EXPECT_EQ(first.Text(16, 30), Padded("Caf\x82", 30));
+  EXPECT_EQ(first.Text(186, 2), "\x82\x82");
+  EXPECT_EQ(first.Integer(2, 2), 12);
+  const Contact second = ContactAt(files_.file.bytes, 1);
+  EXPECT_EQ(second.Text(16, 30), Padded("r?", 30));  // r caron's plain form, a CJK character
+  EXPECT_EQ(second.Integer(2, 2), 7);
+  // The deleted record's letters are not counted: they went nowhere.
+  EXPECT_EQ(conversion.characters_replaced, 2);
 }
 
 TEST_F(ConvertRecordsTest, TwoFieldsOnOneTargetAppendOrReplaceInEveryRecord) {

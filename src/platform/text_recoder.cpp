@@ -1,0 +1,75 @@
+#include "platform/text_recoder.h"
+
+#include <iconv.h>
+#include <locale.h>
+
+#include <cerrno>
+
+namespace tabvert::platform {
+namespace {
+
+iconv_t Handle(void* descriptor) {
+  return static_cast<iconv_t>(descriptor);
+}
+
+}  // namespace
+
+void TextRecoder::Closer::operator()(void* descriptor) const {
+  iconv_close(Handle(descriptor));
+}
+
+void TextRecoder::LocaleFreer::operator()(void* locale) const {
+  freelocale(static_cast<locale_t>(locale));
+}
+
+Result<TextRecoder> TextRecoder::Open(const std::string& from) {
+  // The C library's transliteration gives the plain forms, and '?' where there is none.
+  // An empty name would be the locale's own code page to iconv: no name is no code page.
+  if (from.empty()) return Error{0, "no code page named", {}};
+  iconv_t descriptor = iconv_open("CP437//TRANSLIT", from.c_str());
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv's own failure value
+  if (descriptor == reinterpret_cast<iconv_t>(-1)) {
+    const int code = errno;
+    return Error{code, "unknown code page '" + from + "'", {}};
+  }
+  locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  return TextRecoder(descriptor, locale);
+}
+
+std::size_t TextRecoder::Recode(std::string_view text, std::string& out) {
+  iconv_t descriptor = Handle(descriptor_.get());
+  // Only this thread's locale changes, and only while the text is recoded.
+  const locale_t previous = locale_ ? uselocale(static_cast<locale_t>(locale_.get())) : nullptr;
+  iconv(descriptor, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
+  std::size_t inexact = 0;
+  // iconv's interface takes a non-const input pointer but never writes through it.
+  char* in = const_cast<char*>(text.data());  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  std::size_t in_left = text.size();
+  // A call cut short for room loses its count of inexact characters, so the room is ample:
+  // a plain form is at most a few characters for each input byte.
+  std::string chunk(text.size() * 4 + 16, '\0');
+  while (in_left > 0) {
+    char* next = chunk.data();
+    std::size_t room = chunk.size();
+    const std::size_t done = iconv(descriptor, &in, &in_left, &next, &room);
+    out.append(chunk.data(), static_cast<std::size_t>(next - chunk.data()));
+    if (done != static_cast<std::size_t>(-1)) {
+      inexact += done;  // the characters given in a plain form or as '?'
+      continue;
+    }
+    if (errno == E2BIG) {
+      chunk.resize(chunk.size() * 2);
+      continue;
+    }
+    // Not a character of the code page, or one cut short at the end: one '?' for its byte.
+    out.push_back('?');
+    ++inexact;
+    ++in;
+    --in_left;
+    iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+  }
+  if (previous != nullptr) uselocale(previous);
+  return inexact;
+}
+
+}  // namespace tabvert::platform
