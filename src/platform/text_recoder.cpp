@@ -47,7 +47,8 @@ std::size_t TextRecoder::Recode(std::string_view text, std::string& out) {
   std::size_t in_left = text.size();
   // A call cut short for room loses its count of inexact characters, so the room is ample:
   // a plain form is at most a few characters for each input byte.
-  std::string chunk(text.size() * 4 + 16, '\0');
+  std::string& chunk = buffer_;  // kept from value to value: recoding allocates once
+  if (chunk.size() < text.size() * 4 + 16) chunk.resize(text.size() * 4 + 16);
   while (in_left > 0) {
     char* next = chunk.data();
     std::size_t room = chunk.size();
@@ -61,9 +62,11 @@ std::size_t TextRecoder::Recode(std::string_view text, std::string& out) {
       chunk.resize(chunk.size() * 2);
       continue;
     }
-    // Not a character of the code page, or one cut short at the end: one '?' for its byte.
+    // A character cut short at the end of the value is one '?', as is each byte that is no
+    // character of the code page.
     out.push_back('?');
     ++inexact;
+    if (errno == EINVAL) break;
     ++in;
     --in_left;
     iconv(descriptor, nullptr, nullptr, nullptr, nullptr);

@@ -33,6 +33,7 @@ class TextRecoder {
   // The plain forms come from a locale's tables: a UTF-8 one of the recoder's own, whatever
   // the process's locale, or none where the host has none.
   std::unique_ptr<void, LocaleFreer> locale_;
+  std::string buffer_;
 };
 
 }  // namespace tabvert::platform

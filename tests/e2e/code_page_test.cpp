@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "support/corpus.h"
+#include "support/dbf_builder.h"
 #include "support/generated_tables.h"
+#include "table_screens.h"
 #include "tabvert_run.h"
 #include "temp_dir.h"
 
@@ -160,6 +162,39 @@ TEST(GdalCodePageTest, TheCpgFileBesideATableSaysWhatItsTextIsIn) {
         RunInDirectory(directory.File("gdal"), {"convert", "--map", "NAME=4", "names.dbf"});
     ASSERT_EQ(finished.status, 0) << Describe(finished);
     const auto contacts = ReadFile(directory.File("gdal/names.KRV"));
+    ASSERT_TRUE(contacts.has_value());
+    EXPECT_EQ(CompanyOf(*contacts, 0), c.company);
+  }
+}
+
+// The full-screen program reads a table as the commands do: in the code page its .CPG file
+// names, or in the one --encoding gives for the whole run.
+TEST(ScreenCodePageTest, TheProgramReadsTheDeclaredCodePageOrTheOneItWasGiven) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string company;
+  } cases[] = {
+      {{}, "Caf\x82 r"},
+      {{"--encoding", "none"}, "Caf\xC3\xA9 \xC5\x99"},
+      {{"--encoding", "ISO-8859-1"}, "CafA(C) \x8F?"},  // the bytes as Latin-1: A tilde, (C)
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? "as declared" : c.arguments.back());
+    TempDir directory;
+    testing::DbfBuilder table;
+    table.Field("NAME", 'C', 12).Record({"Caf\xC3\xA9 \xC5\x99"});
+    testing::WriteTable(directory.File("CLIENTS.DBF"), table);
+    WriteFile(directory.File("clients.cpg"), "UTF-8\n");
+
+    auto session = StartTabvert(directory, Terminal{}, {}, c.arguments);
+    ASSERT_TRUE(WalkToTheMapping(*session, 1));
+    ASSERT_TRUE(session->WaitForText(24, "    Enter NUMBER")) << session->Dump();
+    session->Type("4<Enter>");
+    ASSERT_TRUE(session->WaitForText(24, "Press <Enter> to Continue")) << session->Dump();
+    ASSERT_TRUE(RunSteps(*session,
+                         {{"<Enter>", ClosingQuestionScreen()}, {"n", ExitBannerScreen()}}, false));
+    EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+    const auto contacts = ReadFile(directory.File("CLIENTS.KRV"));
     ASSERT_TRUE(contacts.has_value());
     EXPECT_EQ(CompanyOf(*contacts, 0), c.company);
   }

@@ -2,6 +2,7 @@
 // errors with the argument they name.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,8 +74,35 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownAfterADirectory", {"data", "-q"}, "unknown option '-q'"},
         ErrorCase{"ValueForAnOptionWithout", {"--help=yes"}, "option '--help' takes no value"},
         ErrorCase{"SurplusArgument", {"one", "two"}, "unexpected argument 'two'"},
-        ErrorCase{"SurplusAfterDashDash", {"one", "--", "-two"}, "unexpected argument '-two'"}),
+        ErrorCase{"SurplusAfterDashDash", {"one", "--", "-two"}, "unexpected argument '-two'"},
+        ErrorCase{"UnknownEncoding",
+                  {"--encoding", "NO-SUCH-PAGE", "data"},
+                  "--encoding: unknown code page 'NO-SUCH-PAGE'"},
+        ErrorCase{"EncodingWithoutAName", {"--encoding"}, "option '--encoding' needs an argument"}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
+
+// The code page every table of the run is read in, beside a directory or without one; none
+// given: each table's own.
+TEST(ParseArgumentsEncodingTest, TheEncodingIsKeptForTheRun) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::optional<std::string> encoding;
+    std::string directory;
+  } cases[] = {
+      {{"--encoding", "CP1250", "data"}, "CP1250", "data"},
+      {{"data", "--encoding=UTF-8"}, "UTF-8", "data"},
+      {{"--encoding", "none"}, "none", ""},
+      {{"data"}, std::nullopt, "data"},
+  };
+  for (const auto& c : cases) {
+    const ParsedArguments parsed = ParseArguments(c.arguments);
+    ASSERT_TRUE(parsed.has_value()) << parsed.error().reason;
+    EXPECT_EQ(parsed->action, Action::kRun);
+    EXPECT_EQ(parsed->encoding, c.encoding);
+    EXPECT_EQ(parsed->directory, c.directory);
+  }
+  EXPECT_NE(UsageText().find("tabvert --encoding NAME [DIRECTORY]\n"), std::string::npos);
+}
 
 // getopt keeps its state between calls: a second parse must not start where the first ended.
 TEST(ParseArgumentsStateTest, EachCallStartsAfresh) {

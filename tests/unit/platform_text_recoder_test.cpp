@@ -34,8 +34,9 @@ TEST(TextRecoderTest, RecodesToCodePage437AndCountsWhatDidNotGoOverExactly) {
       {"UTF-8",
        "a\xFF"
        "b",
-       "a?b", 1},                     // no UTF-8 at all
-      {"UTF-8", "ab\xC3", "ab?", 1},  // a character cut short
+       "a?b", 1},                         // no UTF-8 at all
+      {"UTF-8", "ab\xC3", "ab?", 1},      // a character cut short
+      {"UTF-8", "ab\xE6\xB5", "ab?", 1},  // a longer one cut short
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.from) + ": " + c.text);
