@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::uint8_t kDbaseThree = 3;
 constexpr std::size_t kBlockSize = 32;
+constexpr std::uint8_t kTerminator = 0x0D;
 
 std::uint16_t LittleEndian16(std::span<const std::uint8_t> bytes, std::size_t offset) {
   return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
@@ -84,12 +85,16 @@ platform::Result<HeaderCheck> ReadHeader(Table& table) {
   }
 
   table.header = header;
-  table.FieldCount = field_count;
-  table.FieldDescriptors.assign(static_cast<std::size_t>(field_count) + 1, DbfFieldDescriptor{});
-  for (std::size_t i = 1; i <= static_cast<std::size_t>(field_count); ++i) {
-    table.FieldDescriptors[i] =
-        DecodeDescriptor(std::span<const std::uint8_t>(area).subspan((i - 1) * kBlockSize));
+  table.FieldDescriptors.assign(1, DbfFieldDescriptor{});
+  // The descriptors end at the terminator: what the header length covers after it is padding
+  // (or another layout's extra block), never a field.
+  for (std::size_t i = 0; i < static_cast<std::size_t>(field_count); ++i) {
+    const std::span<const std::uint8_t> slot =
+        std::span<const std::uint8_t>(area).subspan(i * kBlockSize);
+    if (slot[0] == kTerminator) break;
+    table.FieldDescriptors.push_back(DecodeDescriptor(slot));
   }
+  table.FieldCount = static_cast<std::int16_t>(table.FieldDescriptors.size() - 1);
   return HeaderCheck::kAccepted;
 }
 

@@ -220,8 +220,8 @@ TEST(ReadHeaderTest, KnowsSomeCorpusTablesByTheirDocumentedShape) {
       {"people.dbf", 3, "CD"},
       {"godbf_valid.dbf", 3, "LCDNF"},
       {"zero_fields.dbf", 0, ""},
-      // The header length covers a third block of padding after the two real descriptors.
-      {"padding_after_field_defns.dbf", 1, std::string("CC\0", 3)},
+      // The header length covers a block of padding after the terminator: not a field.
+      {"padding_after_field_defns.dbf", 1, "CC"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
