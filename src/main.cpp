@@ -45,7 +45,7 @@ int AnswerWithoutScreen(const cli::ParsedArguments& parsed) {
   return 1;
 }
 
-int RunScreens(const std::string& directory) {
+int RunScreens(const std::string& directory, bool any_version) {
   platform::PrepareProcess();
   const terminal::TerminalSettings settings = terminal::ReadTerminalSettings();
   if (!directory.empty()) {
@@ -64,6 +64,7 @@ int RunScreens(const std::string& directory) {
     auto files = platform::MakePosixFileSystem(settings.utf8);
     auto printer = platform::MakeFirstPrinter();
     app::Program program(*terminal, *files, *printer, app::DefaultSettings());
+    if (any_version) program.versions = dbf::Versions::kAll;
     if (app::RunMainFlow(program) == app::Ending::kBanner) return 0;
     terminal.reset();  // gives the terminal back before the message
     Complain("the terminal is smaller than " + std::to_string(terminal::kScreenColumns) + " x " +
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
     }
     const cli::ParsedArguments parsed = cli::ParseArguments(arguments);
     if (!parsed || parsed->action != cli::Action::kRun) return AnswerWithoutScreen(parsed);
-    return RunScreens(parsed->directory);
+    return RunScreens(parsed->directory, parsed->any_version);
   } catch (const std::exception& failure) {
     Complain(failure.what());
     return 1;

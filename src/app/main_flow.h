@@ -25,6 +25,9 @@ struct Program {
   dbf::Selection selection;
   dbf::Table table;
   contact::FieldMap field_map;
+  // The versions of table the screens take: version 3 unless the program was started to take
+  // them all.
+  dbf::Versions versions = dbf::Versions::kDbaseThree;
 };
 
 enum class Ending {

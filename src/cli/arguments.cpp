@@ -23,11 +23,13 @@ constexpr std::array kSynopsis = {
 constexpr std::array kOptionTexts = {
     OptionText{"-h, --help", "show this text and exit"},
     OptionText{"-V, --version", "show the version and exit"},
+    OptionText{"--any-version", "take dBASE III PLUS, IV, FoxPro and Visual FoxPro tables too"},
 };
 
 constexpr std::array kLongOptions = {
     option{"help", no_argument, nullptr, 'h'},
     option{"version", no_argument, nullptr, 'V'},
+    option{"any-version", no_argument, nullptr, 'A'},
     option{nullptr, 0, nullptr, 0},
 };
 
@@ -37,8 +39,12 @@ ParsedArguments ParseArguments(std::span<const std::string> arguments) {
   std::vector<std::string> named = {"tabvert"};
   named.insert(named.end(), arguments.begin(), arguments.end());
   OptionParser parser(std::move(named), ":hV", kLongOptions.data());
+  bool any_version = false;
   for (int found = parser.Next(); found != -1; found = parser.Next()) {
     switch (found) {
+      case 'A':
+        any_version = true;
+        break;
       case 'h':
         return Invocation{Action::kHelp, {}};
       case 'V':
@@ -53,6 +59,7 @@ ParsedArguments ParseArguments(std::span<const std::string> arguments) {
   }
   Invocation invocation;
   if (!operands.empty()) invocation.directory = operands.front();
+  invocation.any_version = any_version;
   return invocation;
 }
 
@@ -79,7 +86,8 @@ std::string UsageText() {
       "\n"
       "Converts dBASE III tables (.DBF) into KRV contact files, on a full-screen terminal of at\n"
       "least 80 x 25. DIRECTORY is where the program starts: Enter at its path prompt lists the\n"
-      "tables there, and paths typed at the prompt are taken from there.\n"
+      "tables there, and paths typed at the prompt are taken from there. The screens take\n"
+      "version-3 tables only, unless started with --any-version; the commands read them all.\n"
       "\n"
       "Options:\n";
   for (const OptionText& entry : kOptionTexts) {

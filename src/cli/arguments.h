@@ -19,7 +19,8 @@ enum class Action {
 
 struct Invocation {
   Action action = Action::kRun;
-  std::string directory;  // empty: start where the program was started
+  std::string directory;     // empty: start where the program was started
+  bool any_version = false;  // the screens take every version of table the commands read
 };
 
 // What was asked for, or why the arguments cannot be understood: the error's reason is one line
