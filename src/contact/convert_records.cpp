@@ -196,7 +196,7 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
                 ? std::string_view()
                 : format::TrimBlanks(dbf::DecodeField(
                       std::string_view(record_text.data() + slice.offset, slice.length), slice.type,
-                      decoded));
+                      table.dialect, decoded));
         const platform::Result<StoreResult> stored =
             StoreField(record, value, slice.target, f + 1 == slices.size(), *contact_file);
         if (!stored) return Failed(conversion, "Cannot write " + OutputName, stored.error());
