@@ -94,8 +94,21 @@ std::vector<platform::Error> RemoveCompanions(platform::FileSystem& files,
 }
 
 // Converts one accepted table; the line that says what was done, or why it was not.
+// What did not go over of a converted table's memo values, for standard error; empty when all
+// did.
+std::string MemoNote(const Job& job, const contact::Conversion& conversion) {
+  if (job.table.memo_file_missing) {
+    return job.argument + ": memo file " + job.table.memo_file_name +
+           " not found; memo values left empty";
+  }
+  if (conversion.memo_values_lost == 0) return {};
+  return job.argument + ": " + std::to_string(conversion.memo_values_lost) +
+         " memo values could not be read (damaged memo file) and were left empty";
+}
+
 platform::Result<std::string> Convert(Job& job, platform::FileSystem& files,
-                                      const std::string& output, bool force) {
+                                      const std::string& output, bool force,
+                                      std::string& memo_note) {
   TABVERT_TRY_VOID(OutputIsClear(files, job, output, force));
   contact::ConversionObserver silent;
   const contact::Conversion conversion = contact::ConvertRecords(
@@ -107,6 +120,7 @@ platform::Result<std::string> Convert(Job& job, platform::FileSystem& files,
                          std::to_string(conversion.RecordsTransferred) + " records transferred";
       const std::string note = contact::ShortTableNote(conversion);
       if (!note.empty()) line += ". " + note;
+      memo_note = MemoNote(job, conversion);
       return line;
     }
     case contact::Conversion::Outcome::kFailed:
@@ -219,9 +233,12 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
   for (Job& job : jobs) {
     if (!job.accepted) continue;
     const std::string& target = output ? *output : job.selection.OutputName;
-    const platform::Result<std::string> converted = Convert(job, files, target, force);
+    std::string memo_note;
+    const platform::Result<std::string> converted = Convert(job, files, target, force, memo_note);
     if (converted) {
       std::fprintf(out, "%s\n", format::EscapeControls(*converted).c_str());
+      // Said, but the table still counts as converted.
+      if (!memo_note.empty()) Complain(err, memo_note);
       if (force) {
         for (const platform::Error& failure : RemoveCompanions(files, target)) report(failure);
       }

@@ -24,6 +24,8 @@ struct Conversion {
   std::int32_t records_announced = 0;  // the header's record count
   std::int32_t records_held = 0;       // the records the file really holds (whole or cut)
   std::int32_t live_records = 0;       // counted before writing, up to one past what fits
+  // Memo values of mapped fields left empty because their memo file is damaged there.
+  std::int32_t memo_values_lost = 0;
 };
 
 // Whoever watches a run is told each step as it comes; each is a no-op unless overridden, so

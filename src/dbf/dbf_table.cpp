@@ -6,6 +6,8 @@
 #include <span>
 #include <utility>
 
+#include "dbf/memo_file.h"
+
 namespace tabvert::dbf {
 namespace {
 
@@ -90,6 +92,14 @@ void Forget(Table& table) {
   table.memo = MemoLayout::kNone;
   table.FieldCount = 0;
   table.FieldDescriptors.clear();
+  table.memo_file.reset();
+  table.memo_file_name.clear();
+  table.memo_file_missing = false;
+}
+
+bool HasMemoFields(const Table& table) {
+  return std::any_of(table.FieldDescriptors.begin(), table.FieldDescriptors.end(),
+                     [](const DbfFieldDescriptor& field) { return field.type == 'M'; });
 }
 
 }  // namespace
@@ -165,6 +175,18 @@ OpenedTable OpenTable(platform::FileSystem& files, const std::string& file, cons
     opened.error = header.error();
   } else if (*header == HeaderCheck::kRefused) {
     opened.outcome = OpenedTable::Outcome::kRefused;
+  } else if (opened.table.memo != MemoLayout::kNone && HasMemoFields(opened.table)) {
+    // Found by the same name rules as the table; a memo file that cannot be opened leaves the
+    // memo values empty, and the rest of the table still converts.
+    Table& table = opened.table;
+    table.memo_file_name = MemoFileName(file, table.memo);
+    platform::Result<std::unique_ptr<platform::InputFile>> memo =
+        files.OpenForReading(table.memo_file_name);
+    if (memo) {
+      table.memo_file = std::make_shared<MemoFile>(std::move(memo).value(), table.memo);
+    } else {
+      table.memo_file_missing = true;
+    }
   }
   return opened;
 }

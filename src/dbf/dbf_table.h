@@ -12,6 +12,8 @@
 
 namespace tabvert::dbf {
 
+class MemoFile;
+
 struct DbfHeader {
   std::uint8_t version = 0;
   std::uint8_t year = 0;  // counted from 1900
@@ -63,6 +65,11 @@ struct Table {
   std::int16_t FieldCount = 0;
   // Indexed from 1 to FieldCount; element 0 is unused.
   std::vector<DbfFieldDescriptor> FieldDescriptors;
+  // The memo file of a table with memo fields, as OpenTable found it beside the table; none
+  // when the table has no memo fields, or when it is missing (memo_file_missing then).
+  std::shared_ptr<MemoFile> memo_file;
+  std::string memo_file_name;
+  bool memo_file_missing = false;
 };
 
 enum class HeaderCheck {
