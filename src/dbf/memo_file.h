@@ -2,6 +2,7 @@
 // block reads so that no damage in the file can make a read run away.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,7 +15,7 @@
 namespace tabvert::dbf {
 
 // No memo value is read beyond this many bytes: a contact field holds far less anyway.
-inline constexpr std::size_t kMemoValueLimit = 64 * 1024;
+inline constexpr std::size_t kMemoValueLimit = std::size_t{64} * 1024;
 
 // The block number a memo field holds: ASCII digits (blanks around them) in dBASE and FoxPro 2
 // tables, a 4-byte little-endian number in Visual FoxPro ones. 0 is no memo; nullopt a field

@@ -4,6 +4,7 @@
 // number, so the contact file can be checked byte for byte without decoding the table here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -127,6 +128,11 @@ TEST(CorpusCommandTest, ConvertsTheTablesOfTheOtherVersions) {
     for (int i = 1; i < c.fields; ++i) map += ",0";
     const Finished finished = RunInDirectory(directory.path(), {"convert", "--map", map, name});
     EXPECT_EQ(finished.status, 0) << Describe(finished);
+    // Their memo files were not kept beside them: said once each, and nothing else.
+    const std::string memo =
+        c.file == std::string("reject_04.dbf") ? "" : "tabvert: " + name + ": memo file ";
+    EXPECT_EQ(finished.err.substr(0, memo.size()), memo) << finished.err;
+    EXPECT_LE(std::count(finished.err.begin(), finished.err.end(), '\n'), 1) << finished.err;
     const std::string base = std::filesystem::path(name).stem().string();
     EXPECT_EQ(
         finished.out.rfind(

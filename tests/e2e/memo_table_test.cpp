@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dbf_builder.h"
 #include "support/generated_tables.h"
 #include "tabvert_run.h"
 #include "temp_dir.h"
@@ -73,6 +74,33 @@ TEST(MemoTableTest, ConvertsTheMemoTextAndSaysOnceWhenTheMemoFileIsMissing) {
     const Finished empty = RunInDirectory(directory.path(), {"dump", "--csv", "MEMOS.KRV"});
     EXPECT_NE(empty.out.find("\n1,0,,Ann,,"), std::string::npos) << empty.out;
   }
+}
+
+// A block past the end of the memo file and one that is no number: those values are empty and
+// counted, the others go over, and the conversion is done.
+TEST(MemoTableTest, CountsTheValuesADamagedMemoFileLost) {
+  TempDir directory;
+  testing::WriteTable(directory.File("NOTES.DBF"), testing::DbfBuilder()
+                                                       .Version(0x83)
+                                                       .Field("NAME", 'C', 5)
+                                                       .Field("MEMO", 'M', 10)
+                                                       .Record({"Ann", "         1"})
+                                                       .Record({"Bob", "         9"})
+                                                       .Record({"Cy", "       x 1"})
+                                                       .Record({"Di", ""}));
+  std::string memo(512, '\0');
+  memo += "Kept text\x1a\x1a";
+  std::ofstream(directory.File("notes.dbt"), std::ios::binary) << memo;
+  const Finished converted =
+      RunInDirectory(directory.path(), {"convert", "--map", "4,5", "NOTES.DBF"});
+  EXPECT_EQ(converted.status, 0) << Describe(converted);
+  EXPECT_EQ(converted.err,
+            "tabvert: NOTES.DBF: 2 memo values could not be read (damaged memo file) and were "
+            "left empty\n");
+  const Finished dumped = RunInDirectory(directory.path(), {"dump", "--csv", "NOTES.KRV"});
+  EXPECT_NE(dumped.out.find("\n1,0,,Ann,Kept text,"), std::string::npos) << dumped.out;
+  EXPECT_NE(dumped.out.find("\n2,0,,Bob,,"), std::string::npos) << dumped.out;
+  EXPECT_NE(dumped.out.find("\n4,0,,Di,,"), std::string::npos) << dumped.out;
 }
 
 }  // namespace
