@@ -36,7 +36,8 @@ platform::Error Problem(std::string message) {
 
 platform::Result<NamedTable> OpenTable(platform::FileSystem& files, const std::string& argument) {
   NamedTable named{dbf::SelectionForPath(files, argument), {}};
-  dbf::OpenedTable opened = dbf::OpenTable(files, named.selection.TableFile, argument, dbf::Versions::kAll);
+  dbf::OpenedTable opened =
+      dbf::OpenTable(files, named.selection.TableFile, argument, dbf::Versions::kAll);
   switch (opened.outcome) {
     case dbf::OpenedTable::Outcome::kAccepted:
       named.table = std::move(opened.table);
