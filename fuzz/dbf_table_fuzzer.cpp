@@ -105,9 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(header.version == 3 && header.header_length >= 32 && header.record_length > 0 &&
               header.record_count >= 0,
           "an accepted header has version 3, lengths that can describe a table and a count");
-  Require(table.FieldCount == header.header_length / 32 - 1 &&
+  // The descriptors the header length announces, up to the first that is the terminator.
+  int announced = 0;
+  while (announced < header.header_length / 32 - 1 &&
+         input[kBlock * (static_cast<std::size_t>(announced) + 1)] != 0x0D) {
+    ++announced;
+  }
+  Require(table.FieldCount == announced &&
               table.FieldDescriptors.size() == static_cast<std::size_t>(table.FieldCount) + 1,
-          "an accepted table has the fields its header length announces");
+          "an accepted table has the fields its header length announces, up to the terminator");
   Require(size >= kBlock * (static_cast<std::size_t>(table.FieldCount) + 1),
           "an accepted table holds all its descriptors");
 

@@ -46,7 +46,8 @@ int AnswerWithoutScreen(const cli::ParsedArguments& parsed) {
   return 1;
 }
 
-int RunScreens(const std::string& directory, const std::optional<std::string>& encoding) {
+int RunScreens(const std::string& directory, const std::optional<std::string>& encoding,
+               bool any_version) {
   platform::PrepareProcess();
   const terminal::TerminalSettings settings = terminal::ReadTerminalSettings();
   if (!directory.empty()) {
@@ -66,6 +67,7 @@ int RunScreens(const std::string& directory, const std::optional<std::string>& e
     auto printer = platform::MakeFirstPrinter();
     app::Program program(*terminal, *files, *printer, app::DefaultSettings());
     program.encoding.name = encoding;
+    if (any_version) program.versions = dbf::Versions::kAll;
     if (app::RunMainFlow(program) == app::Ending::kBanner) return 0;
     terminal.reset();  // gives the terminal back before the message
     Complain("the terminal is smaller than " + std::to_string(terminal::kScreenColumns) + " x " +
@@ -99,7 +101,7 @@ int main(int argc, char** argv) {
     }
     const cli::ParsedArguments parsed = cli::ParseArguments(arguments);
     if (!parsed || parsed->action != cli::Action::kRun) return AnswerWithoutScreen(parsed);
-    return RunScreens(parsed->directory, parsed->encoding);
+    return RunScreens(parsed->directory, parsed->encoding, parsed->any_version);
   } catch (const std::exception& failure) {
     Complain(failure.what());
     return 1;

@@ -2,8 +2,10 @@
 """Writes a dBASE III table with the dbf module from a CSV file and the .csvt beside it.
 
 The .csvt names each column's type as GDAL reads it (String(24), Date, Integer(Boolean),
-Real(10.2), Integer(5)), so that one CSV file gives the same table to both writers. An empty
-cell is a null value. The rows numbered after --delete (from 0) are marked deleted.
+Real(10.2), Integer(5)), so that one CSV file gives the same table to both writers; Memo is a
+memo field, which only this writer knows. An empty cell is a null value. The rows numbered
+after --delete (from 0) are marked deleted. --type writes another version: db3 (0x83 with a
+.dbt when there is a memo field), fp (FoxPro 0xF5, .fpt) or vfp (Visual FoxPro 0x30, .fpt).
 """
 import argparse
 import csv
@@ -26,6 +28,8 @@ def column(name, csvt_type):
     kind, width, decimals = match.groups()
     if kind == "String":
         return f"{name} C({width})", str
+    if kind == "Memo":
+        return f"{name} M", lambda cell: cell.replace("\\n", "\r\n")
     if kind == "Date":
         return f"{name} D", datetime.date.fromisoformat
     if kind == "Integer" and width == "Boolean":
@@ -42,6 +46,7 @@ def main():
     parser.add_argument("csv")
     parser.add_argument("table")
     parser.add_argument("--delete", type=int, nargs="*", default=[])
+    parser.add_argument("--type", choices=["db3", "fp", "vfp"], default="db3")
     arguments = parser.parse_args()
 
     with open(arguments.csv, newline="", encoding="utf-8") as source:
@@ -51,7 +56,7 @@ def main():
     columns = [column(name, kind) for name, kind in zip(rows[0], csvt)]
 
     table = dbf.Table(arguments.table, "; ".join(spec for spec, _ in columns),
-                      dbf_type="db3", codepage="cp437")
+                      dbf_type=arguments.type, codepage="cp437")
     table.open(dbf.READ_WRITE)
     for row in rows[1:]:
         table.append(tuple(None if cell == "" else read(cell)

@@ -60,7 +60,8 @@ terminal::Flow RunCycle(Program& program) {
   }
   program.print.PrintAbandoned = 0;
 
-  dbf::OpenedTable opened = dbf::OpenTable(program.files, selection.TableFile, selection.TableFile);
+  dbf::OpenedTable opened =
+      dbf::OpenTable(program.files, selection.TableFile, selection.TableFile, program.versions);
   dbf::Table& table = program.table;
   table = std::move(opened.table);
   switch (opened.outcome) {

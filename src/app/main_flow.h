@@ -27,6 +27,9 @@ struct Program {
   dbf::Table table;
   contact::FieldMap field_map;
   dbf::Encoding encoding;  // the code page of every table's text, or as each declares
+  // The versions of table the screens take: version 3 unless the program was started to take
+  // them all.
+  dbf::Versions versions = dbf::Versions::kDbaseThree;
 };
 
 enum class Ending {

@@ -28,12 +28,14 @@ constexpr std::array kOptionTexts = {
     OptionText{"-V, --version", "show the version and exit"},
     OptionText{"--encoding NAME", "read every table's text in code page NAME (as iconv"},
     OptionText{"", "names it), not in the one it declares; none: as stored"},
+    OptionText{"--any-version", "take dBASE III PLUS, IV, FoxPro and Visual FoxPro tables too"},
 };
 
 constexpr std::array kLongOptions = {
     option{"help", no_argument, nullptr, 'h'},
     option{"version", no_argument, nullptr, 'V'},
     option{"encoding", required_argument, nullptr, 'e'},
+    option{"any-version", no_argument, nullptr, 'A'},
     option{nullptr, 0, nullptr, 0},
 };
 
@@ -44,8 +46,12 @@ ParsedArguments ParseArguments(std::span<const std::string> arguments) {
   named.insert(named.end(), arguments.begin(), arguments.end());
   OptionParser parser(std::move(named), ":hVe:", kLongOptions.data());
   std::optional<std::string> encoding;
+  bool any_version = false;
   for (int found = parser.Next(); found != -1; found = parser.Next()) {
     switch (found) {
+      case 'A':
+        any_version = true;
+        break;
       case 'e':
         if (!dbf::IsKnownEncoding(parser.Argument())) {
           return platform::Error{
@@ -68,6 +74,7 @@ ParsedArguments ParseArguments(std::span<const std::string> arguments) {
   Invocation invocation;
   if (!operands.empty()) invocation.directory = operands.front();
   invocation.encoding = std::move(encoding);
+  invocation.any_version = any_version;
   return invocation;
 }
 
@@ -94,7 +101,8 @@ std::string UsageText() {
       "\n"
       "Converts dBASE III tables (.DBF) into KRV contact files, on a full-screen terminal of at\n"
       "least 80 x 25. DIRECTORY is where the program starts: Enter at its path prompt lists the\n"
-      "tables there, and paths typed at the prompt are taken from there.\n"
+      "tables there, and paths typed at the prompt are taken from there. The screens take\n"
+      "version-3 tables only, unless started with --any-version; the commands read them all.\n"
       "\n"
       "Options:\n";
   for (const OptionText& entry : kOptionTexts) {

@@ -23,6 +23,7 @@ struct Invocation {
   std::string directory;  // empty: start where the program was started
   // --encoding: the code page of every table's text, for the whole run; none: as each declares.
   std::optional<std::string> encoding;
+  bool any_version = false;  // the screens take every version of table the commands read
 };
 
 // What was asked for, or why the arguments cannot be understood: the error's reason is one line

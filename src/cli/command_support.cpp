@@ -44,7 +44,8 @@ platform::Result<dbf::Encoding> EncodingOption(const std::string& name) {
 platform::Result<NamedTable> OpenTable(platform::FileSystem& files, const std::string& argument,
                                        const dbf::Encoding& encoding) {
   NamedTable named{dbf::SelectionForPath(files, argument), {}};
-  dbf::OpenedTable opened = dbf::OpenTable(files, named.selection.TableFile, argument);
+  dbf::OpenedTable opened =
+      dbf::OpenTable(files, named.selection.TableFile, argument, dbf::Versions::kAll);
   switch (opened.outcome) {
     case dbf::OpenedTable::Outcome::kAccepted:
       named.table = std::move(opened.table);

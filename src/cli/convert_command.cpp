@@ -94,9 +94,21 @@ std::vector<platform::Error> RemoveCompanions(platform::FileSystem& files,
 }
 
 // Converts one accepted table; the line that says what was done, or why it was not.
-// Characters the contact file cannot hold are told on err.
+// What did not go over of a converted table's memo values, for standard error; empty when all
+// did.
+std::string MemoNote(const Job& job, const contact::Conversion& conversion) {
+  if (job.table.memo_file_missing) {
+    return job.argument + ": memo file " + job.table.memo_file_name +
+           " not found; memo values left empty";
+  }
+  if (conversion.memo_values_lost == 0) return {};
+  return job.argument + ": " + std::to_string(conversion.memo_values_lost) +
+         " memo values could not be read (damaged memo file) and were left empty";
+}
+
 platform::Result<std::string> Convert(Job& job, platform::FileSystem& files,
-                                      const std::string& output, bool force, std::FILE* err) {
+                                      const std::string& output, bool force,
+                                      std::vector<std::string>& notes) {
   TABVERT_TRY_VOID(OutputIsClear(files, job, output, force));
   contact::ConversionObserver silent;
   const contact::Conversion conversion = contact::ConvertRecords(
@@ -110,9 +122,10 @@ platform::Result<std::string> Convert(Job& job, platform::FileSystem& files,
       if (!note.empty()) line += ". " + note;
       if (conversion.characters_replaced > 0) {
         // Told beside the line, so that what stdout says of a run stays the same.
-        Complain(err, job.argument + ": " + std::to_string(conversion.characters_replaced) +
-                          " characters without a code page 437 form");
+        notes.push_back(job.argument + ": " + std::to_string(conversion.characters_replaced) +
+                        " characters without a code page 437 form");
       }
+      if (std::string memo = MemoNote(job, conversion); !memo.empty()) notes.push_back(memo);
       return line;
     }
     case contact::Conversion::Outcome::kFailed:
@@ -230,9 +243,12 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
   for (Job& job : jobs) {
     if (!job.accepted) continue;
     const std::string& target = output ? *output : job.selection.OutputName;
-    const platform::Result<std::string> converted = Convert(job, files, target, force, err);
+    std::vector<std::string> notes;
+    const platform::Result<std::string> converted = Convert(job, files, target, force, notes);
     if (converted) {
       std::fprintf(out, "%s\n", format::EscapeControls(*converted).c_str());
+      // Said, but the table still counts as converted.
+      for (const std::string& note : notes) Complain(err, note);
       if (force) {
         for (const platform::Error& failure : RemoveCompanions(files, target)) report(failure);
       }

@@ -12,6 +12,7 @@
 
 #include "contact/contact_record.h"
 #include "dbf/decode_field.h"
+#include "dbf/memo_file.h"
 #include "format/text.h"
 #include "platform/text_recoder.h"
 
@@ -31,6 +32,7 @@ struct FieldSlice {
   std::size_t offset = 0;
   std::size_t length = 0;
   std::uint8_t type = 0;
+  bool binary = false;  // a memo of bytes, which holds no text
   std::int16_t target = 0;
 };
 
@@ -47,11 +49,25 @@ std::vector<FieldSlice> SliceFields(const dbf::Table& table, const FieldMap& map
     slice.offset = std::min(position, record_length);
     slice.length = std::min<std::size_t>(descriptor.length, record_length - slice.offset);
     slice.type = descriptor.type;
+    slice.binary = (descriptor.flags & dbf::kBinaryField) != 0;
     slice.target = IsStorable(target) ? target : std::int16_t{0};
     slices.push_back(slice);
     position += descriptor.length;
   }
   return slices;
+}
+
+// The text of a memo field from the table's memo file; empty without one, for a memo of bytes,
+// and where the file is damaged, which is counted.
+std::string_view MemoText(const dbf::Table& table, std::string_view field, bool binary,
+                          std::string& text, Conversion& conversion) {
+  text.clear();
+  if (!table.memo_file || binary) return text;
+  const std::optional<std::uint32_t> block = dbf::MemoBlockNumber(field, table.dialect);
+  if (!block || table.memo_file->Read(*block, text) == dbf::MemoFile::Outcome::kDamaged) {
+    ++conversion.memo_values_lost;
+  }
+  return text;
 }
 
 // The records the file holds after its header: the whole ones, and a last one cut short unless
@@ -190,6 +206,7 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
   const std::string_view record_text(reinterpret_cast<const char*>(text.data()), text.size());
   std::string decoded;
   std::string recoded;
+  std::string memo_text;
   for (std::int32_t n = 0; n < records; ++n) {
     if (platform::Result<void> record_read = ReadRecord(input, text); !record_read) {
       return ReadFailed(conversion, table, record_read.error());
@@ -206,13 +223,19 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
         std::string_view value;
         if (slice.target != 0) {
           std::string_view field(record_text.data() + slice.offset, slice.length);
-          if (recoder && slice.type == 'C') {
+          if (slice.type == 'M') {
+            field = MemoText(table, field, slice.binary, memo_text, conversion);
+          }
+          // Memo text is text like a character field's, in the table's code page.
+          if (recoder && (slice.type == 'C' || slice.type == 'M')) {
             recoded.clear();
             conversion.characters_replaced +=
                 static_cast<std::int32_t>(recoder->Recode(field, recoded));
             field = recoded;
           }
-          value = format::TrimBlanks(dbf::DecodeField(field, slice.type, decoded));
+          value = format::TrimBlanks(
+              slice.type == 'M' ? field
+                                : dbf::DecodeField(field, slice.type, table.dialect, decoded));
         }
         const platform::Result<StoreResult> stored =
             StoreField(record, value, slice.target, f + 1 == slices.size(), *contact_file);

@@ -27,6 +27,8 @@ struct Conversion {
   // Characters of the table's code page that code page 437 lacks, stored in a plain form or
   // as '?'.
   std::int32_t characters_replaced = 0;
+  // Memo values of mapped fields left empty because their memo file is damaged there.
+  std::int32_t memo_values_lost = 0;
 };
 
 // Whoever watches a run is told each step as it comes; each is a no-op unless overridden, so

@@ -6,11 +6,43 @@
 #include <span>
 #include <utility>
 
+#include "dbf/memo_file.h"
+
 namespace tabvert::dbf {
 namespace {
 
-constexpr std::uint8_t kDbaseThree = 3;
 constexpr std::size_t kBlockSize = 32;
+// The sortable-binary layout's header carries a language driver name after the usual block,
+// and its descriptors have room for 32-byte names.
+constexpr std::size_t kWideHeaderSize = 68;
+constexpr std::size_t kWideDescriptorSize = 48;
+
+struct VersionLayout {
+  std::uint8_t version;
+  Dialect dialect;
+  MemoLayout memo;
+};
+
+constexpr std::array kVersions = {
+    VersionLayout{0x03, Dialect::kDbaseThree, MemoLayout::kNone},
+    VersionLayout{0x83, Dialect::kDbase, MemoLayout::kDbaseThree},
+    VersionLayout{0x8B, Dialect::kDbase, MemoLayout::kDbaseFour},
+    VersionLayout{0xF5, Dialect::kFoxPro, MemoLayout::kFoxPro},
+    VersionLayout{0x30, Dialect::kVisualFoxPro, MemoLayout::kFoxPro},
+    VersionLayout{0x31, Dialect::kVisualFoxPro, MemoLayout::kFoxPro},
+    VersionLayout{0x04, Dialect::kSortableBinary, MemoLayout::kNone},
+    VersionLayout{0x8C, Dialect::kSortableBinary, MemoLayout::kDbaseFour},
+};
+
+const VersionLayout* LayoutOf(std::uint8_t version, Versions versions) {
+  for (const VersionLayout& layout : kVersions) {
+    if (layout.version != version) continue;
+    if (versions == Versions::kDbaseThree && layout.dialect != Dialect::kDbaseThree) return nullptr;
+    return &layout;
+  }
+  return nullptr;
+}
+constexpr std::uint8_t kTerminator = 0x0D;
 
 std::uint16_t LittleEndian16(std::span<const std::uint8_t> bytes, std::size_t offset) {
   return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
@@ -36,12 +68,20 @@ DbfHeader DecodeHeader(std::span<const std::uint8_t, kBlockSize> bytes) {
   return header;
 }
 
-DbfFieldDescriptor DecodeDescriptor(std::span<const std::uint8_t> bytes) {
+DbfFieldDescriptor DecodeDescriptor(std::span<const std::uint8_t> bytes, Dialect dialect) {
   DbfFieldDescriptor descriptor;
+  // Longer names of the wide descriptors are cut to the 11 bytes every screen has room for.
   std::copy_n(bytes.begin(), descriptor.name.size(), descriptor.name.begin());
+  if (dialect == Dialect::kSortableBinary) {
+    descriptor.type = bytes[32];
+    descriptor.length = bytes[33];
+    descriptor.decimal_count = bytes[34];
+    return descriptor;
+  }
   descriptor.type = bytes[11];
   descriptor.length = bytes[16];
   descriptor.decimal_count = bytes[17];
+  if (dialect == Dialect::kVisualFoxPro) descriptor.flags = bytes[18];
   return descriptor;
 }
 
@@ -49,13 +89,23 @@ DbfFieldDescriptor DecodeDescriptor(std::span<const std::uint8_t> bytes) {
 // one before it.
 void Forget(Table& table) {
   table.header = DbfHeader{};
+  table.dialect = Dialect::kDbaseThree;
+  table.memo = MemoLayout::kNone;
   table.FieldCount = 0;
   table.FieldDescriptors.clear();
+  table.memo_file.reset();
+  table.memo_file_name.clear();
+  table.memo_file_missing = false;
+}
+
+bool HasMemoFields(const Table& table) {
+  return std::any_of(table.FieldDescriptors.begin(), table.FieldDescriptors.end(),
+                     [](const DbfFieldDescriptor& field) { return field.type == 'M'; });
 }
 
 }  // namespace
 
-platform::Result<HeaderCheck> ReadHeader(Table& table) {
+platform::Result<HeaderCheck> ReadHeader(Table& table, Versions versions) {
   Forget(table);
   if (!table.file) return HeaderCheck::kRefused;
 
@@ -64,38 +114,53 @@ platform::Result<HeaderCheck> ReadHeader(Table& table) {
   if (!got) return got.error();
   if (*got < kBlockSize) return HeaderCheck::kRefused;
   const DbfHeader header = DecodeHeader(block);
-  if (header.version != kDbaseThree) return HeaderCheck::kRefused;
+  const VersionLayout* layout = LayoutOf(header.version, versions);
+  if (layout == nullptr) return HeaderCheck::kRefused;
+  const bool wide = layout->dialect == Dialect::kSortableBinary;
+  const std::size_t header_size = wide ? kWideHeaderSize : kBlockSize;
+  const std::size_t slot_size = wide ? kWideDescriptorSize : kBlockSize;
 
   // A header shorter than itself, or records of no bytes, cannot describe a table; reading on
   // would count fields from a negative number or step through the records without moving. A
   // negative count of records is as damaged: it would convert nothing of what the file holds.
-  if (header.header_length < static_cast<std::int16_t>(kBlockSize) || header.record_length == 0 ||
+  if (header.header_length < static_cast<std::int16_t>(header_size) || header.record_length == 0 ||
       header.record_count < 0) {
     return HeaderCheck::kRefused;
   }
-  const auto field_count = static_cast<std::int16_t>(header.header_length / 32 - 1);
+  const std::size_t slots =
+      (static_cast<std::size_t>(header.header_length) - header_size) / slot_size;
 
   // All descriptors in one read, so that a file cut inside them is refused here instead of
   // being shown with fields made of whatever the buffer held.
-  std::vector<std::uint8_t> area(static_cast<std::size_t>(field_count) * kBlockSize);
+  std::vector<std::uint8_t> area(slots * slot_size);
   if (!area.empty()) {
-    const platform::Result<std::size_t> area_got = table.file->ReadAt(kBlockSize, area);
+    const platform::Result<std::size_t> area_got = table.file->ReadAt(header_size, area);
     if (!area_got) return area_got.error();
     if (*area_got < area.size()) return HeaderCheck::kRefused;
   }
 
   table.header = header;
-  table.FieldCount = field_count;
-  table.FieldDescriptors.assign(static_cast<std::size_t>(field_count) + 1, DbfFieldDescriptor{});
-  for (std::size_t i = 1; i <= static_cast<std::size_t>(field_count); ++i) {
-    table.FieldDescriptors[i] =
-        DecodeDescriptor(std::span<const std::uint8_t>(area).subspan((i - 1) * kBlockSize));
+  table.dialect = layout->dialect;
+  table.memo = layout->memo;
+  table.FieldDescriptors.assign(1, DbfFieldDescriptor{});
+  // The descriptors end at the terminator: what the header length covers after it is padding
+  // (or the backlink of a Visual FoxPro table), never a field.
+  for (std::size_t i = 0; i < slots; ++i) {
+    const std::span<const std::uint8_t> slot =
+        std::span<const std::uint8_t>(area).subspan(i * slot_size, slot_size);
+    if (slot[0] == kTerminator) break;
+    table.FieldDescriptors.push_back(DecodeDescriptor(slot, layout->dialect));
   }
+  while (table.FieldDescriptors.size() > 1 &&
+         (table.FieldDescriptors.back().flags & kSystemField) != 0) {
+    table.FieldDescriptors.pop_back();
+  }
+  table.FieldCount = static_cast<std::int16_t>(table.FieldDescriptors.size() - 1);
   return HeaderCheck::kAccepted;
 }
 
-OpenedTable OpenTable(platform::FileSystem& files, const std::string& file,
-                      const std::string& name) {
+OpenedTable OpenTable(platform::FileSystem& files, const std::string& file, const std::string& name,
+                      Versions versions) {
   OpenedTable opened;
   platform::Result<std::unique_ptr<platform::InputFile>> input = files.OpenForReading(file);
   if (!input) {
@@ -105,12 +170,24 @@ OpenedTable OpenTable(platform::FileSystem& files, const std::string& file,
   }
   opened.table.file = std::move(input).value();
   opened.table.name = name;
-  const platform::Result<HeaderCheck> header = ReadHeader(opened.table);
+  const platform::Result<HeaderCheck> header = ReadHeader(opened.table, versions);
   if (!header) {
     opened.outcome = OpenedTable::Outcome::kCannotRead;
     opened.error = header.error();
   } else if (*header == HeaderCheck::kRefused) {
     opened.outcome = OpenedTable::Outcome::kRefused;
+  } else if (opened.table.memo != MemoLayout::kNone && HasMemoFields(opened.table)) {
+    // Found by the same name rules as the table; a memo file that cannot be opened leaves the
+    // memo values empty, and the rest of the table still converts.
+    Table& table = opened.table;
+    table.memo_file_name = MemoFileName(file, table.memo);
+    platform::Result<std::unique_ptr<platform::InputFile>> memo =
+        files.OpenForReading(table.memo_file_name);
+    if (memo) {
+      table.memo_file = std::make_shared<MemoFile>(std::move(memo).value(), table.memo);
+    } else {
+      table.memo_file_missing = true;
+    }
   }
   return opened;
 }

@@ -1,4 +1,5 @@
-// A dBASE III table: its 32-byte header, its field descriptors and the open file.
+// A dBASE table: its header, its field descriptors and the open file. Version 3 is the table
+// the program was made for; the other versions are read when the caller accepts them.
 #pragma once
 
 #include <array>
@@ -10,6 +11,8 @@
 #include "platform/file_system.h"
 
 namespace tabvert::dbf {
+
+class MemoFile;
 
 struct DbfHeader {
   std::uint8_t version = 0;
@@ -27,6 +30,30 @@ struct DbfFieldDescriptor {
   std::uint8_t type = 0;
   std::uint8_t length = 0;
   std::uint8_t decimal_count = 0;
+  std::uint8_t flags = 0;  // the descriptor's flag byte where the layout has one, else 0
+};
+
+// Flags of a descriptor's flag byte.
+inline constexpr std::uint8_t kSystemField = 0x01;  // kept by the writer for itself
+inline constexpr std::uint8_t kBinaryField = 0x04;  // a memo of bytes, not of text
+
+// How a version lays out its values: the version-3 table as it always was read, and the others
+// by what their writers store in each type.
+enum class Dialect {
+  kDbaseThree,      // 0x03: types beyond C, N, F, D, L and M go on as their bytes
+  kDbase,           // 0x83, 0x8B: decimal text, memo text in a .DBT
+  kFoxPro,          // 0xF5: as kDbase, memo text in a .FPT
+  kVisualFoxPro,    // 0x30, 0x31: binary numbers little-endian, memo blocks as binary numbers
+  kSortableBinary,  // 0x04, 0x8C: 48-byte descriptors, binary numbers stored big-endian with
+                    // the sign bit flipped so that they sort as bytes
+};
+
+// Where a table's memo text lives, if it has any.
+enum class MemoLayout {
+  kNone,
+  kDbaseThree,  // .DBT of 512-byte blocks, text ended by 0x1A 0x1A
+  kDbaseFour,   // .DBT with its block size in the header and a length before each text
+  kFoxPro,      // .FPT with a big-endian block size and a type and length before each entry
 };
 
 // The table of the current cycle.
@@ -34,24 +61,37 @@ struct Table {
   std::unique_ptr<platform::InputFile> file;
   std::string name;  // as the user named the file, for messages; ReadHeader keeps it
   DbfHeader header;
+  Dialect dialect = Dialect::kDbaseThree;
+  MemoLayout memo = MemoLayout::kNone;
   std::int16_t FieldCount = 0;
   // Indexed from 1 to FieldCount; element 0 is unused.
   std::vector<DbfFieldDescriptor> FieldDescriptors;
   // The code page the text is recoded from, as iconv names it; empty keeps the bytes.
   std::string code_page;
+  // The memo file of a table with memo fields, as OpenTable found it beside the table; none
+  // when the table has no memo fields, or when it is missing (memo_file_missing then).
+  std::shared_ptr<MemoFile> memo_file;
+  std::string memo_file_name;
+  bool memo_file_missing = false;
 };
 
 enum class HeaderCheck {
   kAccepted,
-  kRefused,  // not a dBASE III table, or one too damaged to read
+  kRefused,  // not a table of an accepted version, or one too damaged to read
 };
 
-// Reads the header and every descriptor it announces from the freshly opened table into the
-// table, which keeps nothing of an earlier table whatever the outcome. Refused: a first byte
-// other than 3, a file cut inside the header or the descriptors, a header length below 32, a
-// record length of 0, a negative record count. The error is the file's, when it could not be
-// read.
-platform::Result<HeaderCheck> ReadHeader(Table& table);
+enum class Versions {
+  kDbaseThree,  // version 3 only
+  kAll,         // every version a Dialect names
+};
+
+// Reads the header and every descriptor it announces, up to the 0x0D terminator, from the
+// freshly opened table into the table, which keeps nothing of an earlier table whatever the
+// outcome. Refused: a version not accepted, a file cut inside the header or the descriptors, a
+// header length below the header itself, a record length of 0, a negative record count. System
+// fields at the end of the record (the null flags of a Visual FoxPro table) are not kept: they
+// hold nothing to convert. The error is the file's, when it could not be read.
+platform::Result<HeaderCheck> ReadHeader(Table& table, Versions versions = Versions::kDbaseThree);
 
 // What opening a table came to: the table with its header read, or why it cannot be used.
 struct OpenedTable {
@@ -67,7 +107,7 @@ struct OpenedTable {
 };
 
 // Opens the file and reads its header; the table keeps name for the messages about it.
-OpenedTable OpenTable(platform::FileSystem& files, const std::string& file,
-                      const std::string& name);
+OpenedTable OpenTable(platform::FileSystem& files, const std::string& file, const std::string& name,
+                      Versions versions = Versions::kDbaseThree);
 
 }  // namespace tabvert::dbf

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -197,7 +200,147 @@ std::string_view DecodeLogical(std::string_view field, std::string& buffer) {
   return buffer;
 }
 
+std::uint64_t UnsignedAt(std::string_view field, std::size_t width, bool big_endian) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < width; ++i) {
+    const auto byte = static_cast<unsigned char>(field[big_endian ? i : width - 1 - i]);
+    value = value << 8 | byte;
+  }
+  return value;
+}
+
+// The sortable layout stores a number big-endian with its sign bit flipped, so that the bytes
+// sort as the numbers do; a negative double has all its bits flipped.
+std::int32_t IntegerOf(std::string_view field, Dialect dialect) {
+  if (dialect == Dialect::kSortableBinary) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(UnsignedAt(field, 4, true)) ^
+                                     0x8000'0000U);
+  }
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(UnsignedAt(field, 4, false)));
+}
+
+double DoubleOf(std::string_view field, bool sortable) {
+  std::uint64_t bits = UnsignedAt(field, 8, sortable);
+  if (sortable) {
+    constexpr std::uint64_t kSign = 0x8000'0000'0000'0000ULL;
+    bits = (bits & kSign) != 0 ? bits ^ kSign : ~bits;
+  }
+  const auto value = std::bit_cast<double>(bits);
+  return std::isnan(value) ? 0.0 : value;
+}
+
+std::string_view FormatWhole(std::int32_t value, std::string& buffer) {
+  format::NumberToText(value, buffer);
+  return FormatInPlace(buffer, kNumericMask);
+}
+
+std::string_view FormatDouble(double value, std::string& buffer) {
+  format::NumberToText(value, buffer);
+  return FormatInPlace(buffer, kNumericMask);
+}
+
+// Currency: a 64-bit count of ten-thousandths, exact to its four decimals.
+std::string_view DecodeCurrency(std::string_view field, std::string& buffer) {
+  const auto value = static_cast<std::int64_t>(UnsignedAt(field, 8, false));
+  const bool negative = value < 0;
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  std::array<char, 24> whole{};
+  const auto whole_end =
+      std::to_chars(whole.data(), whole.data() + whole.size(), magnitude / 10000);
+  std::array<char, 4> fraction{};
+  std::uint64_t rest = magnitude % 10000;
+  for (std::size_t i = fraction.size(); i-- > 0; rest /= 10)
+    fraction[i] = static_cast<char>('0' + rest % 10);
+  format::FormatDecimal(
+      negative && magnitude != 0,
+      std::string_view(whole.data(), static_cast<std::size_t>(whole_end.ptr - whole.data())),
+      std::string_view(fraction.data(), fraction.size()), kNumericMask, buffer);
+  return buffer;
+}
+
+// A day number counted from 1 January 4713 BC as the YYYYMMDD text of a date field, then shown
+// as one; no day (0 or less, or beyond any year of four digits) is a blank date.
+std::string_view DecodeDayNumber(std::int64_t day, std::string& buffer) {
+  std::array<char, 8> text{};
+  text.fill(' ');
+  constexpr std::int64_t kFirstDay = 1'721'426;  // 1 January of year 1
+  constexpr std::int64_t kLastDay = 5'373'484;   // 31 December 9999
+  if (day >= kFirstDay && day <= kLastDay) {
+    // Gregorian date of a day number (Fliegel and Van Flandern).
+    std::int64_t l = day + 68569;
+    const std::int64_t n = 4 * l / 146097;
+    l -= (146097 * n + 3) / 4;
+    const std::int64_t i = 4000 * (l + 1) / 1461001;
+    l = l - 1461 * i / 4 + 31;
+    const std::int64_t j = 80 * l / 2447;
+    const std::int64_t d = l - 2447 * j / 80;
+    l = j / 11;
+    const std::int64_t m = j + 2 - 12 * l;
+    const std::int64_t y = 100 * (n - 49) + i + l;
+    const auto put = [&text](std::size_t at, std::int64_t value, std::size_t width) {
+      for (std::size_t k = width; k-- > 0; value /= 10)
+        text[at + k] = static_cast<char>('0' + value % 10);
+    };
+    put(0, y, 4);
+    put(4, m, 2);
+    put(6, d, 2);
+  }
+  return DecodeDate(std::string_view(text.data(), text.size()), buffer);
+}
+
+std::string_view DecodeOtherType(std::string_view field, std::uint8_t type, Dialect dialect,
+                                 std::string& buffer) {
+  const bool sortable = dialect == Dialect::kSortableBinary;
+  switch (type) {
+    case 'I':
+    case '+':  // an autoincrement counter is an integer as well
+      return field.size() == 4 ? FormatWhole(IntegerOf(field, dialect), buffer)
+                               : std::string_view();
+    case 'Y':
+      return field.size() == 8 ? DecodeCurrency(field, buffer) : std::string_view();
+    case 'B':  // a double in Visual FoxPro, a binary memo elsewhere
+      if (dialect != Dialect::kVisualFoxPro || field.size() != 8) return {};
+      return FormatDouble(DoubleOf(field, false), buffer);
+    case 'O':
+      return field.size() == 8 ? FormatDouble(DoubleOf(field, sortable), buffer)
+                               : std::string_view();
+    case 'T':  // day number and milliseconds, little-endian
+      if (field.size() != 8) return {};
+      return DecodeDayNumber(
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(UnsignedAt(field, 4, false))),
+          buffer);
+    case '@': {  // milliseconds since the first day number, as a sortable double
+      if (field.size() != 8) return {};
+      const double days = std::floor(DoubleOf(field, true) / 86'400'000.0);
+      const bool representable = days > 0 && days < 1e7;
+      return DecodeDayNumber(representable ? static_cast<std::int64_t>(days) : 0, buffer);
+    }
+    case 'G':
+    case 'P':
+      return {};
+    default:
+      return field;
+  }
+}
+
 }  // namespace
+
+std::string_view DecodeField(std::string_view field, std::uint8_t type, Dialect dialect,
+                             std::string& buffer) {
+  switch (type) {
+    case 'C':
+    case 'D':
+    case 'N':
+    case 'F':
+    case 'L':
+    case 'M':
+      return DecodeField(field, type, buffer);
+    default:
+      if (dialect == Dialect::kDbaseThree) return DecodeField(field, type, buffer);
+      return DecodeOtherType(field, type, dialect, buffer);
+  }
+}
 
 std::string_view DecodeField(std::string_view field, std::uint8_t type, std::string& buffer) {
   switch (type) {

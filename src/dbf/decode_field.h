@@ -6,10 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "dbf/dbf_table.h"
+
 namespace tabvert::dbf {
 
 // The decoded text of a field of this type letter. The result views either field itself or
 // buffer, which the caller reuses from field to field so that decoding allocates nothing.
+// Types beyond C, D, N, F, L and M are read as the dialect stores them: binary integers,
+// currency and doubles through the numeric mask, date-times by their date; pictures and binary
+// memos are empty. In a version-3 table they go on as their bytes.
 std::string_view DecodeField(std::string_view field, std::uint8_t type, std::string& buffer);
+std::string_view DecodeField(std::string_view field, std::uint8_t type, Dialect dialect,
+                             std::string& buffer);
 
 }  // namespace tabvert::dbf

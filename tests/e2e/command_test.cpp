@@ -232,7 +232,7 @@ TEST(ConvertCommandTest, ADamagedTableFailsAloneAndTheOthersAreConverted) {
   TempDir directory;
   WriteTable(directory.File("CLIENTS.DBF"), Clients());
   WriteTable(directory.File("BROKEN.DBF"), Clients().TruncateTo(40));  // cut in a descriptor
-  WriteTable(directory.File("OLD.DBF"), Clients().Version(0x83));
+  WriteTable(directory.File("OLD.DBF"), Clients().Version(0x02));      // a version no command reads
   // Two records announced and one held: the same note as the totals screen.
   WriteTable(directory.File("short.dbf"), DbfBuilder()
                                               .Field("A", 'C', 3)
@@ -514,7 +514,7 @@ TEST(ShowCommandTest, ACorpusTableShowsWhatItsStructureScreenShows) {
 
 TEST(ShowCommandTest, ARefusedTableIsNamedAndTheOthersShown) {
   TempDir directory;
-  WriteTable(directory.File("OLD.DBF"), Clients().Version(0x83));
+  WriteTable(directory.File("OLD.DBF"), Clients().Version(0x02));  // a version no command reads
   WriteTable(directory.File("CLIENTS.DBF"), Clients());
   const Finished finished = RunInDirectory(directory.path(), {"show", "OLD.DBF", "CLIENTS.DBF"});
   EXPECT_EQ(finished.status, 1);

@@ -4,6 +4,7 @@
 // number, so the contact file can be checked byte for byte without decoding the table here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -101,6 +102,54 @@ INSTANTIATE_TEST_SUITE_P(Tables, CorpusRoadTest,
                            }
                            return test_name;
                          });
+
+// The real tables of the other versions, which the commands read: every live record becomes a
+// contact record, here with nothing mapped so that the file is known byte for byte.
+TEST(CorpusCommandTest, ConvertsTheTablesOfTheOtherVersions) {
+  if (const std::string why = testing::MissingCorpus(); !why.empty()) GTEST_SKIP() << why;
+  struct Case {
+    const char* file;
+    int fields;
+  };
+  const Case cases[] = {
+      {"reject_04.dbf", 1}, {"reject_30.dbf", 3},
+      {"reject_83.dbf", 6}, {"reject_83_agencias.dbf", 102},
+      {"reject_8b.dbf", 7}, {"reject_f5.dbf", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir directory;
+    const std::string name = c.file;
+    const auto table = ReadFile(std::string(TABVERT_CORPUS_DIR) + "/" + name);
+    ASSERT_TRUE(table.has_value());
+    WriteFile(directory.File(name), *table);
+    const int live = testing::DescribeDbf(*table).live_records;
+    std::string map = "0";
+    for (int i = 1; i < c.fields; ++i) map += ",0";
+    const Finished finished = RunInDirectory(directory.path(), {"convert", "--map", map, name});
+    EXPECT_EQ(finished.status, 0) << Describe(finished);
+    // Their memo files were not kept beside them: said once each, and nothing else.
+    const std::string memo =
+        c.file == std::string("reject_04.dbf") ? "" : "tabvert: " + name + ": memo file ";
+    EXPECT_EQ(finished.err.substr(0, memo.size()), memo) << finished.err;
+    EXPECT_LE(std::count(finished.err.begin(), finished.err.end(), '\n'), 1) << finished.err;
+    const std::string base = std::filesystem::path(name).stem().string();
+    EXPECT_EQ(
+        finished.out.rfind(
+            name + " -> " + base + ".KRV: " + std::to_string(live) + " records transferred", 0),
+        0u)
+        << finished.out;
+    std::string expected;
+    for (int i = 1; i <= live; ++i) {
+      Contact numbered;
+      numbered.number = static_cast<std::int16_t>(i);
+      expected += ContactBytes(numbered);
+    }
+    const auto contacts = ReadFile(directory.File(base + ".KRV"));
+    ASSERT_TRUE(contacts.has_value());
+    EXPECT_TRUE(*contacts == expected) << "the contact file differs";
+  }
+}
 
 }  // namespace
 }  // namespace tabvert::e2e

@@ -218,6 +218,21 @@ TEST(TableRoadTest, AFileThatIsNotADbaseThreeTableIsRejectedByItsName) {
   EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"A.DBF"});
 }
 
+// Started with --any-version, the same table of another version goes on to its structure and
+// the mapping.
+TEST(TableRoadTest, AnyVersionTakesATableOfAnotherVersion) {
+  TempDir directory;
+  WriteTable(directory.File("A.DBF"), DbfBuilder().Version(0x83).Date(93, 3, 3).Field("A", 'C', 3));
+  auto session = StartTabvert(directory, Terminal{}, {}, {"--any-version"});
+  std::vector<Step> steps = RoadToTheMapping({"", "A.DBF", {{"A", 'C', 3}}, 0});
+  steps.insert(steps.end(), {
+                                {"<Esc>", ClosingQuestionScreen()},
+                                {"n", ExitBannerScreen()},
+                            });
+  ASSERT_TRUE(RunSteps(*session, steps, false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+}
+
 TEST(TableRoadTest, ATypedPathIsShownInCapitalsListedWithoutRegardToCaseAndOfferedAgain) {
   TempDir directory;
   std::filesystem::create_directory(directory.File("data"));

@@ -18,6 +18,7 @@ struct DbfFieldSpec {
   char type = 'C';
   std::uint8_t length = 10;
   std::uint8_t decimals = 0;
+  std::uint8_t flags = 0;  // the descriptor's flag byte (offset 18)
 };
 
 class DbfBuilder {
@@ -35,6 +36,11 @@ class DbfBuilder {
   }
   DbfBuilder& Field(std::string name, char type, std::uint8_t length, std::uint8_t decimals = 0) {
     fields_.push_back(DbfFieldSpec{std::move(name), type, length, decimals});
+    return *this;
+  }
+  // The flag byte of the last field added.
+  DbfBuilder& Flags(std::uint8_t flags) {
+    fields_.back().flags = flags;
     return *this;
   }
   // n character fields F1, F2, ... of the given length.
@@ -128,6 +134,7 @@ class DbfBuilder {
       descriptor[11] = static_cast<std::uint8_t>(field.type);
       descriptor[16] = field.length;
       descriptor[17] = field.decimals;
+      descriptor[18] = field.flags;
       out.insert(out.end(), descriptor.begin(), descriptor.end());
     }
     out.push_back(terminator_);

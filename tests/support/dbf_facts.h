@@ -23,7 +23,8 @@ struct DbfFacts {
   std::int32_t record_count = 0;
   int header_length = 0;
   int record_length = 0;
-  // The descriptors the header's length makes room for; descriptor i is fields[i - 1].
+  // The descriptors the header's length makes room for, up to the first that starts with the
+  // 0x0D terminator; descriptor i is fields[i - 1].
   int field_count = 0;
   std::vector<DbfFieldFacts> fields;
   // The records the file holds, as far as it goes, that are not marked deleted.
@@ -50,6 +51,10 @@ inline DbfFacts DescribeDbf(std::string_view bytes) {
   facts.field_count = facts.header_length / 32 - 1;
   for (int i = 1; i <= facts.field_count; ++i) {
     const std::size_t at = 32 * static_cast<std::size_t>(i);
+    if (LittleEndianAt(bytes, at, 1) == 0x0D) {
+      facts.field_count = i - 1;
+      break;
+    }
     DbfFieldFacts field;
     if (at < bytes.size()) field.name = std::string(bytes.substr(at, 11));
     field.type = static_cast<std::uint8_t>(LittleEndianAt(bytes, at + 11, 1));

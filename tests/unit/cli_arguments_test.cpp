@@ -16,6 +16,7 @@ struct Case {
   std::vector<std::string> arguments;
   Action action;
   std::string directory;
+  bool any_version = false;
 };
 
 class ParseArgumentsTest : public ::testing::TestWithParam<Case> {};
@@ -26,27 +27,30 @@ TEST_P(ParseArgumentsTest, GivesTheInvocation) {
   ASSERT_TRUE(parsed.has_value()) << parsed.error().reason;
   EXPECT_EQ(parsed->action, given.action);
   EXPECT_EQ(parsed->directory, given.directory);
+  EXPECT_EQ(parsed->any_version, given.any_version);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseArgumentsTest,
-    ::testing::Values(Case{"Nothing", {}, Action::kRun, ""},
-                      Case{"Help", {"--help"}, Action::kHelp, ""},
-                      Case{"ShortHelp", {"-h"}, Action::kHelp, ""},
-                      Case{"AbbreviatedHelp", {"--he"}, Action::kHelp, ""},
-                      Case{"Version", {"--version"}, Action::kVersion, ""},
-                      Case{"ShortVersion", {"-V"}, Action::kVersion, ""},
-                      Case{"HelpAfterADirectory", {"data", "--help"}, Action::kHelp, ""},
-                      Case{"HelpWinsOverSurplusArguments", {"a", "b", "-h"}, Action::kHelp, ""},
-                      Case{"FirstOfHelpAndVersion", {"-V", "-h"}, Action::kVersion, ""},
-                      Case{"Directory", {"old/data"}, Action::kRun, "old/data"},
-                      Case{"DirectoryLongerThanThePathField",
-                           {"/a/directory/name/far/longer/than/twenty-eight/cells"},
-                           Action::kRun,
-                           "/a/directory/name/far/longer/than/twenty-eight/cells"},
-                      Case{"DashDashEndsOptions", {"--", "--help"}, Action::kRun, "--help"},
-                      Case{"DashDashBeforeADirectory", {"--", "data"}, Action::kRun, "data"},
-                      Case{"LoneDashIsADirectory", {"-"}, Action::kRun, "-"}),
+    ::testing::Values(
+        Case{"Nothing", {}, Action::kRun, ""}, Case{"Help", {"--help"}, Action::kHelp, ""},
+        Case{"ShortHelp", {"-h"}, Action::kHelp, ""},
+        Case{"AbbreviatedHelp", {"--he"}, Action::kHelp, ""},
+        Case{"Version", {"--version"}, Action::kVersion, ""},
+        Case{"ShortVersion", {"-V"}, Action::kVersion, ""},
+        Case{"HelpAfterADirectory", {"data", "--help"}, Action::kHelp, ""},
+        Case{"HelpWinsOverSurplusArguments", {"a", "b", "-h"}, Action::kHelp, ""},
+        Case{"FirstOfHelpAndVersion", {"-V", "-h"}, Action::kVersion, ""},
+        Case{"Directory", {"old/data"}, Action::kRun, "old/data"},
+        Case{"DirectoryLongerThanThePathField",
+             {"/a/directory/name/far/longer/than/twenty-eight/cells"},
+             Action::kRun,
+             "/a/directory/name/far/longer/than/twenty-eight/cells"},
+        Case{"DashDashEndsOptions", {"--", "--help"}, Action::kRun, "--help"},
+        Case{"DashDashBeforeADirectory", {"--", "data"}, Action::kRun, "data"},
+        Case{"LoneDashIsADirectory", {"-"}, Action::kRun, "-"},
+        Case{"AnyVersion", {"--any-version"}, Action::kRun, "", true},
+        Case{"AnyVersionAfterADirectory", {"data", "--any-version"}, Action::kRun, "data", true}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
 struct ErrorCase {
@@ -102,6 +106,11 @@ TEST(ParseArgumentsEncodingTest, TheEncodingIsKeptForTheRun) {
     EXPECT_EQ(parsed->directory, c.directory);
   }
   EXPECT_NE(UsageText().find("tabvert --encoding NAME [DIRECTORY]\n"), std::string::npos);
+}
+
+TEST(UsageTextTest, SaysWhichTablesTheScreensTake) {
+  const std::string usage = UsageText();
+  EXPECT_NE(usage.find("--any-version"), std::string::npos) << usage;
 }
 
 // getopt keeps its state between calls: a second parse must not start where the first ended.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
@@ -205,6 +207,76 @@ TEST(DecodeFieldTest, TakesOnlyUpperCaseTAndYAsTrue) {
       {" T", 'L', "     0"},
       {"", 'L', "     0"},
   });
+}
+
+// Little-endian bytes of a value, as the binary types store them.
+std::string LittleEndian(std::uint64_t value, std::size_t width) {
+  std::string bytes;
+  for (std::size_t i = 0; i < width; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+  return bytes;
+}
+
+std::string Reversed(std::string bytes) {
+  return {bytes.rbegin(), bytes.rend()};
+}
+
+std::string DoubleBytes(double value) {
+  return LittleEndian(std::bit_cast<std::uint64_t>(value), 8);
+}
+
+TEST(DecodeFieldTest, ReadsTheBinaryTypesOfTheOtherVersions) {
+  struct BinaryCase {
+    std::string field;
+    char type;
+    Dialect dialect;
+    std::string decoded;
+  };
+  // Day number 2451545 is 1 January 2000.
+  const std::string new_year = LittleEndian(2'451'545, 4) + LittleEndian(43'200'000, 4);
+  // The sortable layout: big-endian with the sign bit flipped (all bits for a negative double).
+  const std::string sortable_one = Reversed(LittleEndian(0x8000'0001U, 4));
+  const std::string sortable_minus_one = Reversed(LittleEndian(0x7FFF'FFFFU, 4));
+  const std::string sortable_double =
+      Reversed(LittleEndian(std::bit_cast<std::uint64_t>(2.5) ^ 0x8000'0000'0000'0000ULL, 8));
+  const std::string sortable_negative =
+      Reversed(LittleEndian(~std::bit_cast<std::uint64_t>(-2.5), 8));
+  const std::string sortable_stamp = Reversed(LittleEndian(
+      std::bit_cast<std::uint64_t>(2'451'545.5 * 86'400'000.0) ^ 0x8000'0000'0000'0000ULL, 8));
+  const BinaryCase cases[] = {
+      {LittleEndian(1234, 4), 'I', Dialect::kVisualFoxPro, Number("1234.0000")},
+      {LittleEndian(static_cast<std::uint32_t>(-56), 4), 'I', Dialect::kVisualFoxPro,
+       Number("-56.0000")},
+      {sortable_one, 'I', Dialect::kSortableBinary, Number("1.0000")},
+      {sortable_minus_one, '+', Dialect::kSortableBinary, Number("-1.0000")},
+      {LittleEndian(123'456'789, 8), 'Y', Dialect::kVisualFoxPro, Number("12345.6789")},
+      {LittleEndian(static_cast<std::uint64_t>(-5), 8), 'Y', Dialect::kFoxPro, Number("-0.0005")},
+      {DoubleBytes(-12.25), 'B', Dialect::kVisualFoxPro, Number("-12.2500")},
+      {DoubleBytes(3.5), 'O', Dialect::kDbase, Number("3.5000")},
+      {sortable_double, 'O', Dialect::kSortableBinary, Number("2.5000")},
+      {sortable_negative, 'O', Dialect::kSortableBinary, Number("-2.5000")},
+      {new_year, 'T', Dialect::kVisualFoxPro, "01/01/00"},
+      {std::string(8, '\0'), 'T', Dialect::kVisualFoxPro, "  /  /  "},  // no date: blank
+      {sortable_stamp, '@', Dialect::kSortableBinary, "01/01/00"},
+      // Binary memos and pictures hold nothing a contact can show.
+      {"0000000012", 'B', Dialect::kDbase, ""},
+      {"0000000012", 'G', Dialect::kFoxPro, ""},
+      {"0000000012", 'P', Dialect::kFoxPro, ""},
+      // A binary field of a width its type does not have is not read.
+      {"123", 'I', Dialect::kVisualFoxPro, ""},
+      // A version-3 table keeps them as their bytes, as it always did.
+      {new_year, 'T', Dialect::kDbaseThree, new_year},
+      {"0000000012", 'G', Dialect::kDbaseThree, "0000000012"},
+      // The types every version shares read the same in all.
+      {"  12.5", 'F', Dialect::kVisualFoxPro, Number("12.5000")},
+      {"19931224", 'D', Dialect::kSortableBinary, "12/24/93"},
+  };
+  std::string buffer;
+  for (const BinaryCase& c : cases) {
+    SCOPED_TRACE(std::string("type ") + c.type + " dialect " +
+                 std::to_string(static_cast<int>(c.dialect)));
+    EXPECT_EQ(DecodeField(c.field, static_cast<std::uint8_t>(c.type), c.dialect, buffer),
+              c.decoded);
+  }
 }
 
 }  // namespace

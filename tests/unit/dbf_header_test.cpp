@@ -21,9 +21,18 @@ namespace {
 using testing::DbfBuilder;
 using testing::MemoryInputFile;
 
-platform::Result<HeaderCheck> Read(Table& table, std::vector<std::uint8_t> bytes) {
+platform::Result<HeaderCheck> Read(Table& table, std::vector<std::uint8_t> bytes,
+                                   Versions versions = Versions::kDbaseThree) {
   table.file = std::make_unique<MemoryInputFile>(std::move(bytes));
-  return ReadHeader(table);
+  return ReadHeader(table, versions);
+}
+
+std::string TypesOf(const Table& table) {
+  std::string types;
+  for (int i = 1; i <= table.FieldCount; ++i) {
+    types.push_back(static_cast<char>(table.FieldDescriptors[static_cast<std::size_t>(i)].type));
+  }
+  return types;
 }
 
 std::string NameOf(const DbfFieldDescriptor& descriptor) {
@@ -220,8 +229,8 @@ TEST(ReadHeaderTest, KnowsSomeCorpusTablesByTheirDocumentedShape) {
       {"people.dbf", 3, "CD"},
       {"godbf_valid.dbf", 3, "LCDNF"},
       {"zero_fields.dbf", 0, ""},
-      // The header length covers a third block of padding after the two real descriptors.
-      {"padding_after_field_defns.dbf", 1, std::string("CC\0", 3)},
+      // The header length covers a block of padding after the terminator: not a field.
+      {"padding_after_field_defns.dbf", 1, "CC"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -234,6 +243,79 @@ TEST(ReadHeaderTest, KnowsSomeCorpusTablesByTheirDocumentedShape) {
       types.push_back(static_cast<char>(table.FieldDescriptors[static_cast<std::size_t>(i)].type));
     }
     EXPECT_EQ(types, c.types);
+  }
+}
+
+// Every version the commands read, with its layout; version 3 alone when only it is accepted.
+TEST(ReadHeaderTest, ReadsEachVersionByItsLayoutWhenAllAreAccepted) {
+  struct Case {
+    std::uint8_t version;
+    std::size_t padding;  // after the terminator: the Visual FoxPro backlink
+    Dialect dialect;
+    MemoLayout memo;
+  };
+  const Case cases[] = {
+      {0x03, 0, Dialect::kDbaseThree, MemoLayout::kNone},
+      {0x83, 0, Dialect::kDbase, MemoLayout::kDbaseThree},
+      {0x8B, 0, Dialect::kDbase, MemoLayout::kDbaseFour},
+      {0xF5, 0, Dialect::kFoxPro, MemoLayout::kFoxPro},
+      {0x30, 263, Dialect::kVisualFoxPro, MemoLayout::kFoxPro},
+      {0x31, 263, Dialect::kVisualFoxPro, MemoLayout::kFoxPro},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.version));
+    DbfBuilder builder;
+    builder.Version(c.version)
+        .Field("NAME", 'C', 8)
+        .Field("NOTES", 'M', 10)
+        .HeaderPadding(c.padding);
+    // The null flags of Visual FoxPro: a system field at the end, never shown or mapped.
+    if (c.dialect == Dialect::kVisualFoxPro) builder.Field("_NullFlags", '0', 1).Flags(0x01);
+    Table table;
+    ASSERT_EQ(Read(table, builder.Bytes(), Versions::kAll), HeaderCheck::kAccepted);
+    EXPECT_EQ(TypesOf(table), "CM");
+    EXPECT_EQ(NameOf(table.FieldDescriptors[2]), std::string("NOTES\0\0\0\0\0\0", 11));
+    EXPECT_EQ(table.dialect, c.dialect);
+    EXPECT_EQ(table.memo, c.memo);
+    EXPECT_EQ(Read(table, builder.Bytes()),
+              c.version == 3 ? HeaderCheck::kAccepted : HeaderCheck::kRefused);
+  }
+  Table table;
+  EXPECT_EQ(Read(table, DbfBuilder().Version(0x02).Field("A", 'C', 1).Bytes(), Versions::kAll),
+            HeaderCheck::kRefused);
+  ExpectNothingLeft(table);
+}
+
+// The real tables of the other versions, the wide descriptors of 0x04 among them.
+TEST(ReadHeaderTest, ReadsTheCorpusTablesOfTheOtherVersions) {
+  if (const std::string why = testing::MissingCorpus(); !why.empty()) GTEST_SKIP() << why;
+  struct Case {
+    const char* file;
+    std::int32_t records;
+    std::string types;  // the first ones
+    int fields;
+    std::string first_name;
+  };
+  const Case cases[] = {
+      {"reject_04.dbf", 6, "I", 1, "INT"},
+      {"reject_30.dbf", 3, "CDM", 3, ""},
+      {"reject_83.dbf", 3, "CDLMNM", 6, ""},
+      {"reject_83_agencias.dbf", 0, "NCCCCCCCCCCCCCCMMCNC", 102, ""},
+      {"reject_8b.dbf", 3, "CDLMNMF", 7, ""},
+      {"reject_f5.dbf", 3, "CDLMNMFG", 8, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ifstream in(std::filesystem::path(TABVERT_CORPUS_DIR) / c.file, std::ios::binary);
+    Table table;
+    ASSERT_EQ(Read(table, {std::istreambuf_iterator<char>(in), {}}, Versions::kAll),
+              HeaderCheck::kAccepted);
+    EXPECT_EQ(table.header.record_count, c.records);
+    EXPECT_EQ(table.FieldCount, c.fields);
+    EXPECT_EQ(TypesOf(table).substr(0, c.types.size()), c.types);
+    if (!c.first_name.empty()) {
+      EXPECT_EQ(NameOf(table.FieldDescriptors[1]).c_str(), std::string(c.first_name));
+    }
   }
 }
 

@@ -75,6 +75,38 @@ TEST(StructureTest, GivesTheHeadingAndEveryFieldInTheWordsAndFiguresShown) {
   }
 }
 
+// The types the other versions add are named, each by its own word; a version-3 table calls
+// them unknown, as it passes their bytes on.
+TEST(StructureTest, NamesTheTypesOfTheOtherVersions) {
+  const std::string types = "IYBOT@GP+";
+  const std::pair<std::uint8_t, std::vector<std::string>> cases[] = {
+      {0x30,
+       {"Integer", "Currency", "Double", "Double", "DateTime", "Timestamp", "General", "Picture",
+        "Autoincrement"}},
+      {0x83,
+       {"Integer", "Currency", "Binary", "Double", "DateTime", "Timestamp", "General", "Picture",
+        "Autoincrement"}},
+      {0x03,
+       {"Unknown (I)", "Unknown (Y)", "Unknown (B)", "Unknown (O)", "Unknown (T)", "Unknown (@)",
+        "Unknown (G)", "Unknown (P)", "Unknown (+)"}},
+  };
+  for (const auto& [version, words] : cases) {
+    SCOPED_TRACE(static_cast<int>(version));
+    DbfBuilder builder;
+    builder.Version(version).HeaderPadding(version == 0x30 ? 263 : 0);
+    for (const char type : types) builder.Field(std::string(1, type), type, 8);
+    Table table;
+    table.file = std::make_unique<MemoryInputFile>(builder.Bytes());
+    ASSERT_EQ(ReadHeader(table, Versions::kAll), HeaderCheck::kAccepted);
+    const Structure structure = StructureOf(table);
+    ASSERT_EQ(structure.fields.size(), words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      EXPECT_EQ(structure.fields[i].type, words[i]);
+      EXPECT_LE(structure.fields[i].type.size(), 13u);
+    }
+  }
+}
+
 TEST(StructureTest, ATableThatReadHeaderDidNotFillHasNoFields) {
   Table table;
   table.FieldCount = 3;

@@ -1,0 +1,50 @@
+// A table's memo file (.DBT or .FPT): the texts of its memo fields, read by bounded, checked
+// block reads so that no damage in the file can make a read run away.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dbf/dbf_table.h"
+#include "platform/file_system.h"
+
+namespace tabvert::dbf {
+
+// No memo value is read beyond this many bytes: a contact field holds far less anyway.
+inline constexpr std::size_t kMemoValueLimit = std::size_t{64} * 1024;
+
+// The block number a memo field holds: ASCII digits (blanks around them) in dBASE and FoxPro 2
+// tables, a 4-byte little-endian number in Visual FoxPro ones. 0 is no memo; nullopt a field
+// that holds no block number at all.
+std::optional<std::uint32_t> MemoBlockNumber(std::string_view field, Dialect dialect);
+
+class MemoFile {
+ public:
+  MemoFile(std::unique_ptr<platform::InputFile> file, MemoLayout layout);
+
+  enum class Outcome {
+    kRead,     // text holds the value (empty for block 0, or for an entry that is not text)
+    kDamaged,  // the block or its length lies outside the file, or the file says nothing
+               // readable there: text is empty
+  };
+  // The memo text at the block, line breaks made blanks, at most kMemoValueLimit bytes.
+  Outcome Read(std::uint32_t block, std::string& text);
+
+ private:
+  Outcome ReadUntilMarker(std::uint64_t offset, std::string& text);
+  Outcome ReadCounted(std::uint64_t offset, std::uint64_t length, std::string& text);
+
+  std::unique_ptr<platform::InputFile> file_;
+  MemoLayout layout_;
+  std::uint32_t block_size_ = 0;  // 0 when the header gives none that can be used
+};
+
+// The memo file's name beside the table: the table's name with the memo layout's extension in
+// place of its own (the file system finds it in any letter case).
+std::string MemoFileName(const std::string& table_file, MemoLayout layout);
+
+}  // namespace tabvert::dbf

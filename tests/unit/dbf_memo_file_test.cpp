@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dbf/memo_file.h"
+#include "support/memory_files.h"
+
+namespace tabvert::dbf {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Put(Bytes& bytes, std::size_t at, const std::string& text) {
+  if (bytes.size() < at + text.size()) bytes.resize(at + text.size());
+  std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+std::string BigEndian(std::uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+          static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+
+std::string LittleEndian(std::uint32_t value) {
+  return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+          static_cast<char>(value >> 24)};
+}
+
+// A .DBT of dBASE III: 512-byte blocks, each text ended by 0x1A 0x1A.
+Bytes DbaseThreeFile() {
+  Bytes bytes(512, 0);
+  Put(bytes, 512, "Call back\r\nafter five\x8d\nplease\x1a\x1a");
+  Put(bytes, 1024, std::string(600, 'y'));  // runs into the next block, to the end of the file
+  return bytes;
+}
+
+// A .DBT of dBASE IV: its block size in the header, FF FF 08 00 and the length before a text.
+Bytes DbaseFourFile() {
+  Bytes bytes(64, 0);
+  Put(bytes, 20, std::string("\x40\x00", 2));
+  Put(bytes, 64, std::string("\xff\xff\x08\x00", 4) + LittleEndian(8 + 5) + "Hello");
+  Put(bytes, 128, std::string("\xff\xff\x08\x00", 4) + LittleEndian(8 + 1000) + "cut");
+  Put(bytes, 192, "no entry header here");
+  return bytes;
+}
+
+// A .FPT: big-endian block size in the header; a type (1 text) and a length before each entry.
+Bytes FoxProFile() {
+  Bytes bytes(512, 0);
+  Put(bytes, 6, std::string("\x00\x40", 2));
+  Put(bytes, 512, BigEndian(1) + BigEndian(9) + "Notes\r\nok");
+  Put(bytes, 576, BigEndian(0) + BigEndian(4) + "\x89PNG");  // a picture: no text
+  Put(bytes, 640, BigEndian(1) + BigEndian(0xFFFF'FFF0U) + "huge");
+  Put(bytes, 704, BigEndian(1) + BigEndian(100'000));  // a long text, held whole below
+  bytes.resize(712 + 100'000, 'z');
+  return bytes;
+}
+
+TEST(MemoFileTest, ReadsEachLayoutAndEmptiesWhatIsDamaged) {
+  struct Case {
+    const char* what;
+    MemoLayout layout;
+    Bytes (*file)();
+    std::uint32_t block;
+    MemoFile::Outcome outcome;
+    std::string text;
+  };
+  using enum MemoFile::Outcome;
+  const Case cases[] = {
+      {"line breaks, the soft one too, become blanks", MemoLayout::kDbaseThree, DbaseThreeFile, 1,
+       kRead, "Call back  after five  please"},
+      {"the end of the file ends a text", MemoLayout::kDbaseThree, DbaseThreeFile, 2, kRead,
+       std::string(600, 'y')},
+      {"block 0 is no memo", MemoLayout::kDbaseThree, DbaseThreeFile, 0, kRead, ""},
+      {"a block outside the file", MemoLayout::kDbaseThree, DbaseThreeFile, 4, kDamaged, ""},
+      {"a counted text", MemoLayout::kDbaseFour, DbaseFourFile, 1, kRead, "Hello"},
+      {"a length past the file", MemoLayout::kDbaseFour, DbaseFourFile, 2, kDamaged, ""},
+      {"a block without its entry header", MemoLayout::kDbaseFour, DbaseFourFile, 3, kDamaged, ""},
+      {"a huge block number", MemoLayout::kDbaseFour, DbaseFourFile, 0xFFFF'FFFFU, kDamaged, ""},
+      {"an FPT text", MemoLayout::kFoxPro, FoxProFile, 8, kRead, "Notes  ok"},
+      {"an FPT picture", MemoLayout::kFoxPro, FoxProFile, 9, kRead, ""},
+      {"an FPT length past the file", MemoLayout::kFoxPro, FoxProFile, 10, kDamaged, ""},
+      {"a long text is held to the limit", MemoLayout::kFoxPro, FoxProFile, 11, kRead,
+       std::string(kMemoValueLimit, 'z')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoFile memo(std::make_unique<testing::MemoryInputFile>(c.file()), c.layout);
+    std::string text = "left from before";
+    EXPECT_EQ(memo.Read(c.block, text), c.outcome);
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+TEST(MemoFileTest, AHeaderWithoutABlockSizeMakesEveryValueDamaged) {
+  Bytes bytes = FoxProFile();
+  bytes[6] = bytes[7] = 0;
+  MemoFile memo(std::make_unique<testing::MemoryInputFile>(bytes), MemoLayout::kFoxPro);
+  std::string text;
+  EXPECT_EQ(memo.Read(8, text), MemoFile::Outcome::kDamaged);
+  MemoFile cut(std::make_unique<testing::MemoryInputFile>(Bytes(10, 0)), MemoLayout::kFoxPro);
+  EXPECT_EQ(cut.Read(1, text), MemoFile::Outcome::kDamaged);
+}
+
+TEST(MemoFileTest, ReadsTheBlockNumberAsEachDialectStoresIt) {
+  struct Case {
+    std::string field;
+    Dialect dialect;
+    std::optional<std::uint32_t> block;
+  };
+  const Case cases[] = {
+      {"        12", Dialect::kDbase, 12},
+      {"0000000007", Dialect::kFoxPro, 7},
+      {"          ", Dialect::kDbase, 0},
+      {std::string(10, '\0'), Dialect::kDbase, 0},
+      {"   1 2    ", Dialect::kDbase, std::nullopt},
+      {"  12x     ", Dialect::kDbase, std::nullopt},
+      {"9999999999", Dialect::kDbase, std::nullopt},  // beyond any block of 32 bits
+      {LittleEndian(0x0102'0304U), Dialect::kVisualFoxPro, 0x0102'0304U},
+      {"12", Dialect::kVisualFoxPro, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(MemoBlockNumber(c.field, c.dialect), c.block);
+  }
+}
+
+TEST(MemoFileTest, IsNamedBesideTheTable) {
+  EXPECT_EQ(MemoFileName("DATA/CLIENTS.DBF", MemoLayout::kDbaseThree), "DATA/CLIENTS.DBT");
+  EXPECT_EQ(MemoFileName("a.b/clients.dbf", MemoLayout::kFoxPro), "a.b/clients.FPT");
+  EXPECT_EQ(MemoFileName("a.b/CLIENTS", MemoLayout::kDbaseFour), "a.b/CLIENTS.DBT");
+}
+
+}  // namespace
+}  // namespace tabvert::dbf
