@@ -2,9 +2,7 @@
 // usage error, existing contact files, several tables at once; dump's CSV read back, and dump's end
 // when its reader leaves; show against the structure screen; and convert against the full-screen
 // program on one table.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -410,25 +408,10 @@ TEST(DumpCommandTest, AReaderThatLeavesEndsTheDumpOfALargeFileAtOnce) {
   int pipe_ends[2];
   ASSERT_EQ(pipe(pipe_ends), 0);
   const std::string err_path = directory.File("err");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.path().c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-  posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT, 0600);
-  std::vector<std::string> copies = {TABVERT_BINARY, "dump", "--csv", "BIG.KRV"};
-  std::vector<char*> argv;
-  for (std::string& copy : copies) argv.push_back(copy.data());
-  argv.push_back(nullptr);
-  char lang[] = "LANG=C.UTF-8";
-  char* envp[] = {lang, nullptr};
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, TABVERT_BINARY, &actions, nullptr, argv.data(), envp);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = SpawnInDirectory(directory.path(), {"dump", "--csv", "BIG.KRV"}, {},
+                                     pipe_ends[1], err_path, pipe_ends[0]);
   close(pipe_ends[1]);
-  ASSERT_EQ(spawned, 0);
+  ASSERT_GT(pid, 0);
 
   std::string first_line;
   char c = 0;

@@ -265,11 +265,9 @@ QuietTerminal::~QuietTerminal() {
   return ::testing::AssertionSuccess();
 }
 
-Finished RunInDirectory(const std::string& directory, const std::vector<std::string>& arguments,
-                        int output_fd) {
-  TempDir streams;
-  const std::string out_path = streams.File("out");
-  const std::string err_path = streams.File("err");
+pid_t SpawnInDirectory(const std::string& directory, const std::vector<std::string>& arguments,
+                       const std::string& out_path, int output_fd, const std::string& err_path,
+                       int close_fd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
@@ -279,6 +277,7 @@ Finished RunInDirectory(const std::string& directory, const std::vector<std::str
   } else {
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT, 0600);
   }
+  if (close_fd >= 0) posix_spawn_file_actions_addclose(&actions, close_fd);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT, 0600);
   std::vector<std::string> copies = {TABVERT_BINARY};
   copies.insert(copies.end(), arguments.begin(), arguments.end());
@@ -288,9 +287,19 @@ Finished RunInDirectory(const std::string& directory, const std::vector<std::str
   char lang[] = "LANG=C.UTF-8";
   char* envp[] = {lang, nullptr};
   pid_t pid = -1;
-  Finished finished;
-  EXPECT_EQ(posix_spawn(&pid, TABVERT_BINARY, &actions, nullptr, argv.data(), envp), 0);
+  const int spawned = posix_spawn(&pid, TABVERT_BINARY, &actions, nullptr, argv.data(), envp);
   posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(spawned, 0);
+  return spawned == 0 ? pid : -1;
+}
+
+Finished RunInDirectory(const std::string& directory, const std::vector<std::string>& arguments,
+                        int output_fd) {
+  TempDir streams;
+  const std::string out_path = streams.File("out");
+  const std::string err_path = streams.File("err");
+  const pid_t pid = SpawnInDirectory(directory, arguments, out_path, output_fd, err_path);
+  Finished finished;
   int status = 0;
   if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
     finished.status = WEXITSTATUS(status);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 #include <termios.h>
 
 #include <memory>
@@ -62,6 +63,13 @@ Finished RunInDirectory(const std::string& directory, const std::vector<std::str
                         int output_fd = -1);
 
 std::string Describe(const Finished& finished);
+
+// Starts the built program as RunInDirectory does, without waiting: standard output to the file
+// out_path or, when output_fd is given, to that descriptor; close_fd (when given) closed in the
+// program. The process's id, or -1 when it could not be started.
+pid_t SpawnInDirectory(const std::string& directory, const std::vector<std::string>& arguments,
+                       const std::string& out_path, int output_fd, const std::string& err_path,
+                       int close_fd = -1);
 
 // A pseudo-terminal for a run that must not touch it: Untouched() holds when its modes are
 // still those it had when it was opened and nothing was written to it.
