@@ -88,11 +88,15 @@ void Complain(std::FILE* err, std::string_view what, const platform::Error& erro
 bool Flushed(std::FILE* out, std::FILE* err, Reader reader) {
   // errno is that of the failed flush, or of the failed write that set the stream's error.
   if (std::fflush(out) == 0 && std::ferror(out) == 0) return true;
-  // A reader of the data that stopped early (dump | head) needs no message.
-  if (errno == EPIPE && reader == Reader::kMayStopEarly) return false;
-  const std::string reason = errno != 0 ? std::strerror(errno) : "write error";
-  Complain(err, "cannot write to standard output: " + reason);
+  WriteFailed(err, errno, reader);
   return false;
+}
+
+void WriteFailed(std::FILE* err, int error, Reader reader) {
+  // A reader of the data that stopped early (dump | head) needs no message.
+  if (error == EPIPE && reader == Reader::kMayStopEarly) return;
+  const std::string reason = error != 0 ? std::strerror(error) : "write error";
+  Complain(err, "cannot write to standard output: " + reason);
 }
 
 std::string Cp437AsUtf8(std::string_view bytes) {

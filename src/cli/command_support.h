@@ -83,6 +83,10 @@ enum class Reader { kWantsAll, kMayStopEarly };
 // says why not.
 bool Flushed(std::FILE* out, std::FILE* err, Reader reader = Reader::kWantsAll);
 
+// Says why standard output took no more (error is the errno of the failed write), unless its
+// reader may stop early and did.
+void WriteFailed(std::FILE* err, int error, Reader reader);
+
 // Code page 437 bytes as the characters the screen shows for them, in UTF-8.
 std::string Cp437AsUtf8(std::string_view bytes);
 

@@ -2,7 +2,6 @@
 // as CSV.
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,17 +11,6 @@
 #include "contact/contact_record.h"
 
 namespace tabvert::cli {
-namespace {
-
-// Why standard output took no more, as Flushed says it: nothing for a reader that stopped
-// early, which is no failure of the command's.
-void WriteFailed(std::FILE* err, int error) {
-  if (error != EPIPE) {
-    Complain(err, std::string("cannot write to standard output: ") + std::strerror(error));
-  }
-}
-
-}  // namespace
 
 int RunDump(const std::vector<std::string>& arguments, platform::FileSystem& files, std::FILE* out,
             std::FILE* err) {
@@ -74,7 +62,7 @@ int RunDump(const std::vector<std::string>& arguments, platform::FileSystem& fil
   // Nothing more is read once standard output takes no more: a reader that left (dump | head)
   // must not keep the command going through the rest of a large file.
   if (*listed == ListingEnd::kRefused) {
-    WriteFailed(err, write_error);
+    WriteFailed(err, write_error, Reader::kMayStopEarly);
     return 1;
   }
   bool complete = Flushed(out, err, Reader::kMayStopEarly);
