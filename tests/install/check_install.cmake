@@ -1,10 +1,11 @@
-# cmake --install into a scratch DESTDIR: exactly the program, the manual page and the documents
-# arrive, the program runs, and the manual page renders without a warning.
+# cmake --install --strip into a scratch DESTDIR, as the README says: exactly the program, the
+# manual page and the documents arrive, the program runs, and the manual page renders
+# without a warning.
 include(${CMAKE_CURRENT_LIST_DIR}/installed_files.cmake)
 
 file(REMOVE_RECURSE ${SCRATCH})
 execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${SCRATCH}
-                        ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr
+                        ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr --strip
                 RESULT_VARIABLE status OUTPUT_QUIET)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")

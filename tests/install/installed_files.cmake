@@ -21,3 +21,18 @@ function(expect_version program version)
     message(FATAL_ERROR "${program} --version: status ${status}, '${out}', '${err}'")
   endif()
 endfunction()
+
+# Makes the Debian package of BUILD_DIR in folder with cpack and sets result_variable to its
+# path.
+function(make_package folder result_variable)
+  execute_process(COMMAND ${CPACK} -G DEB -B ${folder} --config ${BUILD_DIR}/CPackConfig.cmake
+                  WORKING_DIRECTORY ${BUILD_DIR} RESULT_VARIABLE status OUTPUT_VARIABLE out
+                  ERROR_VARIABLE out)
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(deb ${folder}/tabvert_${VERSION}-1_${arch}.deb)
+  if(NOT status EQUAL 0 OR NOT EXISTS ${deb})
+    message(FATAL_ERROR "cpack did not make ${deb} (${status}):\n${out}")
+  endif()
+  set(${result_variable} ${deb} PARENT_SCOPE)
+endfunction()
