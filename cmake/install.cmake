@@ -4,7 +4,13 @@ include(GNUInstallDirs)
 
 install(TARGETS tabvert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES doc/tabvert.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md doc/krv-format.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The documents of doc/ lie beside the installed README, so its links into doc/ lose that folder.
+file(READ README.md readme)
+string(REPLACE "](doc/" "](" readme "${readme}")
+file(WRITE ${PROJECT_BINARY_DIR}/docs/README.md "${readme}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
+install(FILES ${PROJECT_BINARY_DIR}/docs/README.md doc/krv-format.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 install(FILES examples/CONTACTS.DBF examples/MEMBERS.DBF
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

@@ -22,6 +22,23 @@ function(expect_version program version)
   endif()
 endfunction()
 
+# Fails unless every relative link of the Markdown file (`[text](target)`) names a file that is
+# there beside it.
+function(expect_links_resolve markdown)
+  file(READ ${markdown} text)
+  string(REGEX MATCHALL "\\]\\([^)]+\\)" links "${text}")
+  get_filename_component(folder ${markdown} DIRECTORY)
+  foreach(link IN LISTS links)
+    string(REGEX REPLACE "^\\]\\(([^)#]*).*$" "\\1" target "${link}")
+    if(target MATCHES "^[a-z]+:" OR target STREQUAL "")
+      continue()
+    endif()
+    if(NOT EXISTS ${folder}/${target})
+      message(FATAL_ERROR "${markdown} links ${target}, which is not there")
+    endif()
+  endforeach()
+endfunction()
+
 # Makes the Debian package of BUILD_DIR in folder with cpack and sets result_variable to its
 # path.
 function(make_package folder result_variable)
