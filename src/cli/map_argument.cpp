@@ -206,15 +206,17 @@ std::string MapTemplate(const dbf::Table& table, std::string_view table_name) {
     const bool named_before = std::any_of(names.begin(), before, [&name](const std::string& e) {
       return format::EqualIgnoringAsciiCase(e, name);
     });
+    const std::string number = std::to_string(i);
     if (name.empty() || name.front() == '#' || name.find('=') != std::string::npos) {
-      text += "# field " + std::to_string(i) + " (" + kind +
-              ") has no name a map file can give; it stays out\n";
+      text.append("# field ").append(number).append(" (").append(kind);
+      text.append(") has no name a map file can give; it stays out\n");
     } else if (named_before) {
-      text += "# field " + std::to_string(i) + " (" + kind + ") is named " + name +
-              " too, and gets that name's number\n";
+      text.append("# field ").append(number).append(" (").append(kind).append(") is named ");
+      text.append(name).append(" too, and gets that name's number\n");
     } else {
-      const std::string pair = name + "=0";
-      text += pair + std::string(widest + 4 - Characters(pair), ' ') + "# " + kind + "\n";
+      const std::size_t width = Characters(name) + 2;  // NAME=0
+      text.append(name).append("=0").append(widest + 4 - width, ' ');
+      text.append("# ").append(kind).append("\n");
     }
   }
   return text;

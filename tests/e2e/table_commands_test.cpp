@@ -146,8 +146,9 @@ std::string ParsedByPython(const TempDir& directory, const std::string& json_fil
 
 TEST(ShowJsonTest, OneObjectATableThatAStrictParserReads) {
   TempDir directory;
-  // A name with a quote and a tab, and a field name beyond ASCII (0x8E is A with diaeresis).
-  const std::string odd = "tab\there \"q\".DBF";
+  // A name with a quote, a tab and a byte that is no UTF-8, and a field name beyond ASCII
+  // (0x8E is A with diaeresis).
+  const std::string odd = "tab\there \"q\"\xFF.DBF";
   testing::WriteTable(
       directory.File(odd),
       DbfBuilder().Date(124, 2, 29).Field("N\x8EME", 'C', 8).Field("SUM", 'N', 9, 2));
@@ -159,7 +160,7 @@ TEST(ShowJsonTest, OneObjectATableThatAStrictParserReads) {
   if (parsed.starts_with("exit 127\n")) GTEST_SKIP() << "python3 cannot run: " << parsed;
   EXPECT_EQ(parsed,
             "exit 0\n"
-            "'tab\\there \"q\".DBF' dBASE III 3 2024-02-29 None none 0 0 0 None False "
+            "'tab\\there \"q\"\uFFFD.DBF' dBASE III 3 2024-02-29 None none 0 0 0 None False "
             "[('N\u00C4ME', 'C', 'Character', 8, 0), ('SUM', 'N', 'Numeric', 9, 2)]\n"
             "'NOTES.DBF' dBASE III PLUS with memo 131 1993-12-24 UTF-8 cpg 3 2 1 NOTES.DBT False "
             "[('NAME', 'C', 'Character', 12, 0), ('MEMO', 'M', 'Memo', 10, 0)]\n");
