@@ -58,10 +58,13 @@ std::vector<std::string> StructureLines(const dbf::Table& table, const std::stri
   return lines;
 }
 
+// Where the code page the text is read in came from.
+enum class CodePageFrom { kCpgFile, kDriverByte, kEncodingOption, kNone };
+
 // What show tells of a table beyond its structure.
 struct Facts {
-  std::string code_page;    // as iconv names it; empty for none
-  std::string_view source;  // "cpg", "language_driver", "encoding" or "none"
+  std::string code_page;  // as iconv names it; empty for none
+  CodePageFrom from = CodePageFrom::kNone;
   dbf::RecordCounts counts;
 };
 
@@ -70,23 +73,38 @@ Facts FactsOf(const NamedTable& named, const dbf::Encoding& encoding,
   Facts facts;
   facts.counts = counts;
   if (encoding.name) {
-    facts.source = "encoding";
+    facts.from = CodePageFrom::kEncodingOption;
     if (!format::EqualIgnoringAsciiCase(*encoding.name, "none")) facts.code_page = *encoding.name;
     return facts;
   }
   facts.code_page = named.declared.name;
   switch (named.declared.source) {
     case dbf::DeclaredCodePage::Source::kCpgFile:
-      facts.source = "cpg";
+      facts.from = CodePageFrom::kCpgFile;
       break;
     case dbf::DeclaredCodePage::Source::kDriverByte:
-      facts.source = "language_driver";
+      facts.from = CodePageFrom::kDriverByte;
       break;
     case dbf::DeclaredCodePage::Source::kNone:
-      facts.source = "none";
+      facts.from = CodePageFrom::kNone;
       break;
   }
   return facts;
+}
+
+// The key of the JSON object's code_page_source.
+std::string_view FromKey(CodePageFrom from) {
+  switch (from) {
+    case CodePageFrom::kCpgFile:
+      return "cpg";
+    case CodePageFrom::kDriverByte:
+      return "language_driver";
+    case CodePageFrom::kEncodingOption:
+      return "encoding";
+    case CodePageFrom::kNone:
+      break;
+  }
+  return "none";
 }
 
 std::string Hex(std::uint8_t byte) {
@@ -103,11 +121,19 @@ std::vector<std::string> FactLines(const NamedTable& named, const Facts& facts) 
     return text + ": " + format::EscapeControls(value);
   };
   std::string source = "none";
-  if (facts.source == "cpg") source = ".CPG file";
-  if (facts.source == "language_driver") {
-    source = "language driver byte " + Hex(table.header.language_driver);
+  switch (facts.from) {
+    case CodePageFrom::kCpgFile:
+      source = ".CPG file";
+      break;
+    case CodePageFrom::kDriverByte:
+      source = "language driver byte " + Hex(table.header.language_driver);
+      break;
+    case CodePageFrom::kEncodingOption:
+      source = "--encoding";
+      break;
+    case CodePageFrom::kNone:
+      break;
   }
-  if (facts.source == "encoding") source = "--encoding";
   std::string memo = "none";
   if (!table.memo_file_name.empty()) {
     memo = table.memo_file_name + (table.memo_file_missing ? " (missing)" : "");
@@ -163,7 +189,7 @@ std::string JsonLine(const NamedTable& named, const Facts& facts, const std::str
       ",\"kind\":" + JsonString(dbf::TableKind(header.version)) +
       ",\"version\":" + std::to_string(header.version) + ",\"last_modified\":" + JsonString(date) +
       ",\"code_page\":" + JsonOrNull(facts.code_page) +
-      ",\"code_page_source\":" + JsonString(facts.source) +
+      ",\"code_page_source\":" + JsonString(FromKey(facts.from)) +
       ",\"language_driver\":" + std::to_string(header.language_driver) +
       ",\"header_length\":" + std::to_string(static_cast<std::uint16_t>(header.header_length)) +
       ",\"record_length\":" + std::to_string(header.record_length) +
