@@ -491,7 +491,10 @@ TEST(ShowCommandTest, ACorpusTableShowsWhatItsStructureScreenShows) {
     lines.push_back(shown.out.substr(start, end - start));
     start = end + 1;
   }
-  EXPECT_EQ(lines.size(), 4u + static_cast<std::size_t>(field_count));
+  // The structure's lines, then the eight facts the screen has no room for.
+  const std::size_t structure_lines = 4u + static_cast<std::size_t>(field_count);
+  ASSERT_EQ(lines.size(), structure_lines + 8u);
+  lines.resize(structure_lines);
   EXPECT_EQ(lines, ScreenStructure(directory, field_count));
 }
 
