@@ -119,7 +119,9 @@ TEST_F(PosixTerminalTest, RawModeWhileOpenAndTheOriginalModesAfter) {
     EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
     EXPECT_EQ(raw.c_cc[VMIN], 1);
     const std::string start = pty.Output();
-    EXPECT_NE(start.find("\x1b[?7l"), std::string::npos);  // no autowrap
+    EXPECT_NE(start.find("\x1b[?7l"), std::string::npos);                // no autowrap
+    EXPECT_NE(start.find("\x1b[?1h\x1b="), std::string::npos);           // keypad transmit
+    EXPECT_NE(start.find("\x1b[?1036s\x1b[?1036h"), std::string::npos);  // Alt as Esc
   }
   EXPECT_TRUE(SameModes(ModesOf(pty.slave()), before));
   const std::string end = pty.Output();
@@ -127,6 +129,8 @@ TEST_F(PosixTerminalTest, RawModeWhileOpenAndTheOriginalModesAfter) {
   EXPECT_NE(end.find("\x1b[?25h"), std::string::npos);
   EXPECT_NE(end.find("\x1b[0 q"), std::string::npos);
   EXPECT_NE(end.find("\x1b[?7h"), std::string::npos);
+  EXPECT_NE(end.find("\x1b[?1l\x1b>"), std::string::npos);
+  EXPECT_NE(end.find("\x1b[?1036r"), std::string::npos);
   // The screen and the cursor's place stay as the program left them.
   EXPECT_EQ(end.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(end.find('H'), std::string::npos);
