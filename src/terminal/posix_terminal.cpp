@@ -182,8 +182,9 @@ class PosixTerminal final : public Terminal {
     const bool push = keyboard_protocol_ && !flags_pushed_;
     if (push) PushKeyboardFlags();
     // The screen is cleared by the first frame drawn, so that it is cleared once.
-    WriteAll(output_fd_,
-             std::string(push ? kPushKeyboardFlags : "") + EnterSequence(capabilities_));
+    WriteAll(output_fd_, std::string(push ? kPushKeyboardFlags : "") +
+                             EnterSequence(capabilities_, modes_saved_));
+    modes_saved_ = true;
     renderer_.Invalidate();
   }
 
@@ -214,6 +215,7 @@ class PosixTerminal final : public Terminal {
 
   void LeaveProgramMode() {
     WriteAll(output_fd_, restore_);
+    modes_saved_ = false;
     if (flags_pushed_) {
       flags_pushed_ = false;
       SetRestoreBytes();
@@ -325,6 +327,7 @@ class PosixTerminal final : public Terminal {
   bool console_locks_ = false;
   bool keyboard_protocol_ = false;
   bool flags_pushed_ = false;    // the keyboard protocol's flags are on the terminal's stack
+  bool modes_saved_ = false;     // the terminal holds its own modes saved, to be restored
   bool awaiting_reply_ = false;  // the device attributes asked for and not yet answered
   bool input_ended_ = false;
   Clock::time_point last_input_;

@@ -4,14 +4,19 @@ namespace tabvert::terminal {
 namespace {
 
 // Saved and restored rather than reset, so that a user who set it gets it back as it was.
-constexpr const char* kSaveAndSetMetaSendsEscape = "\x1b[?1036s\x1b[?1036h";
+constexpr const char* kSaveMetaSendsEscape = "\x1b[?1036s";
+constexpr const char* kSetMetaSendsEscape = "\x1b[?1036h";
 constexpr const char* kRestoreMetaSendsEscape = "\x1b[?1036r";
 
 }  // namespace
 
-std::string EnterSequence(const TerminalCapabilities& capabilities) {
+std::string EnterSequence(const TerminalCapabilities& capabilities, bool still_saved) {
   std::string out;
-  if (capabilities.meta_sends_escape) out += kSaveAndSetMetaSendsEscape;
+  if (capabilities.meta_sends_escape) {
+    // Saving again would save the program's own setting over the user's.
+    if (!still_saved) out += kSaveMetaSendsEscape;
+    out += kSetMetaSendsEscape;
+  }
   out += capabilities.keypad_on;
   out += "\x1b[?7l";
   return out;

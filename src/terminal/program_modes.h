@@ -10,9 +10,9 @@
 namespace tabvert::terminal {
 
 // Sent at start and after every continue: keypad transmit, so that the keys send what the
-// description names; on xterm, Alt as Esc and the key (the terminal's own setting saved
-// first); autowrap off.
-std::string EnterSequence(const TerminalCapabilities& capabilities);
+// description names; on xterm, Alt as Esc and the key, the terminal's own setting saved first
+// unless it is still saved (a continue after a stop the program never saw); autowrap off.
+std::string EnterSequence(const TerminalCapabilities& capabilities, bool still_saved = false);
 
 // Gives everything back: the keyboard protocol's flags when they were pushed, the default
 // pen, a visible cursor of the usual shape, autowrap, the keypad and the meta setting.
