@@ -67,6 +67,7 @@ KnownFeatures KnownFeaturesOf(std::string_view term) {
     // Its block cursor takes the default foreground, which can be the colour of the cells
     // the program leaves behind.
     features.erase_below_at_exit = true;
+    features.zero_shape_blinks = true;
   } else if (IsFamily(term, "st")) {
     features.cursor_shapes = true;
     features.legacy_editing_keys = true;
@@ -102,6 +103,7 @@ TerminalCapabilities ReadCapabilities(std::string_view term, int fd) {
   capabilities.keypad_off = StringOrEmpty("rmkx");
   capabilities.meta_sends_escape = known.meta_sends_escape;
   capabilities.erase_below_at_exit = known.erase_below_at_exit;
+  capabilities.zero_shape_blinks = known.zero_shape_blinks;
   if (known.legacy_editing_keys) {
     capabilities.keys.push_back({"\x1b[4h", {0, kScanInsert}});
     capabilities.keys.push_back({"\x1b[P", {0, kScanDelete}});

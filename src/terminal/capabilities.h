@@ -18,6 +18,7 @@ struct KnownFeatures {
   bool meta_sends_escape = false;    // Alt sets the eighth bit unless mode 1036 is switched on
   bool legacy_editing_keys = false;  // Insert as CSI 4 h and Delete as CSI P outside keypad mode
   bool erase_below_at_exit = false;  // the cursor is lost on cells of an explicit background
+  bool zero_shape_blinks = false;    // CSI 0 SP q makes a blinking block, not the usual shape
 };
 
 KnownFeatures KnownFeaturesOf(std::string_view term);
@@ -34,6 +35,7 @@ struct TerminalCapabilities {
   std::string keypad_off;          // rmkx
   bool meta_sends_escape = false;  // switch xterm's mode 1036 on, and back
   bool erase_below_at_exit = false;
+  bool zero_shape_blinks = false;
   // The key sequences the description names, and those the terminal is known to send,
   // understood before the decoder's own table.
   std::vector<KeySequence> keys;

@@ -31,7 +31,7 @@ TEST(TerminalCapabilities, DecisionsPerDescription) {
       {"linux", kEight, true, kLinuxConsole, true},
       {"st-256color", kSixteen, true, kDecscusr, true},
       // Known to honour the shapes, though their descriptions do not say so.
-      {"rxvt-unicode-256color", kSixteen, true, kDecscusr, true},
+      {"rxvt-unicode-256color", kSixteen, true, kDecscusrSteadyDefault, true},
       {"xterm-kitty", kSixteen, true, kDecscusr, false},
       {"vt100", ColourDepth::kMonochrome, false, kNone, true},
       {"vt220", ColourDepth::kMonochrome, true, kNone, true},
@@ -66,7 +66,7 @@ TEST(TerminalCapabilities, StartAndExitSequencesPerDescription) {
       {"xterm-256color", xterm_enter, xterm_leave, ""},
       {"xterm", xterm_enter, xterm_leave, ""},
       {"st-256color", "\x1b[?1h\x1b=\x1b[?7l", "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h\x1b[?1l\x1b>", ""},
-      {"rxvt-unicode-256color", "\x1b=\x1b[?7l", "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h\x1b>",
+      {"rxvt-unicode-256color", "\x1b=\x1b[?7l", "\x1b[0m\x1b[?25h\x1b[2 q\x1b[?7h\x1b>",
        "\x1b[0m\x1b[J"},
       {"xterm-kitty", "\x1b[?1h\x1b[?7l", "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h\x1b[?1l", ""},
       {"linux", "\x1b[?7l", "\x1b[0m\x1b[?25h\x1b[?0c\x1b[?7h", ""},
