@@ -1,6 +1,7 @@
 // The program in real terminal emulators, typed into as a person types: the editing keys, Alt+C
 // and Alt+R in both editors, the arrows in the pick list, and in kitty the lock indicators. What
-// the editors held when each entry ended shows in the contact file the run leaves.
+// the editors held when each entry ended shows in the contact file the run leaves, and a run
+// that ends at all shows that each key led where it should.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,8 +36,10 @@ const Keys kMappingKeys = {"9", "alt+c", "3",      "Return",                    
                            "0", "Home",  "Insert", "1",      "Return",                      //
                            "5", "Home",  "Insert", "1",      "Home",   "Delete", "Return",  //
                            "1", "Home",  "End",    "9"};
-// The totals, then no other table.
-const Keys kEndKeys = {"Return", "n"};
+// The totals; then two more cycles whose pick lists Page Down and Page Up end (as every key
+// without a character does), each to the rejection; then no other table.
+const Keys kEndKeys = {"Return", "y",      "Return", "Next",   "Return",
+                       "y",      "Return", "Prior",  "Return", "n"};
 
 std::string ContactOfTheRun() {
   Contact contact;
