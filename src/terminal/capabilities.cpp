@@ -79,7 +79,15 @@ TerminalCapabilities ReadCapabilities(std::string_view term, int fd) {
   TerminalCapabilities capabilities;
   capabilities.linux_console = term.substr(0, 5) == "linux";
   if (term.empty()) return capabilities;
+  // What is known of the terminal holds also where its description is missing.
   const KnownFeatures known = KnownFeaturesOf(term);
+  capabilities.meta_sends_escape = known.meta_sends_escape;
+  capabilities.erase_below_at_exit = known.erase_below_at_exit;
+  capabilities.zero_shape_blinks = known.zero_shape_blinks;
+  if (known.legacy_editing_keys) {
+    capabilities.keys.push_back({"\x1b[4h", {0, kScanInsert}});
+    capabilities.keys.push_back({"\x1b[P", {0, kScanDelete}});
+  }
   const std::string name(term);
   int status = 0;
   // A hardcopy terminal is found (status 1) but refused by setupterm itself.
@@ -101,13 +109,6 @@ TerminalCapabilities ReadCapabilities(std::string_view term, int fd) {
   capabilities.erase_with_colour = ::tigetflag("bce") > 0;
   capabilities.keypad_on = StringOrEmpty("smkx");
   capabilities.keypad_off = StringOrEmpty("rmkx");
-  capabilities.meta_sends_escape = known.meta_sends_escape;
-  capabilities.erase_below_at_exit = known.erase_below_at_exit;
-  capabilities.zero_shape_blinks = known.zero_shape_blinks;
-  if (known.legacy_editing_keys) {
-    capabilities.keys.push_back({"\x1b[4h", {0, kScanInsert}});
-    capabilities.keys.push_back({"\x1b[P", {0, kScanDelete}});
-  }
   for (const NamedKey& named : kNamedKeys) {
     const std::string bytes = StringOrEmpty(named.capability);
     // Only escape sequences: a single byte is a character or control code the decoder has.

@@ -138,6 +138,16 @@ TEST(TerminalCapabilities, KeysTheDescriptionNames) {
     GTEST_SKIP() << "no terminfo description of " << testing::PrintToString(missing);
 }
 
+// st's keys outside keypad mode, where no description says what the keys send.
+TEST(TerminalCapabilities, KnownKeysWithoutADescription) {
+  const TerminalCapabilities capabilities = ReadCapabilities("st-variant-nobody-described", -1);
+  ASSERT_FALSE(capabilities.described);
+  KeyDecoder decoder({}, capabilities.keys);
+  decoder.Feed("\x1b[P\x1b[4h");
+  EXPECT_EQ(decoder.Next(0), (KeyPair{0, 83}));
+  EXPECT_EQ(decoder.Next(0), (KeyPair{0, 82}));
+}
+
 TEST(TerminalCapabilities, TerminalWithoutCursorAddressingIsRefused) {
   EXPECT_EQ(RefusalFor(ReadCapabilities("dumb", -1), "dumb"),
             "this terminal (TERM=dumb) cannot place the cursor; run Tabvert in a full-screen "
