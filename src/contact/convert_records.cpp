@@ -207,6 +207,8 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
   std::string decoded;
   std::string recoded;
   std::string memo_text;
+  dbf::DecodeLosses decode_losses;
+  StoreLosses store_losses;
   for (std::int32_t n = 0; n < records; ++n) {
     if (platform::Result<void> record_read = ReadRecord(input, text); !record_read) {
       return ReadFailed(conversion, table, record_read.error());
@@ -234,11 +236,12 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
             field = recoded;
           }
           value = format::TrimBlanks(
-              slice.type == 'M' ? field
-                                : dbf::DecodeField(field, slice.type, table.dialect, decoded));
+              slice.type == 'M'
+                  ? field
+                  : dbf::DecodeField(field, slice.type, table.dialect, decoded, decode_losses));
         }
-        const platform::Result<StoreResult> stored =
-            StoreField(record, value, slice.target, f + 1 == slices.size(), *contact_file);
+        const platform::Result<StoreResult> stored = StoreField(
+            record, value, slice.target, f + 1 == slices.size(), *contact_file, store_losses);
         if (!stored) return Failed(conversion, "Cannot write " + OutputName, stored.error());
       }
     }
@@ -251,6 +254,10 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
   }
   if (records > 0) observer.Progress(read, records);
   if (observer.StopRequested()) return Stopped(conversion);
+  conversion.values_cut = store_losses.values_cut;
+  conversion.numbers_out_of_range =
+      decode_losses.numbers_out_of_range + store_losses.numbers_out_of_range;
+  conversion.dates_not_dates = decode_losses.dates_not_dates;
 
   if (const platform::Result<void> committed = contact_file->Commit(replacing); !committed) {
     return Failed(conversion, "Cannot write " + OutputName, committed.error());

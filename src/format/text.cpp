@@ -42,10 +42,19 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 
 std::int32_t ReadWholeNumber(std::string_view text) {
+  bool wrapped = false;
+  return ReadWholeNumber(text, wrapped);
+}
+
+std::int32_t ReadWholeNumber(std::string_view text, bool& wrapped) {
+  // Past this the exact magnitude no longer matters: the number is outside 32 bits anyway.
+  constexpr std::uint64_t kBeyond32Bits = std::uint64_t{1} << 33;
+  wrapped = false;
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   // Unsigned arithmetic, so that the wrap at 32 bits is defined.
   std::uint32_t value = 0;
+  std::uint64_t magnitude = 0;
   if (i < text.size() && text[i] == '&') {
     // "&H1F": the marker and the letter after it, then hexadecimal digits. A text that stops
     // there, or has no digits, reads as 0.
@@ -53,7 +62,10 @@ std::int32_t ReadWholeNumber(std::string_view text) {
       const int digit = HexDigit(text[i]);
       if (digit < 0) break;
       value = value * 16u + static_cast<std::uint32_t>(digit);
+      if (magnitude < kBeyond32Bits)
+        magnitude = magnitude * 16u + static_cast<std::uint32_t>(digit);
     }
+    wrapped = magnitude > 0xFFFF'FFFFu;
     return static_cast<std::int32_t>(value);
   }
   bool negative = false;
@@ -62,8 +74,11 @@ std::int32_t ReadWholeNumber(std::string_view text) {
     ++i;
   }
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
+    const auto digit = static_cast<std::uint32_t>(text[i] - '0');
+    value = value * 10u + digit;
+    if (magnitude < kBeyond32Bits) magnitude = magnitude * 10u + digit;
   }
+  wrapped = magnitude > (negative ? 0x8000'0000u : 0x7FFF'FFFFu);
   if (negative) value = 0u - value;
   return static_cast<std::int32_t>(value);
 }
