@@ -354,6 +354,8 @@ std::string_view DecodeOtherType(std::string_view field, std::uint8_t type, Dial
     }
     case 'G':
     case 'P':
+    case 'Q':  // bytes of variable length
+    case 'W':  // a memo of bytes
       return {};
     default:
       return field;

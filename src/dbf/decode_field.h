@@ -22,7 +22,7 @@ struct DecodeLosses {
 // buffer, which the caller reuses from field to field so that decoding allocates nothing.
 // Types beyond C, D, N, F, L and M are read as the dialect stores them: binary integers,
 // currency and doubles through the numeric mask, date-times by their date; pictures and binary
-// memos are empty. In a version-3 table they go on as their bytes.
+// memos and bytes of variable length are empty. In a version-3 table they go on as their bytes.
 std::string_view DecodeField(std::string_view field, std::uint8_t type, std::string& buffer);
 std::string_view DecodeField(std::string_view field, std::uint8_t type, Dialect dialect,
                              std::string& buffer);

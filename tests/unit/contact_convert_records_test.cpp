@@ -248,6 +248,45 @@ TEST_F(ConvertRecordsTest, CountsWhatDidNotGoOverWhole) {
   }
 }
 
+// A Visual FoxPro record's null flags: one bit for each nullable field and, first, one for each
+// variable-length field, in field order. A null value stores as an empty one whatever its bytes
+// hold; a set length bit takes the value's length from the field's last byte.
+TEST_F(ConvertRecordsTest, NullValuesOfVisualFoxProAreEmptyAndVariableLengthsAreHonoured) {
+  DbfBuilder builder;
+  builder.Version(0x30)
+      .HeaderPadding(263)
+      .Field("NAME", 'C', 6)
+      .Flags(0x02)  // bit 0
+      .Field("CITY", 'C', 5)
+      .Field("NICK", 'V', 6)
+      .Flags(0x02)  // length bit 1, null bit 2
+      .Field("AGE", 'N', 3)
+      .Flags(0x02)  // bit 3
+      .Field("_NullFlags", '0', 1)
+      .Flags(0x05);
+  builder.Record({"Ann", "X", std::string("Bo\0\0\0\x02", 6), "42", "\x02"})
+      .Record({"junk", "Y", "junk", "-5", "\x0D"})
+      .Record({"Cy", "Z", "Cyrus!", "7", std::string(1, '\0')});
+  const Conversion conversion = Convert(builder.Bytes(), FieldMap{0, 6, 10, 5, 16});
+
+  ASSERT_EQ(conversion.outcome, Conversion::Outcome::kConverted);
+  ASSERT_EQ(table_.FieldCount, 4);  // the null flags are no field to map
+  ASSERT_EQ(conversion.RecordsTransferred, 3);
+  const struct {
+    std::string last, city, first;
+    std::int32_t user1;
+  } expected[] = {{"Ann", "X", "Bo", 42}, {"", "Y", "", 0}, {"Cy", "Z", "Cyrus!", 7}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    const Contact contact = ContactAt(files_.file.bytes, i);
+    EXPECT_EQ(contact.Text(66, 20), Padded(expected[i].last, 20));
+    EXPECT_EQ(contact.Text(156, 30), Padded(expected[i].city, 30));
+    EXPECT_EQ(contact.Text(46, 20), Padded(expected[i].first, 20));
+    EXPECT_EQ(contact.Integer(234, 2), expected[i].user1);
+  }
+  EXPECT_EQ(conversion.numbers_out_of_range, 0);  // the null AGE of -5 was never read
+}
+
 TEST_F(ConvertRecordsTest, TwoFieldsOnOneTargetAppendOrReplaceInEveryRecord) {
   // Long values first, then shorter and empty ones: nothing of a record reaches the next.
   DbfBuilder builder;
