@@ -388,7 +388,8 @@ std::string_view DecodeBaseType(std::string_view field, std::uint8_t type, std::
 std::string_view DecodeField(std::string_view field, std::uint8_t type, Dialect dialect,
                              std::string& buffer, DecodeLosses& losses) {
   switch (type) {
-    case 'C':
+    case 'C':  // the commonest type, which needs nothing of the decoder
+      return field;
     case 'D':
     case 'N':
     case 'F':
