@@ -18,7 +18,7 @@
 namespace tabvert::cli {
 
 inline constexpr std::string_view kConvertSynopsis =
-    "tabvert convert [--force] [--output FILE.KRV] --map MAP TABLE.DBF...";
+    "tabvert convert [--force] [--quiet] [--output FILE.KRV] --map MAP TABLE.DBF...";
 inline constexpr std::string_view kShowSynopsis =
     "tabvert show [--json | --map-template] TABLE.DBF...";
 inline constexpr std::string_view kDumpSynopsis = "tabvert dump [--csv] FILE.KRV|TABLE.DBF";

@@ -132,7 +132,7 @@ TEST(CommandFailureTest, EachFailureOfTheFileSystemIsNamedWithTheSystemsReason) 
          f.fail_reads_from = 0;
        },
        "tabvert: --map: cannot read the map file M.MAP: Input/output error\n"
-       "usage: tabvert convert [--force] [--output FILE.KRV] --map MAP TABLE.DBF...\n"},
+       "usage: tabvert convert [--force] [--quiet] [--output FILE.KRV] --map MAP TABLE.DBF...\n"},
       {"dump open",
        {"dump", "T.KRV"},
        [](FailingFiles& f) {
