@@ -12,6 +12,7 @@ packages=(
   clang-format clang-tidy
   groff-base dpkg-dev
   python3-dbf gdal-bin
+  hyperfine valgrind
   "$@"
 )
 
