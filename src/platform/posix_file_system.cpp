@@ -162,9 +162,8 @@ class PosixOutputFile final : public OutputFile {
         directory_(directory),
         temporary_name_(std::move(temporary_name)),
         final_name_(std::move(final_name)),
-        slot_(RegisterTemporaryFile(temporary_name_, directory_)) {
-    buffer_.reserve(kBufferSize);
-  }
+        slot_(RegisterTemporaryFile(temporary_name_, directory_)),
+        buffer_(kBufferSize) {}
 
   ~PosixOutputFile() override {
     if (!committed_) calls_->UnlinkAt(directory_, temporary_name_.c_str());
@@ -183,10 +182,11 @@ class PosixOutputFile final : public OutputFile {
     if (failure_) return *failure_;
     if (committed_) return Fail(EBADF);
     while (!bytes.empty()) {
-      const std::size_t count = std::min(kBufferSize - buffer_.size(), bytes.size());
-      buffer_.insert(buffer_.end(), bytes.begin(), bytes.begin() + static_cast<long>(count));
+      const std::size_t count = std::min(kBufferSize - filled_, bytes.size());
+      std::memcpy(buffer_.data() + filled_, bytes.data(), count);
+      filled_ += count;
       bytes = bytes.subspan(count);
-      if (buffer_.size() == kBufferSize) {
+      if (filled_ == kBufferSize) {
         TABVERT_TRY_VOID(Flush());
       }
     }
@@ -258,9 +258,9 @@ class PosixOutputFile final : public OutputFile {
   Result<void> Flush() {
     const int code = WriteAllWith(
         [this](const char* next, std::size_t left) { return calls_->Write(fd_, next, left); },
-        buffer_.data(), buffer_.size(), GiveUpOnStall);
+        buffer_.data(), filled_, GiveUpOnStall);
     if (code != 0) return Fail(code);
-    buffer_.clear();
+    filled_ = 0;
     return {};
   }
 
@@ -272,6 +272,7 @@ class PosixOutputFile final : public OutputFile {
   std::string final_name_;
   std::optional<int> slot_;  // none when the handlers could not take the file
   std::vector<std::uint8_t> buffer_;
+  std::size_t filled_ = 0;  // the bytes of buffer_ not yet written
   std::optional<Error> failure_;
   bool committed_ = false;
 };
