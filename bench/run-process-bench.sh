@@ -18,7 +18,7 @@ map=4,5,6,7,8,9,10,11,12,13,15,3,2,16,17,19,21,0,14,0
 unmapped=0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0
 
 for tool in hyperfine python3; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh --tests" >&2; exit 1; }
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/tabvert-process-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -4,7 +4,13 @@ include(GNUInstallDirs)
 
 install(TARGETS tabvert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES doc/tabvert.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md doc/krv-format.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The documents of doc/ lie beside the installed README, so its links into doc/ lose that folder.
+file(READ README.md readme)
+string(REPLACE "](doc/" "](" readme "${readme}")
+file(WRITE ${PROJECT_BINARY_DIR}/docs/README.md "${readme}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
+install(FILES ${PROJECT_BINARY_DIR}/docs/README.md doc/krv-format.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 install(FILES examples/CONTACTS.DBF examples/MEMBERS.DBF
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
@@ -32,11 +38,16 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # through the scheduler would only ask for the printer to be switched on.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcups2 (>= 1.7.0)")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# Stripped by the script below, as Debian strips: CPack's own strip leaves the .comment section.
+set(CPACK_STRIP_FILES OFF)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
                                                 GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-# Debian wants the manual page and a changelog gzipped in the package, not in a plain install.
+# Debian wants the program stripped, the manual page and a changelog gzipped, and the dates of
+# the source, not of the build.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_tree.cmake)
 set(CPACK_TABVERT_MANDIR ${CMAKE_INSTALL_MANDIR})
 set(CPACK_TABVERT_DOCDIR ${CMAKE_INSTALL_DOCDIR})
+set(CPACK_TABVERT_BINDIR ${CMAKE_INSTALL_BINDIR})
+set(CPACK_TABVERT_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_TABVERT_STRIP ${CMAKE_STRIP})
 include(CPack)

@@ -1,16 +1,21 @@
-// Fuzz target: the input is a table file. A table that ReadHeader accepts is shown on the
-// structure screen and converted into a contact file held in memory.
+// Fuzz target: the input is a table file of any version the commands read, and for a version
+// with memo fields its memo file. A table that ReadHeader accepts is shown on the structure
+// screen and converted into a contact file held in memory, its text recoded from the code page
+// its language driver byte names.
 //
-// Bytes that dBASE III leaves reserved steer the run, so that one input carries everything:
+// Bytes that the versions leave reserved steer the run, so that one input carries everything:
 //   header bytes 30-31 (little-endian), when not 0: reads of the table fail from that offset;
 //   header bytes 12-13, when not 0: the contact file is full past that many bytes;
-//   descriptor byte 30 of field f, when 0: the field fills contact field (descriptor byte 31 + f)
-//   modulo 25 (0 and 24 are no field, 1 and 18 take no value); otherwise descriptor bytes 30-31
-//   as a signed number are the contact field.
+//   header bytes 14-15, for a version with memo fields: the last that many bytes of the input
+//   are the memo file, not the table (0: no memo file, as when it is missing);
+//   the last two bytes of the descriptor of field f: when the first is 0, the field fills
+//   contact field (the second + f) modulo 25 (0 and 24 are no field, 1 and 18 take no value);
+//   otherwise the two as a signed number are the contact field.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,9 +25,12 @@
 #include "contact/contact_record.h"
 #include "contact/convert_records.h"
 #include "contact/field_map.h"
+#include "dbf/code_page.h"
 #include "dbf/dbf_table.h"
+#include "dbf/memo_file.h"
 #include "fuzz_check.h"
 #include "platform/file_system.h"
+#include "platform/text_recoder.h"
 #include "screens/progress.h"
 #include "screens/structure_screen.h"
 #include "support/memory_files.h"
@@ -39,19 +47,38 @@ namespace platform = tabvert::platform;
 constexpr std::size_t kBlock = 32;
 constexpr std::int32_t kMostContacts = 32'767;
 constexpr int kFieldsPerPage = 19;
+constexpr std::uint8_t kTerminator = 0x0D;
 
 std::uint16_t LittleEndian16(std::span<const std::uint8_t> bytes, std::size_t offset) {
   return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
 }
 
-contact::FieldMap MapFromDescriptors(std::span<const std::uint8_t> input, int field_count) {
+// The versions whose tables may have a memo file.
+bool MayHaveMemo(std::uint8_t version) {
+  return version == 0x83 || version == 0x8B || version == 0xF5 || version == 0x30 ||
+         version == 0x31 || version == 0x8C;
+}
+
+// Where a version's descriptors start and how long each is.
+struct Layout {
+  std::size_t header_size = kBlock;
+  std::size_t slot_size = kBlock;
+};
+
+Layout LayoutOf(const dbf::Table& table) {
+  if (table.dialect == dbf::Dialect::kSortableBinary) return Layout{68, 48};
+  return Layout{};
+}
+
+contact::FieldMap MapFromDescriptors(std::span<const std::uint8_t> input, const Layout& layout,
+                                     int field_count) {
   contact::FieldMap map(static_cast<std::size_t>(field_count) + 1, 0);
   for (int f = 1; f <= field_count; ++f) {
-    const std::size_t descriptor = kBlock * static_cast<std::size_t>(f);
-    const std::uint8_t steer = input[descriptor + 30];
+    const std::size_t steer =
+        layout.header_size + layout.slot_size * static_cast<std::size_t>(f) - 2;
     map[static_cast<std::size_t>(f)] =
-        steer == 0 ? static_cast<std::int16_t>((input[descriptor + 31] + f) % 25)
-                   : static_cast<std::int16_t>(LittleEndian16(input, descriptor + 30));
+        input[steer] == 0 ? static_cast<std::int16_t>((input[steer + 1] + f) % 25)
+                          : static_cast<std::int16_t>(LittleEndian16(input, steer));
   }
   return map;
 }
@@ -80,12 +107,18 @@ void CheckContactFile(const std::vector<std::uint8_t>& bytes, std::int16_t trans
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::span<const std::uint8_t> input(data, size);
+  std::span<const std::uint8_t> input(data, size);
   std::uint64_t fail_reads_from = 0;
   std::size_t fail_writes_past = 0;
+  std::span<const std::uint8_t> memo;
   if (size >= kBlock) {
     fail_reads_from = LittleEndian16(input, 30);
     fail_writes_past = LittleEndian16(input, 12);
+    if (MayHaveMemo(input[0])) {
+      const std::size_t memo_size = std::min<std::size_t>(LittleEndian16(input, 14), size - kBlock);
+      memo = input.last(memo_size);
+      input = input.first(size - memo_size);
+    }
   }
 
   auto file = std::make_unique<tabvert::testing::MemoryInputFile>(
@@ -94,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dbf::Table table;
   table.file = std::move(file);
 
-  const platform::Result<dbf::HeaderCheck> check = dbf::ReadHeader(table);
+  const platform::Result<dbf::HeaderCheck> check = dbf::ReadHeader(table, dbf::Versions::kAll);
   if (!check || *check != dbf::HeaderCheck::kAccepted) {
     Require(table.FieldCount == 0 && table.FieldDescriptors.empty(),
             "a table not accepted keeps no fields");
@@ -102,20 +135,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const dbf::DbfHeader& header = table.header;
-  Require(header.version == 3 && header.header_length >= 32 && header.record_length > 0 &&
-              header.record_count >= 0,
-          "an accepted header has version 3, lengths that can describe a table and a count");
-  // The descriptors the header length announces, up to the first that is the terminator.
-  int announced = 0;
-  while (announced < header.header_length / 32 - 1 &&
-         input[kBlock * (static_cast<std::size_t>(announced) + 1)] != 0x0D) {
+  const Layout layout = LayoutOf(table);
+  Require(header.version == input[0] &&
+              static_cast<std::size_t>(header.header_length) >= layout.header_size &&
+              header.record_length > 0 && header.record_count >= 0,
+          "an accepted header has its version, lengths that can describe a table and a count");
+  // The descriptors the header length announces, up to the first that is the terminator,
+  // less the system fields at the end.
+  const std::size_t slots =
+      (static_cast<std::size_t>(header.header_length) - layout.header_size) / layout.slot_size;
+  std::size_t announced = 0;
+  while (announced < slots &&
+         input[layout.header_size + layout.slot_size * announced] != kTerminator) {
     ++announced;
   }
-  Require(table.FieldCount == announced &&
-              table.FieldDescriptors.size() == static_cast<std::size_t>(table.FieldCount) + 1,
-          "an accepted table has the fields its header length announces, up to the terminator");
-  Require(size >= kBlock * (static_cast<std::size_t>(table.FieldCount) + 1),
+  Require(input.size() >= layout.header_size + layout.slot_size * slots,
           "an accepted table holds all its descriptors");
+  std::size_t fields = announced;
+  while (table.dialect == dbf::Dialect::kVisualFoxPro && fields > 0 &&
+         (input[kBlock * fields + 18] & dbf::kSystemField) != 0) {
+    --fields;
+  }
+  Require(static_cast<std::size_t>(table.FieldCount) == fields &&
+              table.FieldDescriptors.size() == static_cast<std::size_t>(table.FieldCount) + 1,
+          "an accepted table has the fields its header length announces, up to the terminator, "
+          "less the system fields at the end");
+  Require(table.null_flags_offset + table.null_flags_length <= 1 + 255 * announced,
+          "the null flags lie within the fields");
+  if (table.memo != dbf::MemoLayout::kNone && !memo.empty()) {
+    table.memo_file =
+        std::make_shared<dbf::MemoFile>(std::make_unique<tabvert::testing::MemoryInputFile>(
+                                            std::vector<std::uint8_t>(memo.begin(), memo.end())),
+                                        table.memo);
+  }
+  // A code page this system's iconv lacks would fail the run: such a table is read as bytes.
+  if (const std::optional<std::string> code_page = dbf::CodePageOfDriver(header.language_driver)) {
+    const std::string from = dbf::RecodingFrom(
+        dbf::DeclaredCodePage{*code_page, dbf::DeclaredCodePage::Source::kDriverByte}, {});
+    if (!from.empty() && platform::TextRecoder::Open(from)) table.code_page = from;
+  }
 
   tabvert::testing::ScriptedTerminal terminal;
   tabvert::console::Console console(terminal);
@@ -127,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(pages == (table.FieldCount + kFieldsPerPage - 1) / kFieldsPerPage,
           "the structure screen asks once at the end of every page");
 
-  const contact::FieldMap map = MapFromDescriptors(input, table.FieldCount);
+  const contact::FieldMap map = MapFromDescriptors(input, layout, table.FieldCount);
   screens::ProgressScreen progress(console);
   tabvert::testing::MemoryContactFiles files;
   if (fail_writes_past != 0) files.file.FailWritesPast(fail_writes_past);
@@ -146,10 +204,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       // With whole records only and nothing failing, the live records are easy to count here.
       const auto header_length = static_cast<std::uint16_t>(header.header_length);
-      if (fail_reads_from == 0 && table.FieldCount > 0 && size > header_length &&
-          (size - header_length) % header.record_length == 0) {
+      const std::size_t table_size = input.size();
+      if (fail_reads_from == 0 && table.FieldCount > 0 && table_size > header_length &&
+          (table_size - header_length) % header.record_length == 0) {
         const std::int64_t records = std::min<std::int64_t>(
-            (size - header_length) / header.record_length, std::max(0, header.record_count));
+            (table_size - header_length) / header.record_length, std::max(0, header.record_count));
         Require(conversion.RecordsTransferred ==
                     LiveRecords(input, header_length, header.record_length, records),
                 "every live record is transferred");

@@ -77,6 +77,47 @@ std::vector<std::pair<std::string, Bytes>> DbfTables() {
       .Record({"  -12345678.9", "abc", "x"});
   tables.emplace_back("numbers", numbers.Bytes());
 
+  // The other versions, with their memo file after the table (header bytes 14-15 say how
+  // long): dBASE III PLUS with a .DBT, and Visual FoxPro with null flags, a variable-length
+  // field and a .FPT.
+  Bytes dbase_memo = DbfBuilder()
+                         .Version(0x83)
+                         .Field("NAME", 'C', 5)
+                         .Field("NOTES", 'M', 10)
+                         .Record({"Ann", "         1"})
+                         .Record({"Bob", "         9"})
+                         .Bytes();
+  Bytes dbt(512, 0);
+  for (const char c : std::string_view("Call me\r\nat six\x1a\x1a"))
+    dbt.push_back(static_cast<std::uint8_t>(c));
+  PutLittleEndian16(dbase_memo, 14, static_cast<std::uint16_t>(dbt.size()));
+  dbase_memo.insert(dbase_memo.end(), dbt.begin(), dbt.end());
+  tables.emplace_back("dbase_with_memo", dbase_memo);
+
+  Bytes visual =
+      DbfBuilder()
+          .Version(0x30)
+          .HeaderPadding(263)
+          .Field("NAME", 'C', 6)
+          .Flags(0x02)
+          .Field("NICK", 'V', 6)
+          .Flags(0x02)
+          .Field("NOTE", 'M', 4)
+          .Field("_NullFlags", '0', 1)
+          .Flags(0x05)
+          .Record({"Ann", std::string("Bo\0\0\0\x02", 6), std::string("\x08\0\0\0", 4), "\x02"})
+          .Record({"junk", "junk", std::string(4, '\0'), "\x05"})
+          .Bytes();
+  Bytes fpt(512, 0);
+  fpt[3] = 9;   // the next free block
+  fpt[7] = 64;  // the block size, big-endian
+  for (const int byte : {0, 0, 0, 1, 0, 0, 0, 5}) fpt.push_back(static_cast<std::uint8_t>(byte));
+  for (const char c : std::string_view("Hello")) fpt.push_back(static_cast<std::uint8_t>(c));
+  fpt.resize(512 + 64, 0);
+  PutLittleEndian16(visual, 14, static_cast<std::uint16_t>(fpt.size()));
+  visual.insert(visual.end(), fpt.begin(), fpt.end());
+  tables.emplace_back("visual_foxpro_with_nulls_and_memo", visual);
+
   tables.emplace_back("no_fields", DbfBuilder().RawRecord(" ").RawRecord("*").Bytes());
   tables.emplace_back("cut_last_record", People().NoEndOfFileMarker().TruncateTo(170).Bytes());
   tables.emplace_back("more_announced_than_held", People().RecordCount(1000).Bytes());

@@ -1,20 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Tabvert need, when missing;
-# further packages named on the command line are installed with them.
+# Installs the Debian packages Tabvert needs, when missing: with no option what building and
+# running the program needs; with --tests also what its tests, checks and package need. Further
+# packages named on the command line are installed with them.
+#   scripts/install-deps.sh [--tests] [PACKAGE...]
 set -euo pipefail
 
+# Building and running the program.
 packages=(
-  g++ cmake ninja-build pkg-config git
-  libgtest-dev libbenchmark-dev
-  libcups2-dev cups-daemon cups-client
-  libvterm-dev
+  g++ cmake ninja-build pkg-config
+  libcups2-dev
   libncurses-dev ncurses-base
+)
+
+# The tests, the checks and the Debian package.
+tests=(
+  git
+  libgtest-dev
+  libvterm-dev
+  cups-daemon cups-client
   clang-format clang-tidy
-  groff-base dpkg-dev
+  groff-base
+  dpkg-dev lintian
   python3-dbf gdal-bin
   hyperfine valgrind
-  "$@"
+  xvfb xterm stterm rxvt-unicode kitty xdotool libgl1-mesa-dri fonts-dejavu-core ncurses-term
 )
+
+if [ "${1-}" = --tests ]; then
+  shift
+  packages+=("${tests[@]}")
+fi
+packages+=("$@")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -4,7 +4,7 @@
 # UndefinedBehaviorSanitizer), runs clang-tidy over src/ and every test in both builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 
 status=0
 # Formatting is checked first but does not stop the builds: every failure is reported.

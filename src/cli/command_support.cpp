@@ -41,19 +41,19 @@ platform::Result<dbf::Encoding> EncodingOption(const std::string& name) {
   return dbf::Encoding{name};
 }
 
-platform::Result<NamedTable> OpenTable(platform::FileSystem& files, const std::string& argument,
-                                       const dbf::Encoding& encoding) {
-  NamedTable named{dbf::SelectionForPath(files, argument), {}};
+platform::Result<std::optional<NamedTable>> OpenIfTable(platform::FileSystem& files,
+                                                        const std::string& argument,
+                                                        const dbf::Encoding& encoding) {
+  NamedTable named{dbf::SelectionForPath(files, argument), {}, {}};
   dbf::OpenedTable opened =
       dbf::OpenTable(files, named.selection.TableFile, argument, dbf::Versions::kAll);
   switch (opened.outcome) {
     case dbf::OpenedTable::Outcome::kAccepted:
       named.table = std::move(opened.table);
-      named.table.code_page =
-          dbf::RecodingFrom(dbf::DeclareCodePage(files, named.selection.TableFile,
-                                                 named.table.header.language_driver),
-                            encoding);
-      return named;
+      named.declared = dbf::DeclareCodePage(files, named.selection.TableFile,
+                                            named.table.header.language_driver);
+      named.table.code_page = dbf::RecodingFrom(named.declared, encoding);
+      return std::optional<NamedTable>(std::move(named));
     case dbf::OpenedTable::Outcome::kCannotOpen:
       return Failed("cannot open " + argument, opened.error);
     case dbf::OpenedTable::Outcome::kCannotRead:
@@ -61,7 +61,14 @@ platform::Result<NamedTable> OpenTable(platform::FileSystem& files, const std::s
     case dbf::OpenedTable::Outcome::kRefused:
       break;
   }
-  return Problem(argument + " isn't a data base file that Tabvert recognizes");
+  return std::optional<NamedTable>();
+}
+
+platform::Result<NamedTable> OpenTable(platform::FileSystem& files, const std::string& argument,
+                                       const dbf::Encoding& encoding) {
+  TABVERT_TRY(std::optional<NamedTable> named, OpenIfTable(files, argument, encoding));
+  if (!named) return Problem(argument + " isn't a data base file that Tabvert recognizes");
+  return std::move(*named);
 }
 
 void Complain(std::FILE* err, std::string_view message) {

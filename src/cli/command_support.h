@@ -18,9 +18,10 @@
 namespace tabvert::cli {
 
 inline constexpr std::string_view kConvertSynopsis =
-    "tabvert convert [--force] [--output FILE.KRV] --map MAP TABLE.DBF...";
-inline constexpr std::string_view kShowSynopsis = "tabvert show TABLE.DBF...";
-inline constexpr std::string_view kDumpSynopsis = "tabvert dump [--csv] FILE.KRV";
+    "tabvert convert [--force] [--quiet] [--output FILE.KRV] --map MAP TABLE.DBF...";
+inline constexpr std::string_view kShowSynopsis =
+    "tabvert show [--json | --map-template] TABLE.DBF...";
+inline constexpr std::string_view kDumpSynopsis = "tabvert dump [--csv] FILE.KRV|TABLE.DBF";
 
 // "tabvert: " and the message on err, then the command's synopsis; returns 2.
 int UsageError(std::FILE* err, std::string_view message, std::string_view synopsis);
@@ -55,6 +56,7 @@ platform::Error Failed(std::string_view what, const platform::Error& error);
 struct NamedTable {
   dbf::Selection selection;
   dbf::Table table;
+  dbf::DeclaredCodePage declared;  // what the table declares, whatever --encoding says
 };
 
 // Names the table as choosing it from its directory would, opens it, reads its header and
@@ -62,6 +64,11 @@ struct NamedTable {
 // can be used.
 platform::Result<NamedTable> OpenTable(platform::FileSystem& files, const std::string& argument,
                                        const dbf::Encoding& encoding = {});
+
+// As OpenTable, but a file that is no table the commands read is not a failure: none then.
+platform::Result<std::optional<NamedTable>> OpenIfTable(platform::FileSystem& files,
+                                                        const std::string& argument,
+                                                        const dbf::Encoding& encoding = {});
 
 // The --encoding option's value, or the usage problem of a name it does not take.
 platform::Result<dbf::Encoding> EncodingOption(const std::string& name);

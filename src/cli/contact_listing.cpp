@@ -59,16 +59,6 @@ std::size_t ValueWidth(const contact::ContactField& field) {
   return field.width == 2 ? 6 : 11;  // -32768, -2147483648
 }
 
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"') quoted.push_back('"');
-    quoted.push_back(c);
-  }
-  return quoted + "\"";
-}
-
 void AppendLine(const std::array<Value, 23>& values, bool csv,
                 const std::array<std::size_t, 23>& widths, std::string& lines) {
   const std::size_t start = lines.size();
@@ -114,6 +104,16 @@ void ContactListing::AppendRecord(RecordBytes record, std::string& lines) const 
     values[i] = FieldValue(record, contact::ContactFields()[i]);
   }
   AppendLine(values, csv_, widths_, lines);
+}
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted.push_back('"');
+    quoted.push_back(c);
+  }
+  return quoted + "\"";
 }
 
 platform::Result<ListingEnd> ListContactFile(

@@ -32,6 +32,10 @@ class ContactListing {
   std::array<std::size_t, 23> widths_{};
 };
 
+// A value as a CSV field: quoted, its quotes doubled, when it holds a comma, a quote or a line
+// end; as it is otherwise.
+std::string CsvField(const std::string& text);
+
 // Records read at a time: as many as fit in 64 KiB.
 inline constexpr std::size_t kListingRecordsPerRead = 65536 / contact::kContactRecordSize;
 

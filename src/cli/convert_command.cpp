@@ -1,4 +1,5 @@
-// tabvert convert [--force] [--output FILE.KRV] --map MAP TABLE.DBF...
+// tabvert convert [--force] [--quiet] [--output FILE.KRV] --map MAP TABLE.DBF...
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "contact/conversion_report.h"
 #include "contact/convert_records.h"
 #include "dbf/table_names.h"
+#include "format/number_mask.h"
 #include "format/text.h"
 #include "platform/dos_names.h"
 
@@ -24,6 +26,17 @@ struct Job {
   contact::FieldMap map;
   bool accepted = false;
 };
+
+// The options --help tells, before --encoding, which every command takes.
+constexpr std::string_view kConvertOptions =
+    "  --force          replace an existing contact file (and its .LOG and .NOT) once the new\n"
+    "                   one is complete\n"
+    "  --output FILE    the contact file to write (one table only); else the one beside it\n"
+    "  --map MAP        the KRV field of each dBASE field: numbers in order, NAME=NUMBER\n"
+    "                   pairs, or @FILE with one pair a line\n"
+    "  --quiet          say nothing of values that did not go over whole (cut to fit, numbers\n"
+    "                   out of range, dates that were not dates, characters code page 437\n"
+    "                   lacks, memo values lost); errors are still told\n";
 
 // A map has a few hundred short lines at most; anything much longer is not a map.
 constexpr std::size_t kLongestMapFile = std::size_t{1} << 20;
@@ -93,22 +106,39 @@ std::vector<platform::Error> RemoveCompanions(platform::FileSystem& files,
   return failures;
 }
 
-// Converts one accepted table; the line that says what was done, or why it was not.
-// What did not go over of a converted table's memo values, for standard error; empty when all
-// did.
-std::string MemoNote(const Job& job, const contact::Conversion& conversion) {
-  if (job.table.memo_file_missing) {
-    return job.argument + ": memo file " + job.table.memo_file_name +
-           " not found; memo values left empty";
-  }
-  if (conversion.memo_values_lost == 0) return {};
-  return job.argument + ": " + std::to_string(conversion.memo_values_lost) +
-         " memo values could not be read (damaged memo file) and were left empty";
+// "1 value" or "3 values": a count and the word for what it counts.
+std::string Counted(std::int32_t count, std::string_view one, std::string_view many) {
+  return format::GroupedCount(count) + " " + std::string(count == 1 ? one : many);
 }
 
+// What of a converted table did not go over whole, for one line on standard error: only the
+// counts that are not zero, and the memo file when it is missing. Empty when all went over.
+std::string LossesNote(const Job& job, const contact::Conversion& conversion) {
+  std::vector<std::string> parts;
+  const auto add = [&parts](std::int32_t count, std::string_view one, std::string_view many) {
+    if (count > 0) parts.push_back(Counted(count, one, many));
+  };
+  add(conversion.values_cut, "value cut to fit", "values cut to fit");
+  add(conversion.numbers_out_of_range, "number out of range", "numbers out of range");
+  add(conversion.dates_not_dates, "date that was not a date", "dates that were not dates");
+  add(conversion.characters_replaced, "character without a code page 437 form",
+      "characters without a code page 437 form");
+  add(conversion.memo_values_lost, "memo value lost (damaged memo file)",
+      "memo values lost (damaged memo file)");
+  if (job.table.memo_file_missing) {
+    parts.push_back("memo file " + job.table.memo_file_name +
+                    " not found (memo values left empty)");
+  }
+  if (parts.empty()) return {};
+  std::string note = job.argument + ": " + parts.front();
+  for (auto part = parts.begin() + 1; part != parts.end(); ++part) note += ", " + *part;
+  return note;
+}
+
+// Converts one accepted table; the line that says what was done, or why it was not, and in
+// note what did not go over whole.
 platform::Result<std::string> Convert(Job& job, platform::FileSystem& files,
-                                      const std::string& output, bool force,
-                                      std::vector<std::string>& notes) {
+                                      const std::string& output, bool force, std::string& note) {
   TABVERT_TRY_VOID(OutputIsClear(files, job, output, force));
   contact::ConversionObserver silent;
   const contact::Conversion conversion = contact::ConvertRecords(
@@ -118,14 +148,10 @@ platform::Result<std::string> Convert(Job& job, platform::FileSystem& files,
     case contact::Conversion::Outcome::kConverted: {
       std::string line = job.argument + " -> " + output + ": " +
                          std::to_string(conversion.RecordsTransferred) + " records transferred";
-      const std::string note = contact::ShortTableNote(conversion);
-      if (!note.empty()) line += ". " + note;
-      if (conversion.characters_replaced > 0) {
-        // Told beside the line, so that what stdout says of a run stays the same.
-        notes.push_back(job.argument + ": " + std::to_string(conversion.characters_replaced) +
-                        " characters without a code page 437 form");
-      }
-      if (std::string memo = MemoNote(job, conversion); !memo.empty()) notes.push_back(memo);
+      const std::string short_table = contact::ShortTableNote(conversion);
+      if (!short_table.empty()) line += ". " + short_table;
+      // Told beside the line, so that what stdout says of a run stays the same.
+      note = LossesNote(job, conversion);
       return line;
     }
     case contact::Conversion::Outcome::kFailed:
@@ -167,12 +193,17 @@ platform::Result<MapRequest> CheckArguments(const std::vector<std::string>& tabl
 int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& files,
                std::FILE* out, std::FILE* err) {
   static const option kOptions[] = {
-      {"force", no_argument, nullptr, 'f'},     {"output", required_argument, nullptr, 'o'},
-      {"map", required_argument, nullptr, 'm'}, {"encoding", required_argument, nullptr, 'e'},
-      {"help", no_argument, nullptr, 'h'},      {nullptr, 0, nullptr, 0},
+      {"force", no_argument, nullptr, 'f'},
+      {"output", required_argument, nullptr, 'o'},
+      {"map", required_argument, nullptr, 'm'},
+      {"encoding", required_argument, nullptr, 'e'},
+      {"quiet", no_argument, nullptr, 'q'},
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0},
   };
-  OptionParser parser(arguments, ":fo:m:e:h", kOptions);
+  OptionParser parser(arguments, ":fo:m:e:qh", kOptions);
   bool force = false;
+  bool quiet = false;
   std::optional<std::string> output;
   std::optional<std::string> map_argument;
   dbf::Encoding encoding;
@@ -187,6 +218,9 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
       case 'm':
         map_argument = parser.Argument();
         break;
+      case 'q':
+        quiet = true;
+        break;
       case 'e': {
         platform::Result<dbf::Encoding> chosen = EncodingOption(parser.Argument());
         if (!chosen) return UsageError(err, chosen.error().reason, kConvertSynopsis);
@@ -194,7 +228,8 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
         break;
       }
       case 'h':
-        return PrintUsage(out, err, kConvertSynopsis, kEncodingHelp);
+        return PrintUsage(out, err, kConvertSynopsis,
+                          std::string(kConvertOptions) + std::string(kEncodingHelp));
       default:
         return UsageError(err, parser.Problem(), kConvertSynopsis);
     }
@@ -243,12 +278,12 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
   for (Job& job : jobs) {
     if (!job.accepted) continue;
     const std::string& target = output ? *output : job.selection.OutputName;
-    std::vector<std::string> notes;
-    const platform::Result<std::string> converted = Convert(job, files, target, force, notes);
+    std::string note;
+    const platform::Result<std::string> converted = Convert(job, files, target, force, note);
     if (converted) {
       std::fprintf(out, "%s\n", format::EscapeControls(*converted).c_str());
       // Said, but the table still counts as converted.
-      for (const std::string& note : notes) Complain(err, note);
+      if (!note.empty() && !quiet) Complain(err, note);
       if (force) {
         for (const platform::Error& failure : RemoveCompanions(files, target)) report(failure);
       }

@@ -1,42 +1,117 @@
-// tabvert dump [--csv] FILE.KRV: the contact records of a file, one a line, as aligned text or
-// as CSV.
+// tabvert dump [--csv] FILE.KRV|TABLE.DBF: the contact records of a file, or the live records
+// of a table, one a line, as aligned text or as CSV.
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/command_support.h"
 #include "cli/contact_listing.h"
+#include "cli/table_listing.h"
 #include "contact/contact_record.h"
+#include "format/text.h"
+#include "platform/dos_names.h"
 
 namespace tabvert::cli {
+namespace {
+
+// The code page a dump shows a table's text in: the one --encoding names or the table
+// declares, a DOS one included, as it is only shown; none for "none".
+std::string ShownCodePage(const NamedTable& named, const dbf::Encoding& encoding) {
+  if (!encoding.name) return named.declared.name;
+  return format::EqualIgnoringAsciiCase(*encoding.name, "none") ? std::string() : *encoding.name;
+}
+
+int DumpTable(NamedTable& named, const std::string& name, const dbf::Encoding& encoding, bool csv,
+              std::FILE* out, std::FILE* err) {
+  int write_error = 0;
+  const platform::Result<TableListing> listed =
+      ListTable(named.table, ShownCodePage(named, encoding), csv,
+                [out, &write_error](std::string_view lines) {
+                  if (std::fwrite(lines.data(), 1, lines.size(), out) == lines.size()) return true;
+                  write_error = errno;
+                  return false;
+                });
+  if (!listed) {
+    Flushed(out, err, Reader::kMayStopEarly);
+    Complain(err, "cannot read " + name, listed.error());
+    return 1;
+  }
+  if (listed->refused) {
+    WriteFailed(err, write_error, Reader::kMayStopEarly);
+    return 1;
+  }
+  if (!Flushed(out, err, Reader::kMayStopEarly)) return 1;
+  // Told as convert tells them; the records were all listed.
+  if (named.table.memo_file_missing) {
+    Complain(err, name + ": memo file " + named.table.memo_file_name +
+                      " not found; memo values left empty");
+  } else if (listed->memo_values_lost > 0) {
+    Complain(err, name + ": " + std::to_string(listed->memo_values_lost) +
+                      " memo values could not be read (damaged memo file) and were left empty");
+  }
+  return 0;
+}
+
+constexpr std::string_view kDumpHelp =
+    "  --csv            RFC 4180 CSV in place of aligned text\n"
+    "  --encoding NAME  read a table's text in code page NAME (as iconv names it), not in the\n"
+    "                   one the table declares; none shows the bytes in code page 437\n";
+
+}  // namespace
 
 int RunDump(const std::vector<std::string>& arguments, platform::FileSystem& files, std::FILE* out,
             std::FILE* err) {
   static const option kOptions[] = {
       {"csv", no_argument, nullptr, 'c'},
+      {"encoding", required_argument, nullptr, 'e'},
       {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0},
   };
-  OptionParser parser(arguments, ":ch", kOptions);
+  OptionParser parser(arguments, ":ce:h", kOptions);
   bool csv = false;
+  dbf::Encoding encoding;
   for (int option = parser.Next(); option != -1; option = parser.Next()) {
     switch (option) {
       case 'c':
         csv = true;
         break;
+      case 'e': {
+        platform::Result<dbf::Encoding> chosen = EncodingOption(parser.Argument());
+        if (!chosen) return UsageError(err, chosen.error().reason, kDumpSynopsis);
+        encoding = std::move(chosen).value();
+        break;
+      }
       case 'h':
-        return PrintUsage(out, err, kDumpSynopsis);
+        return PrintUsage(out, err, kDumpSynopsis, kDumpHelp);
       default:
         return UsageError(err, parser.Problem(), kDumpSynopsis);
     }
   }
   const std::vector<std::string> operands = parser.Operands();
-  if (operands.size() != 1) return UsageError(err, "name one contact file", kDumpSynopsis);
+  if (operands.size() != 1) {
+    return UsageError(err, "name one contact file or table", kDumpSynopsis);
+  }
   const std::string& name = operands.front();
   if (name == "-") {
-    return UsageError(err, "contact files are not read from standard input (\"-\")", kDumpSynopsis);
+    return UsageError(err, "files are not read from standard input (\"-\")", kDumpSynopsis);
+  }
+
+  // A file is a table when its header reads as one; a contact file never does, as its first
+  // byte is the number of its first record, 1, which is no table's version. A file named as a
+  // table that does not read as one is refused as convert and show refuse it, not listed as
+  // contact records.
+  platform::Result<std::optional<NamedTable>> table = OpenIfTable(files, name, encoding);
+  if (!table) {
+    Complain(err, table.error());
+    return 1;
+  }
+  if (*table) return DumpTable(**table, name, encoding, csv, out, err);
+  if (platform::HasDbfExtension(format::TrimBlanks(name))) {
+    Complain(err, name + " isn't a data base file that Tabvert recognizes");
+    return 1;
   }
 
   platform::Result<std::unique_ptr<platform::InputFile>> opened = files.OpenForReading(name);

@@ -1,8 +1,14 @@
 #include "cli/map_argument.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <string>
+#include <vector>
 
+#include "cli/command_support.h"
+#include "contact/contact_record.h"
+#include "dbf/structure.h"
 #include "format/text.h"
 
 namespace tabvert::cli {
@@ -66,6 +72,25 @@ platform::Result<void> AddPair(MapRequest& request, std::string_view pair,
   return {};
 }
 
+// A field's name as stored, without its padding.
+std::string_view StoredName(const dbf::Table& table, int field) {
+  const auto& bytes = table.FieldDescriptors[static_cast<std::size_t>(field)].name;
+  return format::TrimBlanks(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// Characters, not bytes, for lining up UTF-8 text.
+std::size_t Characters(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = format::AsciiUpper(c);
+  return text;
+}
+
 }  // namespace
 
 ParsedMap ParseMapText(std::string_view text) {
@@ -94,10 +119,14 @@ ParsedMap ParseMapLines(std::string_view contents, std::string_view file_name) {
   int line_number = 0;
   while (!contents.empty()) {
     const std::size_t end = contents.find('\n');
-    const std::string_view line = TrimmedSpace(contents.substr(0, end));
+    std::string_view line = TrimmedSpace(contents.substr(0, end));
     contents.remove_prefix(end == std::string_view::npos ? contents.size() : end + 1);
     ++line_number;
     if (line.empty() || line.front() == '#') continue;
+    // The number is digits only, so a "#" after the "=" can only start a comment.
+    if (const std::size_t equals = line.find('='); equals != std::string_view::npos) {
+      line = TrimmedSpace(line.substr(0, line.find('#', equals)));
+    }
     const std::string where =
         std::string(file_name) + ", line " + std::to_string(line_number) + ": ";
     TABVERT_TRY_VOID(AddPair(request, line, where));
@@ -121,9 +150,9 @@ platform::Result<contact::FieldMap> FitMap(const MapRequest& request, const dbf:
   for (const NamedTarget& named : request.named) {
     bool found = false;
     for (int i = 1; i <= field_count; ++i) {
-      const auto& bytes = table.FieldDescriptors[static_cast<std::size_t>(i)].name;
-      const std::string_view name(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-      if (format::EqualIgnoringAsciiCase(format::TrimBlanks(name), named.name)) {
+      const std::string_view name = StoredName(table, i);
+      if (format::EqualIgnoringAsciiCase(name, named.name) ||
+          format::EqualIgnoringAsciiCase(Cp437AsUtf8(name), named.name)) {
         map[static_cast<std::size_t>(i)] = named.target;
         found = true;
       }
@@ -131,6 +160,66 @@ platform::Result<contact::FieldMap> FitMap(const MapRequest& request, const dbf:
     if (!found) return Mistake("the table has no field " + Excerpt(named.name));
   }
   return map;
+}
+
+std::string MapTemplate(const dbf::Table& table, std::string_view table_name) {
+  const std::string shown_table = format::EscapeControls(table_name);
+  std::string text = "# The map of " + shown_table + " for: tabvert convert --map @FILE " +
+                     shown_table + "\n" +
+                     "# Give each field the number of the KRV field it goes to; 0 leaves it out.\n";
+  // The contact fields a value can go to, three to a line.
+  constexpr std::size_t kColumn = 26;
+  std::string line;
+  int in_line = 0;
+  for (const contact::ContactField& field : contact::ContactFields()) {
+    if (!contact::IsStorable(field.number)) continue;
+    std::string entry = (field.number < 10 ? " " : "") + std::to_string(field.number) + " " +
+                        std::string(field.label);
+    if (in_line == 3) {
+      text += "#  " + line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+      line.clear();
+      in_line = 0;
+    }
+    entry.resize(std::max(kColumn, entry.size()), ' ');
+    line += entry;
+    ++in_line;
+  }
+  if (!line.empty()) text += "#  " + line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+
+  const dbf::Structure structure = dbf::StructureOf(table);
+  const int field_count = static_cast<int>(structure.fields.size());
+  std::vector<std::string> names;
+  std::size_t widest = 0;
+  for (int i = 1; i <= field_count; ++i) {
+    names.push_back(Cp437AsUtf8(StoredName(table, i)));
+    widest = std::max(widest, Characters(names.back()));
+  }
+  for (int i = 1; i <= field_count; ++i) {
+    const std::string& name = names[static_cast<std::size_t>(i - 1)];
+    const dbf::DbfFieldDescriptor& descriptor = table.FieldDescriptors[static_cast<std::size_t>(i)];
+    const dbf::StructureField& field = structure.fields[static_cast<std::size_t>(i - 1)];
+    std::string kind = Upper(field.type) + " " + std::to_string(descriptor.length);
+    if (!field.decimals.empty() && descriptor.decimal_count > 0) {
+      kind += "," + std::to_string(descriptor.decimal_count);
+    }
+    const auto before = names.begin() + static_cast<std::ptrdiff_t>(i - 1);
+    const bool named_before = std::any_of(names.begin(), before, [&name](const std::string& e) {
+      return format::EqualIgnoringAsciiCase(e, name);
+    });
+    const std::string number = std::to_string(i);
+    if (name.empty() || name.front() == '#' || name.find('=') != std::string::npos) {
+      text.append("# field ").append(number).append(" (").append(kind);
+      text.append(") has no name a map file can give; it stays out\n");
+    } else if (named_before) {
+      text.append("# field ").append(number).append(" (").append(kind).append(") is named ");
+      text.append(name).append(" too, and gets that name's number\n");
+    } else {
+      const std::size_t width = Characters(name) + 2;  // NAME=0
+      text.append(name).append("=0").append(widest + 4 - width, ' ');
+      text.append("# ").append(kind).append("\n");
+    }
+  }
+  return text;
 }
 
 }  // namespace tabvert::cli

@@ -37,12 +37,20 @@ using ParsedMap = platform::Result<MapRequest>;
 ParsedMap ParseMapText(std::string_view text);
 
 // The lines of a map file: NAME=NUMBER each, blank lines and lines starting with "#" skipped,
-// and a UTF-8 byte-order mark before the first line.
-// The file's name goes into the messages.
+// and a UTF-8 byte-order mark before the first line. A "#" after the number starts a comment
+// that runs to the end of the line. The file's name goes into the messages.
 ParsedMap ParseMapLines(std::string_view contents, std::string_view file_name);
 
 // The field map for this table (table.FieldCount + 1 entries, element 0 unused), or what does
-// not fit: a list of another length, or a name the table does not have.
+// not fit: a list of another length, or a name the table does not have. A name matches a field
+// whose stored name it equals, or the stored name as shown (code page 437 in UTF-8), letter
+// case of ASCII ignored either way.
 platform::Result<contact::FieldMap> FitMap(const MapRequest& request, const dbf::Table& table);
+
+// The map file the show command writes for a table, which ParseMapLines and FitMap read back:
+// a few comment lines on filling it in, with the numbers of the contact fields, then NAME=0 for
+// each field with its type and width in a trailing comment. A field the file cannot name (no
+// name, a "=" in it, a name given to an earlier field) is told in a comment line instead.
+std::string MapTemplate(const dbf::Table& table, std::string_view table_name);
 
 }  // namespace tabvert::cli

@@ -1,11 +1,19 @@
-// tabvert show TABLE.DBF...: the structure screen's words and numbers as plain text.
+// tabvert show [--json | --map-template] TABLE.DBF...: the structure screen's words and numbers
+// as plain text and the facts of the table the screen has no room for; the same as JSON; or a
+// map file to fill in.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/command_support.h"
+#include "cli/map_argument.h"
 #include "dbf/structure.h"
+#include "dbf/table_records.h"
 #include "format/text.h"
+#include "format/utf8.h"
 
 namespace tabvert::cli {
 namespace {
@@ -50,51 +58,249 @@ std::vector<std::string> StructureLines(const dbf::Table& table, const std::stri
   return lines;
 }
 
-// Prints the structure of one table, after a blank line when another came before it, or says
-// why it cannot be read.
+// Where the code page the text is read in came from.
+enum class CodePageFrom { kCpgFile, kDriverByte, kEncodingOption, kNone };
+
+// What show tells of a table beyond its structure.
+struct Facts {
+  std::string code_page;  // as iconv names it; empty for none
+  CodePageFrom from = CodePageFrom::kNone;
+  dbf::RecordCounts counts;
+};
+
+Facts FactsOf(const NamedTable& named, const dbf::Encoding& encoding,
+              const dbf::RecordCounts& counts) {
+  Facts facts;
+  facts.counts = counts;
+  if (encoding.name) {
+    facts.from = CodePageFrom::kEncodingOption;
+    if (!format::EqualIgnoringAsciiCase(*encoding.name, "none")) facts.code_page = *encoding.name;
+    return facts;
+  }
+  facts.code_page = named.declared.name;
+  switch (named.declared.source) {
+    case dbf::DeclaredCodePage::Source::kCpgFile:
+      facts.from = CodePageFrom::kCpgFile;
+      break;
+    case dbf::DeclaredCodePage::Source::kDriverByte:
+      facts.from = CodePageFrom::kDriverByte;
+      break;
+    case dbf::DeclaredCodePage::Source::kNone:
+      facts.from = CodePageFrom::kNone;
+      break;
+  }
+  return facts;
+}
+
+// The key of the JSON object's code_page_source.
+std::string_view FromKey(CodePageFrom from) {
+  switch (from) {
+    case CodePageFrom::kCpgFile:
+      return "cpg";
+    case CodePageFrom::kDriverByte:
+      return "language_driver";
+    case CodePageFrom::kEncodingOption:
+      return "encoding";
+    case CodePageFrom::kNone:
+      break;
+  }
+  return "none";
+}
+
+std::string Hex(std::uint8_t byte) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[byte >> 4] + kDigits[byte & 0x0F];
+}
+
+// The facts in lines laid out as the structure's first ones, one fact a line.
+std::vector<std::string> FactLines(const NamedTable& named, const Facts& facts) {
+  const dbf::Table& table = named.table;
+  const auto line = [](std::string_view label, const std::string& value) {
+    std::string text(label);
+    text.resize(17, ' ');
+    return text + ": " + format::EscapeControls(value);
+  };
+  std::string source = "none";
+  switch (facts.from) {
+    case CodePageFrom::kCpgFile:
+      source = ".CPG file";
+      break;
+    case CodePageFrom::kDriverByte:
+      source = "language driver byte " + Hex(table.header.language_driver);
+      break;
+    case CodePageFrom::kEncodingOption:
+      source = "--encoding";
+      break;
+    case CodePageFrom::kNone:
+      break;
+  }
+  std::string memo = "none";
+  if (!table.memo_file_name.empty()) {
+    memo = table.memo_file_name + (table.memo_file_missing ? " (missing)" : "");
+  }
+  return {
+      line("Kind of table", std::string(dbf::TableKind(table.header.version))),
+      line("Code page", facts.code_page.empty() ? "none" : facts.code_page),
+      line("Code page from", source),
+      line("Header length", std::to_string(static_cast<std::uint16_t>(table.header.header_length))),
+      line("Record length", std::to_string(table.header.record_length)),
+      line("Live records", std::to_string(facts.counts.live)),
+      line("Deleted records", std::to_string(facts.counts.deleted)),
+      line("Memo file", memo),
+  };
+}
+
+// A JSON string of UTF-8 text: quotes, backslashes and control characters escaped, and each
+// byte that starts no well-formed character replaced by U+FFFD, so that any name gives valid
+// JSON.
+std::string JsonString(std::string_view text) {
+  std::string json = "\"";
+  while (!text.empty()) {
+    const format::Utf8Character next = format::DecodeUtf8(text);
+    const std::size_t length = next.length > 0 ? next.length : 1;
+    if (next.status != format::Utf8Character::Status::kComplete) {
+      json += "\xEF\xBF\xBD";  // U+FFFD
+    } else if (next.character == '"' || next.character == '\\') {
+      json += '\\';
+      json += static_cast<char>(next.character);
+    } else if (next.character < 0x20 || (next.character >= 0x7F && next.character < 0xA0)) {
+      json += "\\u00" + Hex(static_cast<std::uint8_t>(next.character)).substr(2);
+    } else {
+      json.append(text.substr(0, length));
+    }
+    text.remove_prefix(std::min(length, text.size()));
+  }
+  return json + "\"";
+}
+
+std::string JsonOrNull(const std::string& text) {
+  return text.empty() ? "null" : JsonString(text);
+}
+
+// One table as one JSON object on one line.
+std::string JsonLine(const NamedTable& named, const Facts& facts, const std::string& argument) {
+  const dbf::Table& table = named.table;
+  const dbf::DbfHeader& header = table.header;
+  const dbf::Structure structure = dbf::StructureOf(table);
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d", 1900 + header.year, header.month, header.day);
+  std::string json =
+      "{\"table\":" + JsonString(argument) +
+      ",\"kind\":" + JsonString(dbf::TableKind(header.version)) +
+      ",\"version\":" + std::to_string(header.version) + ",\"last_modified\":" + JsonString(date) +
+      ",\"code_page\":" + JsonOrNull(facts.code_page) +
+      ",\"code_page_source\":" + JsonString(FromKey(facts.from)) +
+      ",\"language_driver\":" + std::to_string(header.language_driver) +
+      ",\"header_length\":" + std::to_string(static_cast<std::uint16_t>(header.header_length)) +
+      ",\"record_length\":" + std::to_string(header.record_length) +
+      ",\"records\":" + std::to_string(header.record_count) +
+      ",\"live_records\":" + std::to_string(facts.counts.live) +
+      ",\"deleted_records\":" + std::to_string(facts.counts.deleted) +
+      ",\"memo_file\":" + JsonOrNull(table.memo_file_name) +
+      ",\"memo_file_missing\":" + (table.memo_file_missing ? "true" : "false") + ",\"fields\":[";
+  for (std::size_t i = 0; i < structure.fields.size(); ++i) {
+    const dbf::DbfFieldDescriptor& descriptor = table.FieldDescriptors[i + 1];
+    const dbf::StructureField& field = structure.fields[i];
+    if (i > 0) json += ',';
+    json += "{\"name\":" + JsonString(Cp437AsUtf8(field.name)) + ",\"type\":" +
+            JsonString(Cp437AsUtf8(std::string(1, static_cast<char>(descriptor.type)))) +
+            ",\"type_name\":" + JsonString(field.type) +
+            ",\"length\":" + std::to_string(descriptor.length) +
+            ",\"decimals\":" + std::to_string(descriptor.decimal_count) + "}";
+  }
+  return json + "]}";
+}
+
+enum class Form { kText, kJson, kMapTemplate };
+
+// Prints one table in the form asked for, the text after a blank line when another came before
+// it, or says why it cannot be read.
 platform::Result<void> Show(const std::string& argument, platform::FileSystem& files,
-                            bool after_another, std::FILE* out) {
-  TABVERT_TRY(const NamedTable named, OpenTable(files, argument));
+                            const dbf::Encoding& encoding, Form form, bool after_another,
+                            std::FILE* out) {
+  TABVERT_TRY(NamedTable named, OpenTable(files, argument, encoding));
+  if (form == Form::kMapTemplate) {
+    const std::string text = MapTemplate(named.table, argument);
+    std::fwrite(text.data(), 1, text.size(), out);
+    return {};
+  }
+  // Everything is known before anything is printed, so that a table that cannot be read
+  // leaves no half of its lines.
+  const platform::Result<dbf::RecordCounts> counts = dbf::CountRecords(named.table);
+  if (!counts) return Failed("cannot read " + argument, counts.error());
+  const Facts facts = FactsOf(named, encoding, *counts);
+  if (form == Form::kJson) {
+    std::fprintf(out, "%s\n", JsonLine(named, facts, argument).c_str());
+    return {};
+  }
   if (after_another) std::fputc('\n', out);
   for (const std::string& line : StructureLines(named.table, argument)) {
     std::fprintf(out, "%s\n", line.c_str());
   }
+  for (const std::string& line : FactLines(named, facts)) std::fprintf(out, "%s\n", line.c_str());
   return {};
 }
+
+constexpr std::string_view kShowHelp =
+    "  --json           each table's facts and fields as one JSON object, one table a line\n"
+    "  --map-template   a map file for the one table named, to fill in for convert --map @FILE\n";
 
 }  // namespace
 
 int RunShow(const std::vector<std::string>& arguments, platform::FileSystem& files, std::FILE* out,
             std::FILE* err) {
   static const option kOptions[] = {{"encoding", required_argument, nullptr, 'e'},
+                                    {"json", no_argument, nullptr, 'j'},
+                                    {"map-template", no_argument, nullptr, 't'},
                                     {"help", no_argument, nullptr, 'h'},
                                     {nullptr, 0, nullptr, 0}};
   OptionParser parser(arguments, ":e:h", kOptions);
+  dbf::Encoding encoding;
+  bool json = false;
+  bool map_template = false;
   for (int option = parser.Next(); option != -1; option = parser.Next()) {
-    if (option == 'e') {
-      // The structure shows field names as stored; the name is still checked, as convert does.
-      if (const platform::Result<dbf::Encoding> chosen = EncodingOption(parser.Argument());
-          !chosen) {
-        return UsageError(err, chosen.error().reason, kShowSynopsis);
+    switch (option) {
+      case 'e': {
+        platform::Result<dbf::Encoding> chosen = EncodingOption(parser.Argument());
+        if (!chosen) return UsageError(err, chosen.error().reason, kShowSynopsis);
+        encoding = std::move(chosen).value();
+        break;
       }
-      continue;
+      case 'j':
+        json = true;
+        break;
+      case 't':
+        map_template = true;
+        break;
+      case 'h':
+        return PrintUsage(out, err, kShowSynopsis,
+                          std::string(kShowHelp) + std::string(kEncodingHelp));
+      default:
+        return UsageError(err, parser.Problem(), kShowSynopsis);
     }
-    if (option != 'h') return UsageError(err, parser.Problem(), kShowSynopsis);
-    return PrintUsage(out, err, kShowSynopsis, kEncodingHelp);
   }
   const std::vector<std::string> tables = parser.Operands();
   if (const auto problem = TablesProblem(tables)) return UsageError(err, *problem, kShowSynopsis);
+  if (json && map_template) {
+    return UsageError(err, "--json and --map-template do not go together", kShowSynopsis);
+  }
+  if (map_template && tables.size() > 1) {
+    return UsageError(err, "--map-template takes one table only", kShowSynopsis);
+  }
+  const Form form = json ? Form::kJson : map_template ? Form::kMapTemplate : Form::kText;
   bool failed = false;
   bool shown = false;
   for (const std::string& table : tables) {
-    if (const platform::Result<void> done = Show(table, files, shown, out); done) {
+    if (const platform::Result<void> done = Show(table, files, encoding, form, shown, out); done) {
       shown = true;
     } else {
       Complain(err, done.error());
       failed = true;
     }
   }
-  return Flushed(out, err, Reader::kMayStopEarly) && !failed ? 0 : 1;
+  // A map file is written to be kept: it is read whole, not by a reader that may stop early.
+  const Reader reader = map_template ? Reader::kWantsAll : Reader::kMayStopEarly;
+  return Flushed(out, err, reader) && !failed ? 0 : 1;
 }
 
 }  // namespace tabvert::cli

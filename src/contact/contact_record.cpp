@@ -96,13 +96,26 @@ std::size_t PresentLength(std::span<const std::uint8_t> cells) {
              : static_cast<std::size_t>(trimmed.data() - content.data()) + trimmed.size();
 }
 
-std::size_t Append(std::span<std::uint8_t> cells, std::string_view value, std::size_t written) {
+// True when the value does not fit whole into the cells from position from on.
+bool IsCut(std::span<const std::uint8_t> cells, std::size_t from, std::string_view value) {
+  return value.size() > cells.size() - from;
+}
+
+std::size_t Append(std::span<std::uint8_t> cells, std::string_view value, std::size_t written,
+                   StoreLosses& losses) {
   // Content can only be where something was written.
   const std::size_t present = written == 0 ? 0 : PresentLength(cells.first(written));
-  if (present == 0) return PutText(cells, 0, value, written);
+  if (present == 0) {
+    if (IsCut(cells, 0, value)) ++losses.values_cut;
+    return PutText(cells, 0, value, written);
+  }
   // The present content stays where it is; the blank and the value follow as far as they fit.
-  if (present == cells.size()) return written;
+  if (present == cells.size()) {
+    if (!value.empty()) ++losses.values_cut;
+    return written;
+  }
   cells[present] = ' ';
+  if (IsCut(cells, present + 1, value)) ++losses.values_cut;
   return PutText(cells, present + 1, value, written);
 }
 
@@ -110,25 +123,36 @@ std::int32_t InRange(std::int32_t value, std::int32_t highest) {
   return value >= 1 && value <= highest ? value : 0;
 }
 
-void StoreValue(ContactRecord& record, std::string_view value, const ContactField& field) {
+void StoreValue(ContactRecord& record, std::string_view value, const ContactField& field,
+                StoreLosses& losses) {
+  bool wrapped = false;
   switch (field.kind) {
     case kInteger16: {
-      const auto low_bits = static_cast<std::int16_t>(format::ReadWholeNumber(value));
+      const std::int32_t number = format::ReadWholeNumber(value, wrapped);
+      const auto low_bits = static_cast<std::int16_t>(number);
       const std::int32_t highest = field.number == kCategory ? 99 : 9999;
-      PutInteger(record, field, static_cast<std::uint16_t>(InRange(low_bits, highest)));
+      const std::int32_t stored = InRange(low_bits, highest);
+      if (wrapped || stored != number) ++losses.numbers_out_of_range;
+      PutInteger(record, field, static_cast<std::uint16_t>(stored));
       break;
     }
-    case kInteger32:
-      PutInteger(record, field,
-                 static_cast<std::uint32_t>(InRange(format::ReadWholeNumber(value), 999'999'999)));
+    case kInteger32: {
+      const std::int32_t number = format::ReadWholeNumber(value, wrapped);
+      const std::int32_t stored = InRange(number, 999'999'999);
+      if (wrapped || stored != number) ++losses.numbers_out_of_range;
+      PutInteger(record, field, static_cast<std::uint32_t>(stored));
       break;
+    }
     case kAppendingText:
     case kReplacingText: {
       const std::span<std::uint8_t> cells = TextOf(record, field);
       std::uint8_t& written = record.written[static_cast<std::size_t>(field.number - 1)];
-      written = static_cast<std::uint8_t>(field.kind == kAppendingText
-                                              ? Append(cells, value, written)
-                                              : PutText(cells, 0, value, written));
+      if (field.kind == kAppendingText) {
+        written = static_cast<std::uint8_t>(Append(cells, value, written, losses));
+      } else {
+        if (IsCut(cells, 0, value)) ++losses.values_cut;
+        written = static_cast<std::uint8_t>(PutText(cells, 0, value, written));
+      }
       break;
     }
   }
@@ -165,10 +189,17 @@ void SetRecordNumber(ContactRecord& record, std::int16_t number) {
 
 platform::Result<StoreResult> StoreField(ContactRecord& record, std::string_view value,
                                          std::int16_t target, bool last_field,
-                                         platform::OutputFile& contact_file) {
-  if (IsStorable(target)) StoreValue(record, value, FieldNumbered(target));
+                                         platform::OutputFile& contact_file, StoreLosses& losses) {
+  if (IsStorable(target)) StoreValue(record, value, FieldNumbered(target), losses);
   if (!last_field) return StoreResult::kStored;
   return CompleteRecord(record, contact_file);
+}
+
+platform::Result<StoreResult> StoreField(ContactRecord& record, std::string_view value,
+                                         std::int16_t target, bool last_field,
+                                         platform::OutputFile& contact_file) {
+  StoreLosses losses;
+  return StoreField(record, value, target, last_field, contact_file, losses);
 }
 
 }  // namespace tabvert::contact

@@ -44,12 +44,26 @@ enum class StoreResult {
   kWritten,  // the last field: the record went to the file and the buffer is clear
 };
 
+// What storing could not carry over whole, counted as it happens.
+struct StoreLosses {
+  // Texts that did not fit whole into the room their field had left, so that their end is lost.
+  std::int32_t values_cut = 0;
+  // Numbers outside the range of their field (for the 16-bit fields, before the cut to 16
+  // bits; beyond 32 bits for any), stored as 0 or as their low bits. A text without digits, or
+  // 0, goes over as the 0 it is.
+  std::int32_t numbers_out_of_range = 0;
+};
+
 // True for the fields a table's value can go to: the offered ones, which have a label.
 bool IsStorable(std::int16_t target);
 
 // Stores a trimmed value into the field numbered target (0 and unknown numbers store nothing).
 // After the table's last field the record is completed and appended to the contact file; the
-// error is the file's, when writing failed (the buffer is clear then too).
+// error is the file's, when writing failed (the buffer is clear then too). What the value lost
+// on the way is counted in losses.
+platform::Result<StoreResult> StoreField(ContactRecord& record, std::string_view value,
+                                         std::int16_t target, bool last_field,
+                                         platform::OutputFile& contact_file, StoreLosses& losses);
 platform::Result<StoreResult> StoreField(ContactRecord& record, std::string_view value,
                                          std::int16_t target, bool last_field,
                                          platform::OutputFile& contact_file);

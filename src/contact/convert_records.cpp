@@ -33,8 +33,26 @@ struct FieldSlice {
   std::size_t length = 0;
   std::uint8_t type = 0;
   bool binary = false;  // a memo of bytes, which holds no text
+  bool text = false;    // text in the table's code page
   std::int16_t target = 0;
+  // The field's null bit and length bit as a byte of the record text and a mask; a mask of 0
+  // where the field has none.
+  std::size_t null_at = 0;
+  std::uint8_t null_mask = 0;
+  std::size_t varlength_at = 0;
+  std::uint8_t varlength_mask = 0;
 };
+
+// Where a bit of the null flags lies in the record text: none when it is no bit, or lies
+// past the record text.
+void PlaceBit(const dbf::Table& table, std::int16_t bit, std::size_t record_length, std::size_t& at,
+              std::uint8_t& mask) {
+  if (bit < 0) return;
+  const std::size_t byte = table.null_flags_offset + static_cast<std::size_t>(bit) / 8;
+  if (byte >= record_length) return;
+  at = byte;
+  mask = static_cast<std::uint8_t>(1U << (static_cast<unsigned>(bit) % 8));
+}
 
 std::vector<FieldSlice> SliceFields(const dbf::Table& table, const FieldMap& map,
                                     std::size_t record_length) {
@@ -50,7 +68,12 @@ std::vector<FieldSlice> SliceFields(const dbf::Table& table, const FieldMap& map
     slice.length = std::min<std::size_t>(descriptor.length, record_length - slice.offset);
     slice.type = descriptor.type;
     slice.binary = (descriptor.flags & dbf::kBinaryField) != 0;
+    slice.text = slice.type == 'C' || slice.type == 'M' ||
+                 (slice.type == 'V' && table.dialect == dbf::Dialect::kVisualFoxPro);
     slice.target = IsStorable(target) ? target : std::int16_t{0};
+    PlaceBit(table, descriptor.null_bit, record_length, slice.null_at, slice.null_mask);
+    PlaceBit(table, descriptor.varlength_bit, record_length, slice.varlength_at,
+             slice.varlength_mask);
     slices.push_back(slice);
     position += descriptor.length;
   }
@@ -207,6 +230,8 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
   std::string decoded;
   std::string recoded;
   std::string memo_text;
+  dbf::DecodeLosses decode_losses;
+  StoreLosses store_losses;
   for (std::int32_t n = 0; n < records; ++n) {
     if (platform::Result<void> record_read = ReadRecord(input, text); !record_read) {
       return ReadFailed(conversion, table, record_read.error());
@@ -221,24 +246,31 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
         const FieldSlice& slice = slices[f];
         // Every slice lies within the record text: SliceFields cut it to fit.
         std::string_view value;
-        if (slice.target != 0) {
+        // A field whose null bit is set holds no value: it stores as an empty one.
+        if (slice.target != 0 && (text[slice.null_at] & slice.null_mask) == 0) {
           std::string_view field(record_text.data() + slice.offset, slice.length);
+          if ((text[slice.varlength_at] & slice.varlength_mask) != 0 && !field.empty()) {
+            // The value is shorter than its field; the last byte says how long.
+            field = field.substr(0, std::min<std::size_t>(field.size() - 1,
+                                                          static_cast<std::uint8_t>(field.back())));
+          }
           if (slice.type == 'M') {
             field = MemoText(table, field, slice.binary, memo_text, conversion);
           }
           // Memo text is text like a character field's, in the table's code page.
-          if (recoder && (slice.type == 'C' || slice.type == 'M')) {
+          if (recoder && slice.text) {
             recoded.clear();
             conversion.characters_replaced +=
                 static_cast<std::int32_t>(recoder->Recode(field, recoded));
             field = recoded;
           }
           value = format::TrimBlanks(
-              slice.type == 'M' ? field
-                                : dbf::DecodeField(field, slice.type, table.dialect, decoded));
+              slice.type == 'M'
+                  ? field
+                  : dbf::DecodeField(field, slice.type, table.dialect, decoded, decode_losses));
         }
-        const platform::Result<StoreResult> stored =
-            StoreField(record, value, slice.target, f + 1 == slices.size(), *contact_file);
+        const platform::Result<StoreResult> stored = StoreField(
+            record, value, slice.target, f + 1 == slices.size(), *contact_file, store_losses);
         if (!stored) return Failed(conversion, "Cannot write " + OutputName, stored.error());
       }
     }
@@ -251,6 +283,10 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
   }
   if (records > 0) observer.Progress(read, records);
   if (observer.StopRequested()) return Stopped(conversion);
+  conversion.values_cut = store_losses.values_cut;
+  conversion.numbers_out_of_range =
+      decode_losses.numbers_out_of_range + store_losses.numbers_out_of_range;
+  conversion.dates_not_dates = decode_losses.dates_not_dates;
 
   if (const platform::Result<void> committed = contact_file->Commit(replacing); !committed) {
     return Failed(conversion, "Cannot write " + OutputName, committed.error());

@@ -24,6 +24,12 @@ struct Conversion {
   std::int32_t records_announced = 0;  // the header's record count
   std::int32_t records_held = 0;       // the records the file really holds (whole or cut)
   std::int32_t live_records = 0;       // counted before writing, up to one past what fits
+  // What did not go over whole, of the values of mapped fields: texts cut to fit their KRV
+  // field, numbers out of the range of their KRV field or of the numeric mask, date fields
+  // that held no date.
+  std::int32_t values_cut = 0;
+  std::int32_t numbers_out_of_range = 0;
+  std::int32_t dates_not_dates = 0;
   // Characters of the table's code page that code page 437 lacks, stored in a plain form or
   // as '?'.
   std::int32_t characters_replaced = 0;

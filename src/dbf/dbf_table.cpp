@@ -93,6 +93,8 @@ void Forget(Table& table) {
   table.memo = MemoLayout::kNone;
   table.FieldCount = 0;
   table.FieldDescriptors.clear();
+  table.null_flags_offset = 0;
+  table.null_flags_length = 0;
   table.memo_file.reset();
   table.memo_file_name.clear();
   table.memo_file_missing = false;
@@ -101,6 +103,34 @@ void Forget(Table& table) {
 bool HasMemoFields(const Table& table) {
   return std::any_of(table.FieldDescriptors.begin(), table.FieldDescriptors.end(),
                      [](const DbfFieldDescriptor& field) { return field.type == 'M'; });
+}
+
+// A Visual FoxPro table keeps its null flags in a system field of type '0'. Each variable-length
+// field (V, Q) has a bit there that says its length is in its last byte, and each nullable
+// field a bit that says it holds no value, in the order of the fields, the length bit first;
+// bits count from the low bit of the first byte. Bits the flags have no room for are none.
+void FindNullFlags(Table& table) {
+  std::size_t offset = 1;  // after the deletion flag
+  for (std::size_t f = 1; f < table.FieldDescriptors.size(); ++f) {
+    const DbfFieldDescriptor& field = table.FieldDescriptors[f];
+    if (field.type == '0' && (field.flags & kSystemField) != 0) {
+      table.null_flags_offset = offset;
+      table.null_flags_length = field.length;
+    }
+    offset += field.length;
+  }
+  const std::size_t room = table.null_flags_length * 8;
+  std::size_t bit = 0;
+  const auto next_bit = [&bit, room]() {
+    const std::size_t taken = bit++;
+    return taken < room ? static_cast<std::int16_t>(taken) : std::int16_t{-1};
+  };
+  for (std::size_t f = 1; f < table.FieldDescriptors.size(); ++f) {
+    DbfFieldDescriptor& field = table.FieldDescriptors[f];
+    if ((field.flags & kSystemField) != 0) continue;
+    if (field.type == 'V' || field.type == 'Q') field.varlength_bit = next_bit();
+    if ((field.flags & kNullableField) != 0) field.null_bit = next_bit();
+  }
 }
 
 }  // namespace
@@ -151,6 +181,7 @@ platform::Result<HeaderCheck> ReadHeader(Table& table, Versions versions) {
     if (slot[0] == kTerminator) break;
     table.FieldDescriptors.push_back(DecodeDescriptor(slot, layout->dialect));
   }
+  if (table.dialect == Dialect::kVisualFoxPro) FindNullFlags(table);
   while (table.FieldDescriptors.size() > 1 &&
          (table.FieldDescriptors.back().flags & kSystemField) != 0) {
     table.FieldDescriptors.pop_back();

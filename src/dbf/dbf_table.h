@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,11 +32,16 @@ struct DbfFieldDescriptor {
   std::uint8_t length = 0;
   std::uint8_t decimal_count = 0;
   std::uint8_t flags = 0;  // the descriptor's flag byte where the layout has one, else 0
+  // The field's bits among the null flags of a Visual FoxPro record, counted from the low bit
+  // of their first byte; -1 where it has none.
+  std::int16_t null_bit = -1;       // set: the field holds no value
+  std::int16_t varlength_bit = -1;  // set: the last byte of the field is its value's length
 };
 
 // Flags of a descriptor's flag byte.
-inline constexpr std::uint8_t kSystemField = 0x01;  // kept by the writer for itself
-inline constexpr std::uint8_t kBinaryField = 0x04;  // a memo of bytes, not of text
+inline constexpr std::uint8_t kSystemField = 0x01;    // kept by the writer for itself
+inline constexpr std::uint8_t kNullableField = 0x02;  // may hold no value, as its null bit says
+inline constexpr std::uint8_t kBinaryField = 0x04;    // a memo of bytes, not of text
 
 // How a version lays out its values: the version-3 table as it always was read, and the others
 // by what their writers store in each type.
@@ -66,6 +72,10 @@ struct Table {
   std::int16_t FieldCount = 0;
   // Indexed from 1 to FieldCount; element 0 is unused.
   std::vector<DbfFieldDescriptor> FieldDescriptors;
+  // Where the null flags of a Visual FoxPro record lie, from the record's first byte; a length
+  // of 0 where the table has none.
+  std::size_t null_flags_offset = 0;
+  std::size_t null_flags_length = 0;
   // The code page the text is recoded from, as iconv names it; empty keeps the bytes.
   std::string code_page;
   // The memo file of a table with memo fields, as OpenTable found it beside the table; none
@@ -89,8 +99,9 @@ enum class Versions {
 // freshly opened table into the table, which keeps nothing of an earlier table whatever the
 // outcome. Refused: a version not accepted, a file cut inside the header or the descriptors, a
 // header length below the header itself, a record length of 0, a negative record count. System
-// fields at the end of the record (the null flags of a Visual FoxPro table) are not kept: they
-// hold nothing to convert. The error is the file's, when it could not be read.
+// fields at the end of the record (the null flags of a Visual FoxPro table) are not kept as
+// fields: they hold nothing to convert; where the null flags lie, and each field's bits among
+// them, are. The error is the file's, when it could not be read.
 platform::Result<HeaderCheck> ReadHeader(Table& table, Versions versions = Versions::kDbaseThree);
 
 // What opening a table came to: the table with its header read, or why it cannot be used.

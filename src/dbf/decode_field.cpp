@@ -48,6 +48,35 @@ std::string_view DecodeDate(std::string_view field, std::string& buffer) {
   return buffer;
 }
 
+bool IsBlankField(std::string_view field) {
+  return std::all_of(field.begin(), field.end(), [](char c) { return c == ' ' || c == '\0'; });
+}
+
+// A date field's YYYYMMDD text names a day of the calendar; a blank field is an empty date,
+// not a wrong one.
+bool HoldsDateOrNothing(std::string_view field) {
+  if (IsBlankField(field)) return true;
+  if (field.size() != 8 || !std::all_of(field.begin(), field.end(), IsDigit)) return false;
+  const auto number = [field](std::size_t at, std::size_t width) {
+    int value = 0;
+    for (std::size_t i = at; i < at + width; ++i) value = value * 10 + (field[i] - '0');
+    return value;
+  };
+  const int year = number(0, 4);
+  const int month = number(4, 2);
+  const int day = number(6, 2);
+  if (month < 1 || month > 12 || day < 1) return false;
+  constexpr std::array<int, 12> kDays = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= (month == 2 && !leap ? 28 : kDays[static_cast<std::size_t>(month - 1)]);
+}
+
+// A number laid over the mask that did not fit shows its "%" form, which is counted.
+std::string_view CountOverflow(std::string_view text, DecodeLosses& losses) {
+  if (!text.empty() && text.front() == '%') ++losses.numbers_out_of_range;
+  return text;
+}
+
 // Reads the number at the start of the text as a double: blanks, tabs and line feeds skipped,
 // then a sign, digits with at most one point, and an exponent after "E", "e", "D" or "d".
 // Reading stops at the first character that does not fit; no digits give 0. The number is
@@ -260,8 +289,9 @@ std::string_view DecodeCurrency(std::string_view field, std::string& buffer) {
 }
 
 // A day number counted from 1 January 4713 BC as the YYYYMMDD text of a date field, then shown
-// as one; no day (0 or less, or beyond any year of four digits) is a blank date.
-std::string_view DecodeDayNumber(std::int64_t day, std::string& buffer) {
+// as one; no day (0 or less, or beyond any year of four digits) is a blank date, counted
+// unless it is 0, the empty date.
+std::string_view DecodeDayNumber(std::int64_t day, std::string& buffer, DecodeLosses& losses) {
   std::array<char, 8> text{};
   text.fill(' ');
   constexpr std::int64_t kFirstDay = 1'721'426;  // 1 January of year 1
@@ -285,72 +315,64 @@ std::string_view DecodeDayNumber(std::int64_t day, std::string& buffer) {
     put(0, y, 4);
     put(4, m, 2);
     put(6, d, 2);
+  } else if (day != 0) {
+    ++losses.dates_not_dates;
   }
   return DecodeDate(std::string_view(text.data(), text.size()), buffer);
 }
 
 std::string_view DecodeOtherType(std::string_view field, std::uint8_t type, Dialect dialect,
-                                 std::string& buffer) {
+                                 std::string& buffer, DecodeLosses& losses) {
   const bool sortable = dialect == Dialect::kSortableBinary;
   switch (type) {
     case 'I':
     case '+':  // an autoincrement counter is an integer as well
-      return field.size() == 4 ? FormatWhole(IntegerOf(field, dialect), buffer)
-                               : std::string_view();
+      if (field.size() != 4) return {};
+      return CountOverflow(FormatWhole(IntegerOf(field, dialect), buffer), losses);
     case 'Y':
-      return field.size() == 8 ? DecodeCurrency(field, buffer) : std::string_view();
+      return field.size() == 8 ? CountOverflow(DecodeCurrency(field, buffer), losses)
+                               : std::string_view();
     case 'B':  // a double in Visual FoxPro, a binary memo elsewhere
       if (dialect != Dialect::kVisualFoxPro || field.size() != 8) return {};
-      return FormatDouble(DoubleOf(field, false), buffer);
+      return CountOverflow(FormatDouble(DoubleOf(field, false), buffer), losses);
     case 'O':
-      return field.size() == 8 ? FormatDouble(DoubleOf(field, sortable), buffer)
-                               : std::string_view();
-    case 'T':  // day number and milliseconds, little-endian
       if (field.size() != 8) return {};
+      return CountOverflow(FormatDouble(DoubleOf(field, sortable), buffer), losses);
+    case 'T':  // day number and milliseconds, little-endian; blanks or zeros when empty
+      if (field.size() != 8) return {};
+      if (IsBlankField(field)) return DecodeDayNumber(0, buffer, losses);
       return DecodeDayNumber(
           static_cast<std::int32_t>(static_cast<std::uint32_t>(UnsignedAt(field, 4, false))),
-          buffer);
+          buffer, losses);
     case '@': {  // milliseconds since the first day number, as a sortable double
       if (field.size() != 8) return {};
+      if (IsBlankField(field)) return DecodeDayNumber(0, buffer, losses);
       const double days = std::floor(DoubleOf(field, true) / 86'400'000.0);
       const bool representable = days > 0 && days < 1e7;
-      return DecodeDayNumber(representable ? static_cast<std::int64_t>(days) : 0, buffer);
+      // Any day outside the calendar, not the empty one, is told as such.
+      return DecodeDayNumber(representable ? static_cast<std::int64_t>(days) : -1, buffer, losses);
     }
     case 'G':
     case 'P':
+    case 'Q':  // bytes of variable length
+    case 'W':  // a memo of bytes
       return {};
     default:
       return field;
   }
 }
 
-}  // namespace
-
-std::string_view DecodeField(std::string_view field, std::uint8_t type, Dialect dialect,
-                             std::string& buffer) {
-  switch (type) {
-    case 'C':
-    case 'D':
-    case 'N':
-    case 'F':
-    case 'L':
-    case 'M':
-      return DecodeField(field, type, buffer);
-    default:
-      if (dialect == Dialect::kDbaseThree) return DecodeField(field, type, buffer);
-      return DecodeOtherType(field, type, dialect, buffer);
-  }
-}
-
-std::string_view DecodeField(std::string_view field, std::uint8_t type, std::string& buffer) {
+std::string_view DecodeBaseType(std::string_view field, std::uint8_t type, std::string& buffer,
+                                DecodeLosses& losses) {
   switch (type) {
     case 'C':
       return field;
     case 'D':
+      if (!HoldsDateOrNothing(field)) ++losses.dates_not_dates;
       return DecodeDate(field, buffer);
     case 'N':
     case 'F':  // a float field holds the same decimal text as a numeric one
-      return DecodeNumber(field, buffer);
+      return CountOverflow(DecodeNumber(field, buffer), losses);
     case 'L':
       return DecodeLogical(field, buffer);
     case 'M':  // the memo text lives in another file, which is not read
@@ -359,6 +381,36 @@ std::string_view DecodeField(std::string_view field, std::uint8_t type, std::str
       // No decoding is known: the bytes go on as they are.
       return field;
   }
+}
+
+}  // namespace
+
+std::string_view DecodeField(std::string_view field, std::uint8_t type, Dialect dialect,
+                             std::string& buffer, DecodeLosses& losses) {
+  switch (type) {
+    case 'C':  // the commonest type, which needs nothing of the decoder
+      return field;
+    case 'D':
+    case 'N':
+    case 'F':
+    case 'L':
+    case 'M':
+      return DecodeBaseType(field, type, buffer, losses);
+    default:
+      if (dialect == Dialect::kDbaseThree) return DecodeBaseType(field, type, buffer, losses);
+      return DecodeOtherType(field, type, dialect, buffer, losses);
+  }
+}
+
+std::string_view DecodeField(std::string_view field, std::uint8_t type, Dialect dialect,
+                             std::string& buffer) {
+  DecodeLosses losses;
+  return DecodeField(field, type, dialect, buffer, losses);
+}
+
+std::string_view DecodeField(std::string_view field, std::uint8_t type, std::string& buffer) {
+  DecodeLosses losses;
+  return DecodeBaseType(field, type, buffer, losses);
 }
 
 }  // namespace tabvert::dbf

@@ -10,13 +10,24 @@
 
 namespace tabvert::dbf {
 
+// What decoding could not carry over whole, counted as it happens.
+struct DecodeLosses {
+  // Numbers too wide for the numeric mask, which shows them in its "%" form.
+  std::int32_t numbers_out_of_range = 0;
+  // Date fields that hold something, but no day of the calendar.
+  std::int32_t dates_not_dates = 0;
+};
+
 // The decoded text of a field of this type letter. The result views either field itself or
 // buffer, which the caller reuses from field to field so that decoding allocates nothing.
 // Types beyond C, D, N, F, L and M are read as the dialect stores them: binary integers,
 // currency and doubles through the numeric mask, date-times by their date; pictures and binary
-// memos are empty. In a version-3 table they go on as their bytes.
+// memos and bytes of variable length are empty. In a version-3 table they go on as their bytes.
 std::string_view DecodeField(std::string_view field, std::uint8_t type, std::string& buffer);
 std::string_view DecodeField(std::string_view field, std::uint8_t type, Dialect dialect,
                              std::string& buffer);
+// As above, counting in losses what the value lost.
+std::string_view DecodeField(std::string_view field, std::uint8_t type, Dialect dialect,
+                             std::string& buffer, DecodeLosses& losses);
 
 }  // namespace tabvert::dbf

@@ -95,4 +95,27 @@ Structure StructureOf(const Table& table) {
   return structure;
 }
 
+std::string_view TableKind(std::uint8_t version) {
+  switch (version) {
+    case 0x03:
+      return "dBASE III";
+    case 0x83:
+      return "dBASE III PLUS with memo";
+    case 0x8B:
+      return "dBASE IV with memo";
+    case 0x04:
+      return "dBASE 7";
+    case 0x8C:
+      return "dBASE 7 with memo";
+    case 0xF5:
+      return "FoxPro 2 with memo";
+    case 0x30:
+      return "Visual FoxPro";
+    case 0x31:
+      return "Visual FoxPro with autoincrement";
+    default:
+      return "unknown";
+  }
+}
+
 }  // namespace tabvert::dbf

@@ -2,7 +2,9 @@
 // its counts and its fields, in the words and figures they show.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbf/dbf_table.h"
@@ -26,5 +28,9 @@ struct Structure {
 };
 
 Structure StructureOf(const Table& table);
+
+// The kind of table a version byte stands for, in its writers' words ("dBASE III PLUS with
+// memo", "Visual FoxPro"); "unknown" for a version no command reads.
+std::string_view TableKind(std::uint8_t version);
 
 }  // namespace tabvert::dbf

@@ -63,30 +63,51 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 
 std::int32_t ReadWholeNumber(std::string_view text) {
+  bool wrapped = false;
+  return ReadWholeNumber(text, wrapped);
+}
+
+std::int32_t ReadWholeNumber(std::string_view text, bool& wrapped) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
-  // Unsigned arithmetic, so that the wrap at 32 bits is defined.
-  std::uint32_t value = 0;
+  // Unsigned 64-bit arithmetic: its wrap is defined, its low 32 bits are the number wrapped at
+  // 32 bits, and it holds every number of up to 16 hexadecimal or 19 decimal digits exactly.
+  std::uint64_t value = 0;
+  bool hexadecimal = false;
+  bool negative = false;
+  std::size_t first = 0;  // where the digits start
   if (i < text.size() && text[i] == '&') {
     // "&H1F": the marker and the letter after it, then hexadecimal digits. A text that stops
     // there, or has no digits, reads as 0.
-    for (i += 2; i < text.size(); ++i) {
+    hexadecimal = true;
+    i += 2;
+    for (first = i; i < text.size(); ++i) {
       const int digit = HexDigit(text[i]);
       if (digit < 0) break;
-      value = value * 16u + static_cast<std::uint32_t>(digit);
+      value = value * 16u + static_cast<std::uint64_t>(digit);
     }
-    return static_cast<std::int32_t>(value);
+  } else {
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+      negative = text[i] == '-';
+      ++i;
+    }
+    for (first = i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      value = value * 10u + static_cast<std::uint64_t>(text[i] - '0');
+    }
   }
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
+  // More digits than 64 bits hold exactly, leading zeros aside, are beyond 32 bits.
+  const std::size_t exact_digits = hexadecimal ? 16 : 19;
+  std::size_t digits = i > first ? i - first : 0;
+  if (digits > exact_digits) {
+    while (first < i && text[first] == '0') ++first;
+    digits = i - first;
   }
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
-  }
-  if (negative) value = 0u - value;
-  return static_cast<std::int32_t>(value);
+  wrapped = digits > exact_digits || value > (hexadecimal ? 0xFFFF'FFFFu
+                                              : negative  ? 0x8000'0000u
+                                                          : 0x7FFF'FFFFu);
+  auto low = static_cast<std::uint32_t>(value);
+  if (negative) low = 0u - low;
+  return static_cast<std::int32_t>(low);
 }
 
 namespace {

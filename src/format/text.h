@@ -35,6 +35,10 @@ std::string_view TrimBlanks(std::string_view text);
 // hexadecimal digits; otherwise an optional sign and decimal digits up to the first other
 // character. No digits give 0; the arithmetic wraps at 32 bits.
 std::int32_t ReadWholeNumber(std::string_view text);
+// As above; wrapped tells whether the number the text states lies outside the 32 bits (beyond
+// the signed range for decimal digits, beyond 8 hexadecimal digits), so that the result is not
+// that number.
+std::int32_t ReadWholeNumber(std::string_view text, bool& wrapped);
 
 // Outside text (a file's name, a line of a file) made safe to echo on a terminal: control
 // characters, which could move the cursor or retitle the window, and a newline, which would

@@ -22,11 +22,12 @@ void TextRecoder::LocaleFreer::operator()(void* locale) const {
   freelocale(static_cast<locale_t>(locale));
 }
 
-Result<TextRecoder> TextRecoder::Open(const std::string& from) {
+Result<TextRecoder> TextRecoder::Open(const std::string& from, Target target) {
   // The C library's transliteration gives the plain forms, and '?' where there is none.
   // An empty name would be the locale's own code page to iconv: no name is no code page.
   if (from.empty()) return Error{0, "no code page named", {}};
-  iconv_t descriptor = iconv_open("CP437//TRANSLIT", from.c_str());
+  iconv_t descriptor =
+      iconv_open(target == Target::kUtf8 ? "UTF-8" : "CP437//TRANSLIT", from.c_str());
   // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv's own failure value
   if (descriptor == reinterpret_cast<iconv_t>(-1)) {
     const int code = errno;

@@ -1,4 +1,5 @@
-// Text in another code page made code page 437, through the C library's iconv.
+// Text in another code page made code page 437 (or UTF-8, to be shown), through the C
+// library's iconv.
 #pragma once
 
 #include <cstddef>
@@ -12,11 +13,16 @@ namespace tabvert::platform {
 
 class TextRecoder {
  public:
-  // A recoder from the code page iconv knows by this name; an error for a name it does not.
-  static Result<TextRecoder> Open(const std::string& from);
+  enum class Target {
+    kCp437,  // the contact file's code page
+    kUtf8,   // the terminal's, for text that is only shown
+  };
 
-  // Appends the text in code page 437 to out. A character 437 lacks becomes its closest plain
-  // form (r for r caron) where there is one and '?' otherwise, as does a byte that is no
+  // A recoder from the code page iconv knows by this name; an error for a name it does not.
+  static Result<TextRecoder> Open(const std::string& from, Target target = Target::kCp437);
+
+  // Appends the text in the target code page to out. A character 437 lacks becomes its closest
+  // plain form (r for r caron) where there is one and '?' otherwise, as does a byte that is no
   // character of the code page (a sequence cut short at the end included). Returns how many
   // characters did not go over exactly.
   std::size_t Recode(std::string_view text, std::string& out);

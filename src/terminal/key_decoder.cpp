@@ -199,13 +199,16 @@ bool IsDigit(unsigned char byte) {
 }
 
 ParseResult Complete(std::size_t used, std::optional<KeyPair> key) {
-  return ParseResult{ParseStatus::kComplete, used, key, std::nullopt, TerminalReply::kNone};
+  return ParseResult{ParseStatus::kComplete, used,          key, std::nullopt,
+                     TerminalReply::kNone,   LockKey::kNone};
 }
 ParseResult Partial() {
-  return ParseResult{ParseStatus::kPartial, 0, std::nullopt, std::nullopt, TerminalReply::kNone};
+  return ParseResult{ParseStatus::kPartial, 0, std::nullopt, std::nullopt, TerminalReply::kNone,
+                     LockKey::kNone};
 }
 ParseResult Invalid(std::size_t used) {
-  return ParseResult{ParseStatus::kInvalid, used, std::nullopt, std::nullopt, TerminalReply::kNone};
+  return ParseResult{ParseStatus::kInvalid, used,          std::nullopt, std::nullopt,
+                     TerminalReply::kNone,  LockKey::kNone};
 }
 
 // The numbers of a parameter string: fields apart by ';', the parts of a field by ':'. An
@@ -254,6 +257,8 @@ LockStates LocksOf(int modifiers) {
 constexpr long kKeypadZero = 57399;
 constexpr long kKeypadBegin = 57427;
 constexpr long kFirstPrivateKey = 57344;  // lock and modifier keys, media keys, F13 and on
+constexpr long kCapsLockKey = 57358;
+constexpr long kNumLockKey = 57360;
 
 std::optional<KeyPair> KeypadKey(long code, bool num_lock, long text) {
   constexpr std::array<std::uint8_t, 10> kWithoutNumLock = {
@@ -373,6 +378,9 @@ ParseResult DecodeControlSequence(std::size_t used, std::string_view parameters,
   result.locks = LocksOf(modifiers);
   if (Part(*fields, 1, 1, 1) == 3) return result;  // a key let go
   if (final == 'u') {
+    const long code = Part(*fields, 0, 0, -1);
+    if (code == kCapsLockKey) result.lock_key = LockKey::kCapsLock;
+    if (code == kNumLockKey) result.lock_key = LockKey::kNumLock;
     result.key = ReportedKey(*fields, modifiers);
     return result;
   }
@@ -484,10 +492,22 @@ ParseResult ParseEscape(std::span<const unsigned char> bytes, bool utf8) {
 
 }  // namespace
 
-ParseResult ParseKey(std::span<const unsigned char> bytes, bool utf8) {
+ParseResult ParseKey(std::span<const unsigned char> bytes, bool utf8,
+                     std::span<const KeySequence> terminal_keys) {
   if (bytes.empty()) return Partial();
   const unsigned char first = bytes[0];
-  if (first == kEscape) return ParseEscape(bytes, utf8);
+  if (first == kEscape) {
+    ParseResult result = ParseEscape(bytes, utf8);
+    if (result.status != ParseStatus::kComplete) return result;
+    const std::string_view whole(reinterpret_cast<const char*>(bytes.data()), result.used);
+    for (const KeySequence& sequence : terminal_keys) {
+      if (sequence.bytes == whole) {
+        result.key = sequence.key;
+        break;
+      }
+    }
+    return result;
+  }
   if (first == 0x7F || first == 0x08) return Complete(1, KeyPair{8, kScanBackspace});
   if (first == '\r' || first == '\n') return Complete(1, KeyPair{13, kScanEnter});
   if (first == '\t') return Complete(1, KeyPair{9, kScanTab});
@@ -523,11 +543,11 @@ std::optional<KeyPair> KeyDecoder::Next(int idle_ms) {
     }
     const auto bytes =
         std::span(reinterpret_cast<const unsigned char*>(pending_.data()), pending_.size());
-    const ParseResult result = ParseKey(bytes, options_.utf8);
+    const ParseResult result = ParseKey(bytes, options_.utf8, terminal_keys_);
     switch (result.status) {
       case ParseStatus::kComplete:
         pending_.erase(0, result.used);
-        if (result.locks && believe_lock_bits_) reported_locks_ = result.locks;
+        if (result.locks && believe_lock_bits_) TakeLocks(*result.locks, result.lock_key);
         if (result.reply == TerminalReply::kKeyboardFlags) keyboard_flags_reply_ = true;
         if (result.reply == TerminalReply::kDeviceAttributes) device_attributes_reply_ = true;
         if (result.key) return result.key;
@@ -559,6 +579,19 @@ std::optional<KeyPair> KeyDecoder::Next(int idle_ms) {
     }
   }
   return std::nullopt;
+}
+
+void KeyDecoder::TakeLocks(LockStates reported, LockKey pressed) {
+  const auto toggled = [](LockState known, LockState bit) {
+    // Nothing known yet: the bit is the state before the key's own toggle.
+    const LockState before = known == LockState::kUnknown ? bit : known;
+    return before == LockState::kOn ? LockState::kOff : LockState::kOn;
+  };
+  const LockStates known = reported_locks_.value_or(LockStates{});
+  if (pressed == LockKey::kCapsLock)
+    reported.caps_lock = toggled(known.caps_lock, reported.caps_lock);
+  if (pressed == LockKey::kNumLock) reported.num_lock = toggled(known.num_lock, reported.num_lock);
+  reported_locks_ = reported;
 }
 
 int KeyDecoder::MillisecondsToDecide(int idle_ms) const {

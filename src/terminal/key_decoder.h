@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "terminal/terminal.h"
 
@@ -27,6 +28,16 @@ enum class TerminalReply {
   kDeviceAttributes,  // CSI ? ... c, which every terminal sends
 };
 
+// A lock key's own press, which the keyboard protocol reports with the lock bits as they were
+// before the key toggled its lock.
+enum class LockKey { kNone, kCapsLock, kNumLock };
+
+// A key sequence a particular terminal sends, as its description names it.
+struct KeySequence {
+  std::string bytes;
+  KeyPair key;
+};
+
 struct ParseResult {
   ParseStatus status = ParseStatus::kPartial;
   std::size_t used = 0;  // the bytes taken by a complete key or dropped as invalid
@@ -35,6 +46,7 @@ struct ParseResult {
   // kitty keyboard protocol sets them; from other terminals they mean nothing.
   std::optional<LockStates> locks;
   TerminalReply reply = TerminalReply::kNone;
+  LockKey lock_key = LockKey::kNone;
 };
 
 // Reads one key from the front of the bytes, without regard to time. In a UTF-8 locale the
@@ -46,8 +58,10 @@ struct ParseResult {
 // code of their letter. Keys without one give character 0 and their PC scan code; Ctrl, Shift
 // and Alt on the cursor and function keys are ignored (Ctrl+Left is Left). Alt+key is Esc
 // followed by the key. The key reports of the kitty keyboard protocol (CSI code ; modifiers ;
-// text u) decode to the same keys as the legacy sequences.
-ParseResult ParseKey(std::span<const unsigned char> bytes, bool utf8);
+// text u) decode to the same keys as the legacy sequences. A whole escape sequence that is one
+// of the terminal's own keys is that key, whatever the built-in table says of it.
+ParseResult ParseKey(std::span<const unsigned char> bytes, bool utf8,
+                     std::span<const KeySequence> terminal_keys = {});
 
 struct KeyDecoderOptions {
   // How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
@@ -63,7 +77,9 @@ struct KeyDecoderOptions {
 // whole one.
 class KeyDecoder {
  public:
-  explicit KeyDecoder(KeyDecoderOptions options) : options_(options) {}
+  // The terminal's own key sequences are understood before the built-in ones.
+  explicit KeyDecoder(KeyDecoderOptions options, std::vector<KeySequence> terminal_keys = {})
+      : options_(options), terminal_keys_(std::move(terminal_keys)) {}
 
   void Feed(std::string_view bytes) { pending_.append(bytes); }
 
@@ -77,7 +93,8 @@ class KeyDecoder {
   // been asked for the kitty keyboard protocol's reports.
   void BelieveLockBits(bool believe) { believe_lock_bits_ = believe; }
 
-  // The lock states of the last believed key sequence; none before the first.
+  // The lock states of the last believed key sequence; none before the first. A lock key's
+  // press toggles its lock from what was known.
   std::optional<LockStates> ReportedLocks() const { return reported_locks_; }
 
   // True once after the terminal has answered the keyboard protocol query.
@@ -88,8 +105,11 @@ class KeyDecoder {
 
  private:
   int DelayFor(std::string_view partial) const;
+  // Takes the lock bits of a believed key sequence; a lock key's press toggles its lock.
+  void TakeLocks(LockStates reported, LockKey pressed);
 
   KeyDecoderOptions options_;
+  std::vector<KeySequence> terminal_keys_;
   std::string pending_;
   bool discarding_ = false;  // within a sequence too long to keep
   bool believe_lock_bits_ = false;

@@ -13,10 +13,12 @@
 #include <chrono>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "platform/fatal_signals.h"
 #include "platform/write_all.h"
 #include "terminal/key_decoder.h"
+#include "terminal/program_modes.h"
 #include "terminal/screen_renderer.h"
 #include "terminal/terminal_signals.h"
 
@@ -56,12 +58,13 @@ termios RawModes(termios modes) {
 class PosixTerminal final : public Terminal {
  public:
   PosixTerminal(int input_fd, int output_fd, const termios& original, int wake_fd,
-                KeyDecoderOptions keys, RenderOptions render)
+                TerminalCapabilities capabilities, KeyDecoderOptions keys, RenderOptions render)
       : input_fd_(input_fd),
         output_fd_(output_fd),
         original_(original),
         wake_fd_(wake_fd),
-        decoder_(keys),
+        capabilities_(std::move(capabilities)),
+        decoder_(keys, capabilities_.keys),
         renderer_(render) {
     platform::SetFatalSignalModes(input_fd_, original_);
     SetRestoreBytes();
@@ -83,6 +86,7 @@ class PosixTerminal final : public Terminal {
 
   ~PosixTerminal() override {
     AwaitReply();
+    WriteAll(output_fd_, EndSequence(capabilities_));
     LeaveProgramMode();
     // Keys typed ahead and never read would otherwise go to the shell as a command line.
     ::tcflush(input_fd_, TCIFLUSH);
@@ -178,7 +182,9 @@ class PosixTerminal final : public Terminal {
     const bool push = keyboard_protocol_ && !flags_pushed_;
     if (push) PushKeyboardFlags();
     // The screen is cleared by the first frame drawn, so that it is cleared once.
-    WriteAll(output_fd_, std::string(push ? kPushKeyboardFlags : "") + "\x1b[?7l");
+    WriteAll(output_fd_, std::string(push ? kPushKeyboardFlags : "") +
+                             EnterSequence(capabilities_, modes_saved_));
+    modes_saved_ = true;
     renderer_.Invalidate();
   }
 
@@ -190,10 +196,7 @@ class PosixTerminal final : public Terminal {
   }
 
   void SetRestoreBytes() {
-    const RenderOptions& options = renderer_.options();
-    restore_ = std::string(flags_pushed_ ? "\x1b[<u" : "") + "\x1b[0m" +
-               (options.hide_cursor ? "\x1b[?25h" : "") +
-               CursorShapeSequence(options.cursor_dialect, CursorShape::kDefault) + "\x1b[?7h";
+    restore_ = LeaveSequence(capabilities_, renderer_.options(), flags_pushed_);
     platform::SetFatalSignalWrite(output_fd_, restore_);
   }
 
@@ -212,6 +215,7 @@ class PosixTerminal final : public Terminal {
 
   void LeaveProgramMode() {
     WriteAll(output_fd_, restore_);
+    modes_saved_ = false;
     if (flags_pushed_) {
       flags_pushed_ = false;
       SetRestoreBytes();
@@ -316,12 +320,14 @@ class PosixTerminal final : public Terminal {
   const int output_fd_;
   const termios original_;
   const int wake_fd_;
+  const TerminalCapabilities capabilities_;
   KeyDecoder decoder_;
   ScreenRenderer renderer_;
   std::string restore_;
   bool console_locks_ = false;
   bool keyboard_protocol_ = false;
   bool flags_pushed_ = false;    // the keyboard protocol's flags are on the terminal's stack
+  bool modes_saved_ = false;     // the terminal holds its own modes saved, to be restored
   bool awaiting_reply_ = false;  // the device attributes asked for and not yet answered
   bool input_ended_ = false;
   Clock::time_point last_input_;
@@ -367,8 +373,9 @@ platform::Result<std::unique_ptr<Terminal>> OpenPosixTerminal(int input_fd, int 
   KeyDecoderOptions keys;
   keys.escape_delay_ms = settings.escape_delay_ms;
   keys.utf8 = settings.utf8;
-  return std::make_unique<PosixTerminal>(input_fd, output_fd, original, *wake_fd, keys,
-                                         OptionsForTerminal(capabilities, settings.utf8));
+  const RenderOptions render = OptionsForTerminal(capabilities, settings.utf8);
+  return std::make_unique<PosixTerminal>(input_fd, output_fd, original, *wake_fd, capabilities,
+                                         keys, render);
 }
 
 }  // namespace tabvert::terminal

@@ -43,9 +43,11 @@ RenderOptions OptionsForTerminal(const TerminalCapabilities& capabilities, bool 
                                                   : ColourDepth::kMonochrome;
   }
   options.hide_cursor = capabilities.can_hide_cursor;
-  options.cursor_dialect = capabilities.linux_console        ? CursorShapeDialect::kLinuxConsole
-                           : capabilities.shapes_by_decscusr ? CursorShapeDialect::kDecscusr
-                                                             : CursorShapeDialect::kNone;
+  options.cursor_dialect = capabilities.linux_console         ? CursorShapeDialect::kLinuxConsole
+                           : !capabilities.shapes_by_decscusr ? CursorShapeDialect::kNone
+                           : capabilities.zero_shape_blinks
+                               ? CursorShapeDialect::kDecscusrSteadyDefault
+                               : CursorShapeDialect::kDecscusr;
   // Without colour, attribute 7 is the terminal's plain rendition, which clearing gives anyway.
   options.erase_with_colour =
       capabilities.erase_with_colour || options.colours == ColourDepth::kMonochrome;
@@ -67,10 +69,11 @@ std::string CursorShapeSequence(CursorShapeDialect dialect, CursorShape shape) {
       }
       break;
     case CursorShapeDialect::kDecscusr:
+    case CursorShapeDialect::kDecscusrSteadyDefault:
       // Steady shapes: a block is the nearest these terminals have to the lower half.
       switch (shape) {
         case CursorShape::kDefault:
-          return "\x1b[0 q";
+          return dialect == CursorShapeDialect::kDecscusr ? "\x1b[0 q" : "\x1b[2 q";
         case CursorShape::kUnderline:
           return "\x1b[4 q";
         case CursorShape::kLowerHalf:

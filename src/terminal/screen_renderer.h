@@ -15,6 +15,9 @@ enum class CursorShapeDialect {
   kNone,          // the terminal's cursor is left as it is
   kLinuxConsole,  // CSI ? n c, whose shapes are the PC's own
   kDecscusr,      // CSI n SP q, as xterm, VTE, kitty and tmux have it
+  // DECSCUSR where 0 is a blinking block rather than the terminal's own shape (rxvt-unicode):
+  // the default shape goes out as the steady block these terminals start with.
+  kDecscusrSteadyDefault,
 };
 
 enum class ColourDepth {

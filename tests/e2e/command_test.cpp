@@ -85,7 +85,9 @@ TEST_P(ConvertMapTest, EveryFormGivesTheRecordsItNames) {
   const Finished finished = RunInDirectory(directory.path(), arguments);
   ASSERT_EQ(finished.status, 0) << Describe(finished);
   EXPECT_EQ(finished.out, "CLIENTS.DBF -> CLIENTS.KRV: 2 records transferred\n");
-  EXPECT_EQ(finished.err, "");
+  // Bob's category of 120 is stored as 0.
+  EXPECT_EQ(finished.err,
+            test_case.company_only ? "" : "tabvert: CLIENTS.DBF: 1 number out of range\n");
   std::vector<Contact> expected = ClientContacts();
   if (test_case.company_only) {
     for (Contact& contact : expected) {
@@ -249,7 +251,8 @@ TEST(ConvertCommandTest, ADamagedTableFailsAloneAndTheOthersAreConverted) {
             "the file held 1.\n");
   EXPECT_EQ(finished.err,
             "tabvert: BROKEN.DBF isn't a data base file that Tabvert recognizes\n"
-            "tabvert: OLD.DBF isn't a data base file that Tabvert recognizes\n");
+            "tabvert: OLD.DBF isn't a data base file that Tabvert recognizes\n"
+            "tabvert: CLIENTS.DBF: 1 number out of range\n");
   EXPECT_TRUE(ReadFile(directory.File("CLIENTS.KRV")) == BytesOf(ClientContacts()));
   Contact only;
   only.number = 1;
@@ -261,6 +264,39 @@ TEST(ConvertCommandTest, ADamagedTableFailsAloneAndTheOthersAreConverted) {
   EXPECT_EQ(ListDirectory(directory.path()),
             (std::vector<std::string>{"BROKEN.DBF", "CLIENTS.DBF", "CLIENTS.KRV", "OLD.DBF",
                                       "short.KRV", "short.dbf"}));
+}
+
+// One line per table for all it lost, in the singular or the plural, after the line on standard
+// output; --quiet silences it but not the failures.
+TEST(ConvertCommandTest, TellsWhatDidNotGoOverWholeInOneLineUnlessQuiet) {
+  TempDir directory;
+  WriteTable(directory.File("LOSSY.DBF"), DbfBuilder()
+                                              .Version(0x83)
+                                              .Field("STATE", 'C', 8)
+                                              .Field("USER1", 'N', 6)
+                                              .Field("WHEN", 'D', 8)
+                                              .Field("NOTES", 'M', 10)
+                                              .Record({"Michigan", "99999", "19931301"})
+                                              .Record({"Ohio", "12", "ABCDEFGH"})
+                                              .Record({"\xC5\x99", "", "19931224"}));
+  WriteTable(directory.File("BROKEN.DBF"), Clients().TruncateTo(40));
+  const std::vector<std::string> arguments = {"convert",   "--encoding", "UTF-8",     "--map",
+                                              "11,16,4,5", "LOSSY.DBF",  "BROKEN.DBF"};
+  const Finished told = RunInDirectory(directory.path(), arguments);
+  EXPECT_EQ(told.status, 1) << Describe(told);
+  EXPECT_EQ(told.out, "LOSSY.DBF -> LOSSY.KRV: 3 records transferred\n");
+  EXPECT_EQ(told.err,
+            "tabvert: BROKEN.DBF isn't a data base file that Tabvert recognizes\n"
+            "tabvert: LOSSY.DBF: 2 values cut to fit, 1 number out of range, 2 dates that were "
+            "not dates, 1 character without a code page 437 form, memo file LOSSY.DBT not "
+            "found (memo values left empty)\n");
+
+  std::vector<std::string> quiet = arguments;
+  quiet.insert(quiet.begin() + 1, {"--force", "--quiet"});
+  const Finished silent = RunInDirectory(directory.path(), quiet);
+  EXPECT_EQ(silent.status, 1) << Describe(silent);
+  EXPECT_EQ(silent.out, told.out);
+  EXPECT_EQ(silent.err, "tabvert: BROKEN.DBF isn't a data base file that Tabvert recognizes\n");
 }
 
 TEST(ConvertCommandTest, OutputNamesTheFileAndANameDiffersFromTheFileOnlyInCase) {
@@ -491,7 +527,10 @@ TEST(ShowCommandTest, ACorpusTableShowsWhatItsStructureScreenShows) {
     lines.push_back(shown.out.substr(start, end - start));
     start = end + 1;
   }
-  EXPECT_EQ(lines.size(), 4u + static_cast<std::size_t>(field_count));
+  // The structure's lines, then the eight facts the screen has no room for.
+  const std::size_t structure_lines = 4u + static_cast<std::size_t>(field_count);
+  ASSERT_EQ(lines.size(), structure_lines + 8u);
+  lines.resize(structure_lines);
   EXPECT_EQ(lines, ScreenStructure(directory, field_count));
 }
 

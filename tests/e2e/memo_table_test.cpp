@@ -56,7 +56,7 @@ TEST(MemoTableTest, ConvertsTheMemoTextAndSaysOnceWhenTheMemoFileIsMissing) {
     const Finished converted =
         RunInDirectory(directory.path(), {"convert", "--map", "4,5", "MEMOS.dbf"});
     EXPECT_EQ(converted.status, 0) << Describe(converted);
-    EXPECT_EQ(converted.err, "");
+    EXPECT_EQ(converted.err, "tabvert: MEMOS.dbf: 1 value cut to fit\n");
     const Finished dumped = RunInDirectory(directory.path(), {"dump", "--csv", "MEMOS.KRV"});
     // The line break became blanks; the long memo is cut to the 20 places of its KRV field.
     EXPECT_NE(dumped.out.find("\n1,0,,Ann,Call  me at six,"), std::string::npos) << dumped.out;
@@ -70,7 +70,7 @@ TEST(MemoTableTest, ConvertsTheMemoTextAndSaysOnceWhenTheMemoFileIsMissing) {
     EXPECT_EQ(without.status, 0) << Describe(without);
     EXPECT_EQ(without.err.rfind("tabvert: MEMOS.dbf: memo file ", 0), 0u) << without.err;
     EXPECT_EQ(std::count(without.err.begin(), without.err.end(), '\n'), 1) << without.err;
-    EXPECT_NE(without.err.find("not found; memo values left empty\n"), std::string::npos);
+    EXPECT_NE(without.err.find(" not found (memo values left empty)\n"), std::string::npos);
     const Finished empty = RunInDirectory(directory.path(), {"dump", "--csv", "MEMOS.KRV"});
     EXPECT_NE(empty.out.find("\n1,0,,Ann,,"), std::string::npos) << empty.out;
   }
@@ -94,9 +94,7 @@ TEST(MemoTableTest, CountsTheValuesADamagedMemoFileLost) {
   const Finished converted =
       RunInDirectory(directory.path(), {"convert", "--map", "4,5", "NOTES.DBF"});
   EXPECT_EQ(converted.status, 0) << Describe(converted);
-  EXPECT_EQ(converted.err,
-            "tabvert: NOTES.DBF: 2 memo values could not be read (damaged memo file) and were "
-            "left empty\n");
+  EXPECT_EQ(converted.err, "tabvert: NOTES.DBF: 2 memo values lost (damaged memo file)\n");
   const Finished dumped = RunInDirectory(directory.path(), {"dump", "--csv", "NOTES.KRV"});
   EXPECT_NE(dumped.out.find("\n1,0,,Ann,Kept text,"), std::string::npos) << dumped.out;
   EXPECT_NE(dumped.out.find("\n2,0,,Bob,,"), std::string::npos) << dumped.out;

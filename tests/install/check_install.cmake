@@ -1,10 +1,11 @@
-# cmake --install into a scratch DESTDIR: exactly the program, the manual page and the documents
-# arrive, the program runs, and the manual page renders without a warning.
+# cmake --install --strip into a scratch DESTDIR, as the README says: exactly the program, the
+# manual page and the documents arrive, the program runs, the README's links lead to the
+# documents installed beside it, and the manual page renders without a warning.
 include(${CMAKE_CURRENT_LIST_DIR}/installed_files.cmake)
 
 file(REMOVE_RECURSE ${SCRATCH})
 execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${SCRATCH}
-                        ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr
+                        ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr --strip
                 RESULT_VARIABLE status OUTPUT_QUIET)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
@@ -19,6 +20,7 @@ expect_exactly(${SCRATCH}/usr
   share/doc/tabvert/examples/CONTACTS.DBF
   share/doc/tabvert/examples/MEMBERS.DBF)
 expect_version(${SCRATCH}/usr/bin/tabvert ${VERSION})
+expect_links_resolve(${SCRATCH}/usr/share/doc/tabvert/README.md)
 
 find_program(GROFF groff REQUIRED)
 execute_process(COMMAND ${GROFF} -ww -man -z ${SCRATCH}/usr/share/man/man1/tabvert.1

@@ -21,3 +21,35 @@ function(expect_version program version)
     message(FATAL_ERROR "${program} --version: status ${status}, '${out}', '${err}'")
   endif()
 endfunction()
+
+# Fails unless every relative link of the Markdown file (`[text](target)`) names a file that is
+# there beside it.
+function(expect_links_resolve markdown)
+  file(READ ${markdown} text)
+  string(REGEX MATCHALL "\\]\\([^)]+\\)" links "${text}")
+  get_filename_component(folder ${markdown} DIRECTORY)
+  foreach(link IN LISTS links)
+    string(REGEX REPLACE "^\\]\\(([^)#]*).*$" "\\1" target "${link}")
+    if(target MATCHES "^[a-z]+:" OR target STREQUAL "")
+      continue()
+    endif()
+    if(NOT EXISTS ${folder}/${target})
+      message(FATAL_ERROR "${markdown} links ${target}, which is not there")
+    endif()
+  endforeach()
+endfunction()
+
+# Makes the Debian package of BUILD_DIR in folder with cpack and sets result_variable to its
+# path.
+function(make_package folder result_variable)
+  execute_process(COMMAND ${CPACK} -G DEB -B ${folder} --config ${BUILD_DIR}/CPackConfig.cmake
+                  WORKING_DIRECTORY ${BUILD_DIR} RESULT_VARIABLE status OUTPUT_VARIABLE out
+                  ERROR_VARIABLE out)
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(deb ${folder}/tabvert_${VERSION}-1_${arch}.deb)
+  if(NOT status EQUAL 0 OR NOT EXISTS ${deb})
+    message(FATAL_ERROR "cpack did not make ${deb} (${status}):\n${out}")
+  endif()
+  set(${result_variable} ${deb} PARENT_SCOPE)
+endfunction()

@@ -132,7 +132,7 @@ TEST(CommandFailureTest, EachFailureOfTheFileSystemIsNamedWithTheSystemsReason) 
          f.fail_reads_from = 0;
        },
        "tabvert: --map: cannot read the map file M.MAP: Input/output error\n"
-       "usage: tabvert convert [--force] [--output FILE.KRV] --map MAP TABLE.DBF...\n"},
+       "usage: tabvert convert [--force] [--quiet] [--output FILE.KRV] --map MAP TABLE.DBF...\n"},
       {"dump open",
        {"dump", "T.KRV"},
        [](FailingFiles& f) {
@@ -147,6 +147,15 @@ TEST(CommandFailureTest, EachFailureOfTheFileSystemIsNamedWithTheSystemsReason) 
          f.fail_reads_from = 262;
        },
        "tabvert: cannot read T.KRV: Input/output error\n"},
+      // show counts the live records before it prints; dump lists them.
+      {"show records read",
+       {"show", "T.DBF"},
+       [](FailingFiles& f) { f.fail_reads_from = 70; },
+       "tabvert: cannot read T.DBF: Input/output error\n"},
+      {"dump table read",
+       {"dump", "T.DBF"},
+       [](FailingFiles& f) { f.fail_reads_from = 70; },
+       "tabvert: cannot read T.DBF: Input/output error\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -63,7 +63,7 @@ class ConvertRecordsTest : public ::testing::Test {
   Conversion Convert(std::unique_ptr<platform::InputFile> input, const FieldMap& map) {
     table_.file = std::move(input);
     table_.name = "C:\\DATA\\T.DBF";
-    EXPECT_EQ(dbf::ReadHeader(table_), dbf::HeaderCheck::kAccepted);
+    EXPECT_EQ(dbf::ReadHeader(table_, dbf::Versions::kAll), dbf::HeaderCheck::kAccepted);
     table_.code_page = code_page_;
     return ConvertRecords(table_, map, files_, kOutputName, platform::Replacing::kNothing,
                           observer_);
@@ -143,6 +143,148 @@ TEST_F(ConvertRecordsTest, TextIsRecodedBeforeItIsTrimmedAndCutAndOnlyTextIs) {
   EXPECT_EQ(second.Integer(2, 2), 7);
   // The deleted record's letters are not counted: they went nowhere.
   EXPECT_EQ(conversion.characters_replaced, 2);
+}
+
+// Each count of what did not go over whole, from a table that loses only that: the values of
+// mapped fields of live records alone count, and each value at most once per way it was lost.
+TEST_F(ConvertRecordsTest, CountsWhatDidNotGoOverWhole) {
+  struct Case {
+    const char* what;
+    DbfBuilder table;
+    FieldMap map;
+    std::int32_t cut = 0;
+    std::int32_t out_of_range = 0;
+    std::int32_t not_dates = 0;
+  };
+  const std::string day_minus_one = std::string("\xFF\xFF\xFF\xFF") + std::string(4, '\0');
+  const std::string day_of_2000 = std::string("\x59\x68\x25\x00") + std::string(4, '\0');
+  const std::string int_max = "\xFF\xFF\xFF\x7F";
+  const Case cases[] = {
+      {"replacing text longer than its field; a deleted or unmapped one is not counted",
+       DbfBuilder()
+           .Field("STATE", 'C', 10)
+           .Field("NOTE", 'C', 40)
+           .Record({"Michigan", std::string(40, 'x')})
+           .Record({"MI"})
+           .Record({"Ohio"}, true),
+       {0, 11, 0},
+       1},
+      {"appending past the width, or onto a full field; an exact fit and an empty value are not",
+       DbfBuilder()
+           .Field("A", 'C', 12)
+           .Field("B", 'C', 6)
+           .Record({"ABCDEFGHIJ", "KLMNOP"})
+           .Record({"ABCDEFGHIJKL", ""})
+           .Record({"ABCDEFGHIJKL", "X"})
+           .Record({"ABCDE", "FGHIJK"}),
+       {0, 3, 3},
+       2},
+      {"16-bit numbers: above the range, negative, or in it only after the cut to 16 bits",
+       DbfBuilder()
+           .Field("USER1", 'N', 6)
+           .Record({"9999"})
+           .Record({"10000"})
+           .Record({"65537"})
+           .Record({"-3"})
+           .Record({"0"})
+           .Record({""})
+           .Record({"12.9"}),
+       {0, 16},
+       0,
+       3},
+      {"32-bit numbers: above the range, or back in it after the wrap at 32 bits",
+       DbfBuilder()
+           .Field("USER4", 'C', 10)
+           .Record({"999999999"})
+           .Record({"1000000000"})
+           .Record({"4294967297"})
+           .Record({"abc"}),
+       {0, 21},
+       0,
+       2},
+      {"numbers too wide for the numeric mask, whatever field they go to",
+       DbfBuilder()
+           .Field("BIG", 'N', 12)
+           .Field("SMALL", 'N', 12)
+           .Record({"123456789", "12345678"})
+           .Record({"-12345678", "-1234567"}),
+       {0, 4, 5},
+       0,
+       2},
+      {"dates: not of the calendar or not digits; blank ones and real days are not counted",
+       DbfBuilder()
+           .Field("WHEN", 'D', 8)
+           .Record({"19931224"})
+           .Record({""})
+           .Record({"20000229"})
+           .Record({"19000229"})
+           .Record({"19931301"})
+           .Record({"1993 224"}),
+       {0, 5},
+       0,
+       0,
+       3},
+      {"binary numbers and date-times of the other versions",
+       DbfBuilder()
+           .Version(0x30)
+           .HeaderPadding(263)
+           .Field("N", 'I', 4)
+           .Field("T", 'T', 8)
+           .Record({int_max, day_minus_one})
+           .Record({std::string(4, '\0'), std::string(8, '\0')})
+           .Record({std::string("\x01\0\0\0", 4), day_of_2000}),
+       {0, 4, 5},
+       0,
+       1,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Conversion conversion = Convert(c.table.Bytes(), c.map);
+    ASSERT_EQ(conversion.outcome, Conversion::Outcome::kConverted);
+    EXPECT_EQ(conversion.values_cut, c.cut);
+    EXPECT_EQ(conversion.numbers_out_of_range, c.out_of_range);
+    EXPECT_EQ(conversion.dates_not_dates, c.not_dates);
+  }
+}
+
+// A Visual FoxPro record's null flags: one bit for each nullable field and, first, one for each
+// variable-length field, in field order. A null value stores as an empty one whatever its bytes
+// hold; a set length bit takes the value's length from the field's last byte.
+TEST_F(ConvertRecordsTest, NullValuesOfVisualFoxProAreEmptyAndVariableLengthsAreHonoured) {
+  DbfBuilder builder;
+  builder.Version(0x30)
+      .HeaderPadding(263)
+      .Field("NAME", 'C', 6)
+      .Flags(0x02)  // bit 0
+      .Field("CITY", 'C', 5)
+      .Field("NICK", 'V', 6)
+      .Flags(0x02)  // length bit 1, null bit 2
+      .Field("AGE", 'N', 3)
+      .Flags(0x02)  // bit 3
+      .Field("_NullFlags", '0', 1)
+      .Flags(0x05);
+  builder.Record({"Ann", "X", std::string("Bo\0\0\0\x02", 6), "42", "\x02"})
+      .Record({"junk", "Y", "junk", "-5", "\x0D"})
+      .Record({"Cy", "Z", "Cyrus!", "7", std::string(1, '\0')});
+  const Conversion conversion = Convert(builder.Bytes(), FieldMap{0, 6, 10, 5, 16});
+
+  ASSERT_EQ(conversion.outcome, Conversion::Outcome::kConverted);
+  ASSERT_EQ(table_.FieldCount, 4);  // the null flags are no field to map
+  ASSERT_EQ(conversion.RecordsTransferred, 3);
+  const struct {
+    std::string last, city, first;
+    std::int32_t user1;
+  } expected[] = {{"Ann", "X", "Bo", 42}, {"", "Y", "", 0}, {"Cy", "Z", "Cyrus!", 7}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    const Contact contact = ContactAt(files_.file.bytes, i);
+    EXPECT_EQ(contact.Text(66, 20), Padded(expected[i].last, 20));
+    EXPECT_EQ(contact.Text(156, 30), Padded(expected[i].city, 30));
+    EXPECT_EQ(contact.Text(46, 20), Padded(expected[i].first, 20));
+    EXPECT_EQ(contact.Integer(234, 2), expected[i].user1);
+  }
+  EXPECT_EQ(conversion.numbers_out_of_range, 0);  // the null AGE of -5 was never read
 }
 
 TEST_F(ConvertRecordsTest, TwoFieldsOnOneTargetAppendOrReplaceInEveryRecord) {

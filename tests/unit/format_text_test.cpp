@@ -110,6 +110,7 @@ TEST(ReadWholeNumberTest, DecimalHexadecimalAndWrap) {
   struct Case {
     std::string text;
     std::int32_t value;
+    bool wrapped = false;  // the text states a number the 32 bits cannot hold
   };
   const Case cases[] = {
       {"", 0},
@@ -125,19 +126,27 @@ TEST(ReadWholeNumberTest, DecimalHexadecimalAndWrap) {
       {"- 5", 0},
       {"abc", 0},
       {"2147483647", 2147483647},
-      {"2147483648", std::numeric_limits<std::int32_t>::min()},
+      {"2147483648", std::numeric_limits<std::int32_t>::min(), true},
       {"-2147483648", std::numeric_limits<std::int32_t>::min()},
-      {"4294967297", 1},
+      {"-2147483649", std::numeric_limits<std::int32_t>::max(), true},
+      {"4294967297", 1, true},
+      {"000000000000000000042", 42},
+      {"99999999999999999999999", -159'383'553, true},
       {"&H1F", 31},
       {"  &h1f", 31},
       {"&H1FG", 31},
       {"&HFFFFFFFF", -1},
-      {"&H100000001", 1},
+      {"&H100000001", 1, true},
       {"&", 0},
       {"&H", 0},
       {"&Hxyz", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(ReadWholeNumber(c.text), c.value) << c.text;
+  for (const Case& c : cases) {
+    bool wrapped = !c.wrapped;
+    EXPECT_EQ(ReadWholeNumber(c.text, wrapped), c.value) << c.text;
+    EXPECT_EQ(wrapped, c.wrapped) << c.text;
+    EXPECT_EQ(ReadWholeNumber(c.text), c.value) << c.text;
+  }
 }
 
 }  // namespace

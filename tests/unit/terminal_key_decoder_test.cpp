@@ -276,6 +276,32 @@ TEST(KeyDecoder, LockBitsOnlyOnceBelieved) {
   EXPECT_EQ(locks("\x1b[3~"), std::pair(kOff, kOff));
 }
 
+// The keyboard protocol reports a lock key's press with the lock bits from before its toggle:
+// the press toggles what is known, and the next ordinary key's bits settle it.
+TEST(KeyDecoder, LockKeyPressTogglesItsLock) {
+  using enum LockState;
+  KeyDecoder decoder({});
+  decoder.BelieveLockBits(true);
+  const auto locks = [&](std::string_view bytes) {
+    decoder.Feed(bytes);
+    while (decoder.Next(0)) {
+    }
+    const auto reported = decoder.ReportedLocks();
+    return reported ? std::pair(reported->caps_lock, reported->num_lock)
+                    : std::pair(kUnknown, kUnknown);
+  };
+  // Nothing known yet: the bits are the state before the press.
+  EXPECT_EQ(locks("\x1b[57358u"), std::pair(kOn, kOff));
+  EXPECT_EQ(locks("\x1b[57358;65u"), std::pair(kOff, kOff));
+  EXPECT_EQ(locks("\x1b[57360u"), std::pair(kOff, kOn));
+  EXPECT_EQ(locks("\x1b[57358;131u"), std::pair(kOn, kOn));  // with Shift and Alt held
+  EXPECT_EQ(locks("\x1b[57360;194u"), std::pair(kOn, kOff));
+  // An ordinary key's bits are the truth, also against what the presses made of it.
+  EXPECT_EQ(locks("\x1b[97u"), std::pair(kOff, kOff));
+  EXPECT_EQ(locks("\x1b[57360;3u"), std::pair(kOff, kOn));
+  EXPECT_EQ(locks("\x1b[1;65A"), std::pair(kOn, kOff));
+}
+
 TEST(KeyDecoder, KeyboardFlagsReplyIsNotedAndNoKey) {
   KeyDecoder decoder({});
   decoder.Feed("\x1b[?0u\x1b[?62;22cx");

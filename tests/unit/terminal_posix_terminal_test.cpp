@@ -119,7 +119,9 @@ TEST_F(PosixTerminalTest, RawModeWhileOpenAndTheOriginalModesAfter) {
     EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
     EXPECT_EQ(raw.c_cc[VMIN], 1);
     const std::string start = pty.Output();
-    EXPECT_NE(start.find("\x1b[?7l"), std::string::npos);  // no autowrap
+    EXPECT_NE(start.find("\x1b[?7l"), std::string::npos);                // no autowrap
+    EXPECT_NE(start.find("\x1b[?1h\x1b="), std::string::npos);           // keypad transmit
+    EXPECT_NE(start.find("\x1b[?1036s\x1b[?1036h"), std::string::npos);  // Alt as Esc
   }
   EXPECT_TRUE(SameModes(ModesOf(pty.slave()), before));
   const std::string end = pty.Output();
@@ -127,6 +129,8 @@ TEST_F(PosixTerminalTest, RawModeWhileOpenAndTheOriginalModesAfter) {
   EXPECT_NE(end.find("\x1b[?25h"), std::string::npos);
   EXPECT_NE(end.find("\x1b[0 q"), std::string::npos);
   EXPECT_NE(end.find("\x1b[?7h"), std::string::npos);
+  EXPECT_NE(end.find("\x1b[?1l\x1b>"), std::string::npos);
+  EXPECT_NE(end.find("\x1b[?1036r"), std::string::npos);
   // The screen and the cursor's place stay as the program left them.
   EXPECT_EQ(end.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(end.find('H'), std::string::npos);
@@ -388,11 +392,15 @@ TEST_F(PosixTerminalTest, StopAndContinue) {
   ASSERT_TRUE(child.Wait(status, WUNTRACED));
   EXPECT_TRUE(WIFSTOPPED(status));
   EXPECT_TRUE(SameModes(ModesOf(pty.slave()), before));
-  EXPECT_NE(pty.Output().find("\x1b[?7h"), std::string::npos);
+  const std::string stopped = pty.Output();
+  EXPECT_NE(stopped.find("\x1b[?7h"), std::string::npos);
+  EXPECT_NE(stopped.find("\x1b[?1l\x1b>"), std::string::npos);
+  EXPECT_NE(stopped.find("\x1b[?1036r"), std::string::npos);
 
   ASSERT_EQ(::kill(child.pid(), SIGCONT), 0);
   const std::string again = pty.Output("S");
   EXPECT_NE(again.find("\x1b[?7l"), std::string::npos);
+  EXPECT_NE(again.find("\x1b[?1036s\x1b[?1036h"), std::string::npos);
   EXPECT_NE(again.find('S'), std::string::npos);
   EXPECT_EQ(ModesOf(pty.slave()).c_lflag & ICANON, 0u);
   pty.Type("q");
@@ -411,9 +419,10 @@ std::size_t Occurrences(std::string_view text, std::string_view part) {
   return count;
 }
 
-// The keyboard protocol's flags are pushed once per pop, whatever stops and continues come in
-// between: a stop from outside (SIGSTOP) finds them still pushed at the continue, and the
-// program's own stop (SIGTSTP) pops them before and pushes them once after.
+// The keyboard protocol's flags are pushed once per pop, and xterm's meta mode saved once per
+// restore, whatever stops and continues come in between: a stop from outside (SIGSTOP) finds
+// them still pushed and saved at the continue, and the program's own stop (SIGTSTP) gives them
+// back before and takes them once after.
 TEST_F(PosixTerminalTest, KeyboardFlagsStayBalancedOverStopsAndContinues) {
   Pty pty;
   testing::ChildProcess child([&] {
@@ -453,6 +462,33 @@ TEST_F(PosixTerminalTest, KeyboardFlagsStayBalancedOverStopsAndContinues) {
   EXPECT_EQ(Occurrences(all, "\x1b[>25u"), 2u);
   EXPECT_EQ(Occurrences(all, "\x1b[<u"), 2u);
   EXPECT_GT(all.rfind("\x1b[<u"), all.rfind("\x1b[>25u"));
+  EXPECT_EQ(Occurrences(all, "\x1b[?1036s"), 2u);
+  EXPECT_EQ(Occurrences(all, "\x1b[?1036r"), 2u);
+  EXPECT_GT(all.rfind("\x1b[?1036r"), all.rfind("\x1b[?1036s"));
+}
+
+// A fatal signal gives the terminal's own modes back as the normal end does.
+TEST_F(PosixTerminalTest, FatalSignalGivesTheModesBack) {
+  Pty pty;
+  testing::ChildProcess child([&] {
+    auto opened = OpenPosixTerminal(pty.slave(), pty.slave(), settings_);
+    if (!opened) return 2;
+    auto terminal = std::move(opened).value();
+    CellGrid cells = Blank();
+    cells[0].character = 'S';
+    terminal->Present(cells, Cursor{});
+    for (;;) terminal->NextKey(-1);
+  });
+  ASSERT_TRUE(child.started());
+  const std::string start = pty.Output("S");
+  ASSERT_NE(start.find("\x1b[?1036h"), std::string::npos);
+  ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+  int status = 0;
+  ASSERT_TRUE(child.Wait(status));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  const std::string end = pty.Output();
+  EXPECT_NE(end.find("\x1b[?1l\x1b>"), std::string::npos) << ::testing::PrintToString(end);
+  EXPECT_NE(end.find("\x1b[?1036r"), std::string::npos) << ::testing::PrintToString(end);
 }
 
 }  // namespace

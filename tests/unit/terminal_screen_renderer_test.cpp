@@ -170,6 +170,7 @@ TEST(ScreenRenderer, CursorShapesPerDialect) {
   };
   const Case cases[] = {
       {CursorShapeDialect::kDecscusr, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
+      {CursorShapeDialect::kDecscusrSteadyDefault, "\x1b[4 q", "\x1b[2 q", "\x1b[2 q"},
       {CursorShapeDialect::kLinuxConsole, "\x1b[?2c", "\x1b[?4c", "\x1b[?0c"},
       {CursorShapeDialect::kNone, "", "", ""},
   };

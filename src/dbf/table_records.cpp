@@ -1,0 +1,71 @@
+#include "dbf/table_records.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <string>
+
+namespace tabvert::dbf {
+namespace {
+
+constexpr std::uint8_t kEndOfFileMarker = 0x1A;
+
+}  // namespace
+
+std::int64_t RecordsHeld(platform::InputFile& file, const DbfHeader& header) {
+  // The header stores both lengths as unsigned 16-bit numbers.
+  const std::uint64_t header_length = static_cast<std::uint16_t>(header.header_length);
+  const std::uint64_t record_length = header.record_length;
+  const std::uint64_t size = file.Size();
+  if (record_length == 0 || size <= header_length) return 0;
+  const std::uint64_t data = size - header_length;
+  std::uint64_t held = data / record_length;
+  const std::uint64_t tail = data % record_length;
+  if (tail > 1) {
+    ++held;
+  } else if (tail == 1) {
+    std::uint8_t last = 0;
+    const platform::Result<std::size_t> got =
+        file.ReadAt(size - 1, std::span<std::uint8_t>(&last, 1));
+    if (got && *got == 1 && last != kEndOfFileMarker) ++held;
+  }
+  return static_cast<std::int64_t>(held);
+}
+
+platform::Result<void> ForEachRecord(Table& table,
+                                     const std::function<bool(std::string_view record)>& visit) {
+  if (!table.file) return {};
+  platform::InputFile& file = *table.file;
+  const std::int64_t records = std::max<std::int64_t>(
+      0, std::min<std::int64_t>(RecordsHeld(file, table.header), table.header.record_count));
+  std::string text(table.header.record_length, ' ');
+  const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
+  file.Seek(static_cast<std::uint16_t>(table.header.header_length));
+  for (std::int64_t n = 0; n < records; ++n) {
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const platform::Result<std::size_t> count = file.Read(bytes.subspan(got));
+      if (!count) return count.error();
+      if (*count == 0) break;
+      got += *count;
+    }
+    std::fill(text.begin() + static_cast<std::ptrdiff_t>(got), text.end(), ' ');
+    if (!visit(text)) break;
+  }
+  return {};
+}
+
+bool IsDeleted(std::string_view record) {
+  return !record.empty() && record.front() == '*';
+}
+
+platform::Result<RecordCounts> CountRecords(Table& table) {
+  RecordCounts counts;
+  TABVERT_TRY_VOID(ForEachRecord(table, [&counts](std::string_view record) {
+    ++(IsDeleted(record) ? counts.deleted : counts.live);
+    return true;
+  }));
+  return counts;
+}
+
+}  // namespace tabvert::dbf

@@ -1,0 +1,41 @@
+#include "terminal/program_modes.h"
+
+namespace tabvert::terminal {
+namespace {
+
+// Saved and restored rather than reset, so that a user who set it gets it back as it was.
+constexpr const char* kSaveMetaSendsEscape = "\x1b[?1036s";
+constexpr const char* kSetMetaSendsEscape = "\x1b[?1036h";
+constexpr const char* kRestoreMetaSendsEscape = "\x1b[?1036r";
+
+}  // namespace
+
+std::string EnterSequence(const TerminalCapabilities& capabilities, bool still_saved) {
+  std::string out;
+  if (capabilities.meta_sends_escape) {
+    // Saving again would save the program's own setting over the user's.
+    if (!still_saved) out += kSaveMetaSendsEscape;
+    out += kSetMetaSendsEscape;
+  }
+  out += capabilities.keypad_on;
+  out += "\x1b[?7l";
+  return out;
+}
+
+std::string LeaveSequence(const TerminalCapabilities& capabilities, const RenderOptions& options,
+                          bool keyboard_flags_pushed) {
+  std::string out = keyboard_flags_pushed ? "\x1b[<u" : "";
+  out += "\x1b[0m";
+  if (options.hide_cursor) out += "\x1b[?25h";
+  out += CursorShapeSequence(options.cursor_dialect, CursorShape::kDefault);
+  out += "\x1b[?7h";
+  out += capabilities.keypad_off;
+  if (capabilities.meta_sends_escape) out += kRestoreMetaSendsEscape;
+  return out;
+}
+
+std::string EndSequence(const TerminalCapabilities& capabilities) {
+  return capabilities.erase_below_at_exit ? "\x1b[0m\x1b[J" : "";
+}
+
+}  // namespace tabvert::terminal
