@@ -169,7 +169,8 @@ void StoreValueInto(ContactRecord& record, std::string_view value, const Contact
         // start, as far as it fits.
         const std::size_t count = std::min(value.size(), field.width);
         if (count < value.size()) ++losses.values_cut;
-        std::memcpy(record.bytes.data() + field.offset, value.data(), count);
+        // An empty value may have no bytes to point at.
+        if (count != 0) std::memcpy(record.bytes.data() + field.offset, value.data(), count);
         written = static_cast<std::uint8_t>(count);
         break;
       }
