@@ -20,7 +20,7 @@ unmapped=0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0
 for tool in hyperfine python3; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh --tests" >&2; exit 1; }
 done
-work=$(mktemp -d "${TMPDIR:-/tmp}/tabvert-process-bench.XXXXXX")
+work=$(mktemp -d -t tabvert-process-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
