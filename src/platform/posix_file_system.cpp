@@ -22,6 +22,8 @@ namespace tabvert::platform {
 namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
+// How much of a contact file is written before the disk is asked to start on it.
+constexpr std::uint64_t kWritebackStep = std::uint64_t{1} << 20;
 
 // Why a name is not of the kind asked for when it is there but neither a regular file nor a
 // directory (a device, a pipe, a socket): errno has no code for it.
@@ -260,7 +262,15 @@ class PosixOutputFile final : public OutputFile {
         [this](const char* next, std::size_t left) { return calls_->Write(fd_, next, left); },
         buffer_.data(), filled_, GiveUpOnStall);
     if (code != 0) return Fail(code);
+    written_ += filled_;
     filled_ = 0;
+    // The disk writes what is done while the rest is converted, so that the sync at the end
+    // waits for less. Only a hint: a failure here is the sync's to report.
+    if (written_ - writeback_from_ >= kWritebackStep) {
+      calls_->StartWriteback(fd_, static_cast<off_t>(writeback_from_),
+                             static_cast<off_t>(written_ - writeback_from_));
+      writeback_from_ = written_;
+    }
     return {};
   }
 
@@ -272,7 +282,9 @@ class PosixOutputFile final : public OutputFile {
   std::string final_name_;
   std::optional<int> slot_;  // none when the handlers could not take the file
   std::vector<std::uint8_t> buffer_;
-  std::size_t filled_ = 0;  // the bytes of buffer_ not yet written
+  std::size_t filled_ = 0;            // the bytes of buffer_ not yet written
+  std::uint64_t written_ = 0;         // the bytes written to the file
+  std::uint64_t writeback_from_ = 0;  // where the disk has not yet been asked to write
   std::optional<Error> failure_;
   bool committed_ = false;
 };
