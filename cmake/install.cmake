@@ -33,6 +33,10 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The print scheduler's library is loaded when a print needs it, so the linked libraries no
+# longer name it; it stays a dependency, as every screen offers a print and without it a print
+# through the scheduler would only ask for the printer to be switched on.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcups2 (>= 1.7.0)")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Stripped by the script below, as Debian strips: CPack's own strip leaves the .comment section.
 set(CPACK_STRIP_FILES OFF)

@@ -22,6 +22,7 @@ tests=(
   groff-base
   dpkg-dev lintian
   python3-dbf gdal-bin
+  hyperfine valgrind
   xvfb xterm stterm rxvt-unicode kitty xdotool libgl1-mesa-dri fonts-dejavu-core ncurses-term
 )
 

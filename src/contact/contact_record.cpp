@@ -1,6 +1,7 @@
 #include "contact/contact_record.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 
 #include "format/text.h"
@@ -58,11 +59,22 @@ constexpr std::int16_t kCategory = 2;
 constexpr std::int16_t kUserNumber4 = 21;
 
 void PutInteger(ContactRecord& record, const ContactField& field, std::uint32_t value) {
-  const std::size_t offset = field.offset;
-  const std::size_t width = field.width;
-  for (std::size_t i = 0; i < width; ++i) {
-    record.bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  // Little-endian, in the field's two or four bytes.
+  std::uint8_t* const at = record.bytes.data() + field.offset;
+  at[0] = static_cast<std::uint8_t>(value);
+  at[1] = static_cast<std::uint8_t>(value >> 8);
+  if (field.width == 4) {
+    at[2] = static_cast<std::uint8_t>(value >> 16);
+    at[3] = static_cast<std::uint8_t>(value >> 24);
   }
+}
+
+// A field of the program's own, written as 0 whatever the buffer holds; its place is known
+// when the program is built.
+template <std::size_t kNumber>
+void PutZero(ContactRecord& record) {
+  constexpr ContactField kField = kContactFields[kNumber - 1];
+  std::fill_n(record.bytes.begin() + kField.offset, kField.width, std::uint8_t{0});
 }
 
 const ContactField& FieldNumbered(int number) {
@@ -123,30 +135,46 @@ std::int32_t InRange(std::int32_t value, std::int32_t highest) {
   return value >= 1 && value <= highest ? value : 0;
 }
 
-void StoreValue(ContactRecord& record, std::string_view value, const ContactField& field,
-                StoreLosses& losses) {
-  bool wrapped = false;
+// A whole number into a number field: as its low 16 bits into a 16-bit one, and 0 for what
+// lies outside the field's range; wrapped says that the value's number lay beyond 32 bits.
+void StoreWholeNumber(ContactRecord& record, std::int32_t number, bool wrapped,
+                      const ContactField& field, StoreLosses& losses) {
+  std::int32_t stored = 0;
+  if (field.kind == kInteger16) {
+    const auto low_bits = static_cast<std::int16_t>(number);
+    stored = InRange(low_bits, field.number == kCategory ? 99 : 9999);
+    PutInteger(record, field, static_cast<std::uint16_t>(stored));
+  } else {
+    stored = InRange(number, 999'999'999);
+    PutInteger(record, field, static_cast<std::uint32_t>(stored));
+  }
+  if (wrapped || stored != number) ++losses.numbers_out_of_range;
+}
+
+void StoreValueInto(ContactRecord& record, std::string_view value, const ContactField& field,
+                    StoreLosses& losses) {
   switch (field.kind) {
-    case kInteger16: {
-      const std::int32_t number = format::ReadWholeNumber(value, wrapped);
-      const auto low_bits = static_cast<std::int16_t>(number);
-      const std::int32_t highest = field.number == kCategory ? 99 : 9999;
-      const std::int32_t stored = InRange(low_bits, highest);
-      if (wrapped || stored != number) ++losses.numbers_out_of_range;
-      PutInteger(record, field, static_cast<std::uint16_t>(stored));
-      break;
-    }
+    case kInteger16:
     case kInteger32: {
+      bool wrapped = false;
       const std::int32_t number = format::ReadWholeNumber(value, wrapped);
-      const std::int32_t stored = InRange(number, 999'999'999);
-      if (wrapped || stored != number) ++losses.numbers_out_of_range;
-      PutInteger(record, field, static_cast<std::uint32_t>(stored));
+      StoreWholeNumber(record, number, wrapped, field, losses);
       break;
     }
     case kAppendingText:
     case kReplacingText: {
-      const std::span<std::uint8_t> cells = TextOf(record, field);
       std::uint8_t& written = record.written[static_cast<std::size_t>(field.number - 1)];
+      if (written == 0) {
+        // The usual case: the field is still blank, and either kind puts the value at its
+        // start, as far as it fits.
+        const std::size_t count = std::min(value.size(), field.width);
+        if (count < value.size()) ++losses.values_cut;
+        // An empty value may have no bytes to point at.
+        if (count != 0) std::memcpy(record.bytes.data() + field.offset, value.data(), count);
+        written = static_cast<std::uint8_t>(count);
+        break;
+      }
+      const std::span<std::uint8_t> cells = TextOf(record, field);
       if (field.kind == kAppendingText) {
         written = static_cast<std::uint8_t>(Append(cells, value, written, losses));
       } else {
@@ -156,15 +184,6 @@ void StoreValue(ContactRecord& record, std::string_view value, const ContactFiel
       break;
     }
   }
-}
-
-platform::Result<StoreResult> CompleteRecord(ContactRecord& record,
-                                             platform::OutputFile& contact_file) {
-  for (const int number : {18, 22, 23}) PutInteger(record, FieldNumbered(number), 0);
-  const platform::Result<void> written = contact_file.Write(record.bytes);
-  ClearContactRecord(record);
-  if (!written) return written.error();
-  return StoreResult::kWritten;
 }
 
 }  // namespace
@@ -187,12 +206,41 @@ void SetRecordNumber(ContactRecord& record, std::int16_t number) {
   PutInteger(record, FieldNumbered(1), static_cast<std::uint16_t>(number));
 }
 
+const ContactField* StorableField(std::int16_t target) {
+  return IsStorable(target) ? &FieldNumbered(target) : nullptr;
+}
+
+void StoreValue(ContactRecord& record, std::string_view value, const ContactField& field,
+                StoreLosses& losses) {
+  StoreValueInto(record, value, field, losses);
+}
+
+void StoreNumber(ContactRecord& record, std::int32_t number, const ContactField& field,
+                 StoreLosses& losses) {
+  if (field.kind == kInteger16 || field.kind == kInteger32) {
+    StoreWholeNumber(record, number, false, field, losses);
+  }
+}
+
+platform::Result<void> WriteRecord(ContactRecord& record, platform::OutputFile& contact_file) {
+  PutZero<18>(record);
+  PutZero<22>(record);
+  PutZero<23>(record);
+  platform::Result<void> written = contact_file.Write(record.bytes);
+  ClearContactRecord(record);
+  return written;
+}
+
 platform::Result<StoreResult> StoreField(ContactRecord& record, std::string_view value,
                                          std::int16_t target, bool last_field,
                                          platform::OutputFile& contact_file, StoreLosses& losses) {
-  if (IsStorable(target)) StoreValue(record, value, FieldNumbered(target), losses);
+  if (const ContactField* field = StorableField(target))
+    StoreValueInto(record, value, *field, losses);
   if (!last_field) return StoreResult::kStored;
-  return CompleteRecord(record, contact_file);
+  if (const platform::Result<void> written = WriteRecord(record, contact_file); !written) {
+    return written.error();
+  }
+  return StoreResult::kWritten;
 }
 
 platform::Result<StoreResult> StoreField(ContactRecord& record, std::string_view value,

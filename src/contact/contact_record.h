@@ -68,4 +68,18 @@ platform::Result<StoreResult> StoreField(ContactRecord& record, std::string_view
                                          std::int16_t target, bool last_field,
                                          platform::OutputFile& contact_file);
 
+// StoreField in its parts, for a run that works out once where each value goes: the field a
+// target names when a value can go there (none otherwise), a value stored into it, and the
+// completed record appended to the contact file and the buffer cleared, whether the write
+// succeeded or not. The field is one of ContactFields().
+const ContactField* StorableField(std::int16_t target);
+void StoreValue(ContactRecord& record, std::string_view value, const ContactField& field,
+                StoreLosses& losses);
+platform::Result<void> WriteRecord(ContactRecord& record, platform::OutputFile& contact_file);
+
+// Stores a whole number into a number field as StoreValue stores a value that reads as that
+// number, for a caller that has the number without a text; a text field stores nothing.
+void StoreNumber(ContactRecord& record, std::int32_t number, const ContactField& field,
+                 StoreLosses& losses);
+
 }  // namespace tabvert::contact

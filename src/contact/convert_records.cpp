@@ -25,16 +25,25 @@ constexpr std::int32_t kProgressBatch = 25;
 constexpr std::uint8_t kEndOfFileMarker = 0x1A;
 constexpr std::uint8_t kDeleted = '*';
 
-// Where each field lies in the record text and where its value goes, worked out once for the
-// whole run. A field that runs past the end of the record text is cut short there; one that
-// starts beyond it is empty. Fields whose value goes nowhere have target 0 and are not decoded.
+// How a mapped field's value is found, settled once for the run so that each record takes the
+// shortest way its fields allow.
+enum class Decoding {
+  kAsStored,     // a character field in the contact file's code page, never null: its bytes
+  kWholeNumber,  // a numeric field into a number field: read straight to the number, where it can
+  kDecoded,      // the rest: decoded, recoded or read from the memo file as its type asks
+};
+
+// Where each mapped field lies in the record text and where its value goes, worked out once for
+// the whole run, in the table's order. A field that runs past the end of the record text is cut
+// short there; one that starts beyond it is empty. Fields whose value goes nowhere are left out.
 struct FieldSlice {
   std::size_t offset = 0;
   std::size_t length = 0;
   std::uint8_t type = 0;
   bool binary = false;  // a memo of bytes, which holds no text
   bool text = false;    // text in the table's code page
-  std::int16_t target = 0;
+  const ContactField* target = nullptr;
+  Decoding decoding = Decoding::kDecoded;
   // The field's null bit and length bit as a byte of the record text and a mask; a mask of 0
   // where the field has none.
   std::size_t null_at = 0;
@@ -55,7 +64,7 @@ void PlaceBit(const dbf::Table& table, std::int16_t bit, std::size_t record_leng
 }
 
 std::vector<FieldSlice> SliceFields(const dbf::Table& table, const FieldMap& map,
-                                    std::size_t record_length) {
+                                    std::size_t record_length, bool recoding) {
   std::vector<FieldSlice> slices;
   std::size_t position = 1;  // after the deletion flag
   for (int f = 1; f <= table.FieldCount; ++f) {
@@ -70,11 +79,18 @@ std::vector<FieldSlice> SliceFields(const dbf::Table& table, const FieldMap& map
     slice.binary = (descriptor.flags & dbf::kBinaryField) != 0;
     slice.text = slice.type == 'C' || slice.type == 'M' ||
                  (slice.type == 'V' && table.dialect == dbf::Dialect::kVisualFoxPro);
-    slice.target = IsStorable(target) ? target : std::int16_t{0};
+    slice.target = StorableField(target);
     PlaceBit(table, descriptor.null_bit, record_length, slice.null_at, slice.null_mask);
     PlaceBit(table, descriptor.varlength_bit, record_length, slice.varlength_at,
              slice.varlength_mask);
-    slices.push_back(slice);
+    if (slice.type == 'C' && !recoding && slice.null_mask == 0 && slice.varlength_mask == 0) {
+      slice.decoding = Decoding::kAsStored;
+    } else if ((slice.type == 'N' || slice.type == 'F') && slice.target != nullptr &&
+               (slice.target->kind == FieldKind::kInteger16 ||
+                slice.target->kind == FieldKind::kInteger32)) {
+      slice.decoding = Decoding::kWholeNumber;
+    }
+    if (slice.target != nullptr) slices.push_back(slice);
     position += descriptor.length;
   }
   return slices;
@@ -193,7 +209,8 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
   }
 
   std::vector<std::uint8_t> text(record_length);
-  const std::vector<FieldSlice> slices = SliceFields(table, map, record_length);
+  const std::vector<FieldSlice> slices =
+      SliceFields(table, map, record_length, recoder.has_value());
   // Without fields nothing is written, so only a table with fields can hold too many contacts.
   const bool has_fields = table.FieldCount > 0;
   if (records > kMostContacts && has_fields) {
@@ -241,18 +258,24 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
     } else if (has_fields) {
       ++transferred;
       SetRecordNumber(record, static_cast<std::int16_t>(transferred));
-      // The table's last field completes the record, whether its value went anywhere or not.
-      for (std::size_t f = 0; f < slices.size(); ++f) {
-        const FieldSlice& slice = slices[f];
+      for (const FieldSlice& slice : slices) {
         // Every slice lies within the record text: SliceFields cut it to fit.
+        std::string_view field(record_text.data() + slice.offset, slice.length);
         std::string_view value;
-        // A field whose null bit is set holds no value: it stores as an empty one.
-        if (slice.target != 0 && (text[slice.null_at] & slice.null_mask) == 0) {
-          std::string_view field(record_text.data() + slice.offset, slice.length);
+        if (slice.decoding == Decoding::kAsStored) {
+          value = format::TrimBlanks(field);
+        } else if ((text[slice.null_at] & slice.null_mask) == 0) {
+          // A field whose null bit is set holds no value: it stores as an empty one.
           if ((text[slice.varlength_at] & slice.varlength_mask) != 0 && !field.empty()) {
             // The value is shorter than its field; the last byte says how long.
             field = field.substr(0, std::min<std::size_t>(field.size() - 1,
                                                           static_cast<std::uint8_t>(field.back())));
+          }
+          if (slice.decoding == Decoding::kWholeNumber) {
+            if (const std::optional<std::int32_t> number = dbf::DecodedWholeNumber(field)) {
+              StoreNumber(record, *number, *slice.target, store_losses);
+              continue;
+            }
           }
           if (slice.type == 'M') {
             field = MemoText(table, field, slice.binary, memo_text, conversion);
@@ -269,9 +292,12 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
                   ? field
                   : dbf::DecodeField(field, slice.type, table.dialect, decoded, decode_losses));
         }
-        const platform::Result<StoreResult> stored = StoreField(
-            record, value, slice.target, f + 1 == slices.size(), *contact_file, store_losses);
-        if (!stored) return Failed(conversion, "Cannot write " + OutputName, stored.error());
+        StoreValue(record, value, *slice.target, store_losses);
+      }
+      // The record is complete once the table's last field is read, whether any value went
+      // into it or not.
+      if (const platform::Result<void> written = WriteRecord(record, *contact_file); !written) {
+        return Failed(conversion, "Cannot write " + OutputName, written.error());
       }
     }
     ++read;

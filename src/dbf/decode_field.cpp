@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "format/number_mask.h"
@@ -212,7 +213,72 @@ bool ReadPlainDecimal(std::string_view field, PlainDecimal& decimal) {
   return true;
 }
 
+// The usual numeric field, read in one pass: as ReadPlainDecimal reads it, and laid over the
+// mask as FormatDecimal lays it, the digits unchanged. Only where nothing takes either off that
+// plainest way: no blank but spaces before it, no exponent, at most 15 digits, no rounding up
+// at the mask's last decimal place, and room in the mask for the sign, the whole part (a 0
+// when it has no digits), the point and the decimals.
+struct PlainNumber {
+  bool negative = false;   // and not zero
+  std::string_view whole;  // without leading zeros
+  std::string_view fraction;
+};
+
+static_assert(kNumericMask.valid && kNumericMask.point && kNumericMask.left_position &&
+              !kNumericMask.grouping && !kNumericMask.plus && !kNumericMask.dollar &&
+              kNumericMask.fill == ' ');
+constexpr std::size_t kMostWholeDigits = kNumericMask.width - 1 - kNumericMask.decimals;
+
+std::optional<PlainNumber> ReadPlainNumber(std::string_view field) {
+  const char* next = field.data();
+  const char* const end = next + field.size();
+  while (next < end && *next == ' ') ++next;
+  if (next < end && (*next == '\t' || *next == '\n')) return std::nullopt;
+  PlainNumber number;
+  if (next < end && (*next == '+' || *next == '-')) number.negative = *next++ == '-';
+  const char* const digits_start = next;
+  while (next < end && *next == '0') ++next;
+  const char* const whole = next;
+  while (next < end && IsDigit(*next)) ++next;
+  number.whole = std::string_view(whole, static_cast<std::size_t>(next - whole));
+  std::size_t digits = static_cast<std::size_t>(next - digits_start);  // leading zeros too
+  bool significant = !number.whole.empty();
+  if (next < end && *next == '.') {
+    const char* const fraction = ++next;
+    for (; next < end && IsDigit(*next); ++next) significant = significant || *next != '0';
+    number.fraction = std::string_view(fraction, static_cast<std::size_t>(next - fraction));
+    digits += number.fraction.size();
+  }
+  if (next < end && (*next == 'E' || *next == 'e' || *next == 'D' || *next == 'd')) {
+    return std::nullopt;
+  }
+  if (digits > kExactDigits) return std::nullopt;
+  const std::size_t decimals = kNumericMask.decimals;
+  if (number.fraction.size() > decimals && number.fraction[decimals] >= '5') return std::nullopt;
+  number.negative = number.negative && significant;
+  if (number.whole.size() + (number.negative ? 1 : 0) > kMostWholeDigits) return std::nullopt;
+  return number;
+}
+
 std::string_view DecodeNumber(std::string_view field, std::string& buffer) {
+  if (const std::optional<PlainNumber> plain = ReadPlainNumber(field)) {
+    // Right-aligned: the decimals, cut or padded with zeros, the point, the whole part, the
+    // sign, and blanks before them.
+    std::array<char, kNumericMask.width> text;
+    text.fill(' ');
+    char* next = text.data() + text.size() - kNumericMask.decimals;
+    for (std::size_t place = 0; place < kNumericMask.decimals; ++place) {
+      next[place] = place < plain->fraction.size() ? plain->fraction[place] : '0';
+    }
+    *--next = '.';
+    if (plain->whole.empty()) *--next = '0';
+    for (std::size_t place = plain->whole.size(); place > 0; --place) {
+      *--next = plain->whole[place - 1];
+    }
+    if (plain->negative) *--next = '-';
+    buffer.assign(text.data(), text.size());
+    return buffer;
+  }
   PlainDecimal decimal;
   if (ReadPlainDecimal(field, decimal)) {
     format::FormatDecimal(decimal.negative, decimal.whole, decimal.fraction, kNumericMask, buffer);
@@ -384,6 +450,14 @@ std::string_view DecodeBaseType(std::string_view field, std::uint8_t type, std::
 }
 
 }  // namespace
+
+std::optional<std::int32_t> DecodedWholeNumber(std::string_view field) {
+  const std::optional<PlainNumber> plain = ReadPlainNumber(field);
+  if (!plain) return std::nullopt;
+  std::int32_t number = 0;  // at most the mask's eight whole digits: far within 32 bits
+  for (const char digit : plain->whole) number = number * 10 + (digit - '0');
+  return plain->negative ? -number : number;
+}
 
 std::string_view DecodeField(std::string_view field, std::uint8_t type, Dialect dialect,
                              std::string& buffer, DecodeLosses& losses) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,12 @@ std::string_view DecodeField(std::string_view field, std::uint8_t type, Dialect 
 // As above, counting in losses what the value lost.
 std::string_view DecodeField(std::string_view field, std::uint8_t type, Dialect dialect,
                              std::string& buffer, DecodeLosses& losses);
+
+// The whole number that the decoded text of a numeric field (N or F) starts with, as
+// format::ReadWholeNumber reads it from that text trimmed: for a caller that stores only the
+// number, told without writing the text, for a plain decimal that fits the mask whole and is
+// not rounded up at its last decimal place. No value for any other field: its decoded text
+// decides.
+std::optional<std::int32_t> DecodedWholeNumber(std::string_view field);
 
 }  // namespace tabvert::dbf

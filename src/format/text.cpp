@@ -1,5 +1,6 @@
 #include "format/text.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -33,10 +34,30 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
 std::string_view TrimBlanks(std::string_view text) {
   const char* first = text.data();
   const char* last = first + text.size();
-  // The end first, so that a text of blanks alone costs no scan from the start. Fixed-width
-  // fields end in long runs of blanks: eight of them are passed over at once.
-  while (last - first >= 8 && std::memcmp(last - 8, "        ", 8) == 0) last -= 8;
+  // Fixed-width fields end in long runs of blanks, so eight bytes are looked at a time: a byte
+  // is a blank or a NUL exactly when it has no bit outside 0x20. Of a word that holds more
+  // than blanks, the bit counts tell how many blank bytes lie at either end of it.
+  constexpr std::uint64_t kNotBlankBits = 0xDFDF'DFDF'DFDF'DFDFULL;
+  constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+  const auto word_at = [](const char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word & kNotBlankBits;
+  };
+  // The end first, so that a text of blanks alone costs no scan from the start.
+  for (; last - first >= 8; last -= 8) {
+    if (const std::uint64_t word = word_at(last - 8); word != 0) {
+      last -= (kLittleEndian ? std::countl_zero(word) : std::countr_zero(word)) / 8;
+      break;
+    }
+  }
   while (last > first && IsBlank(last[-1])) --last;
+  for (; last - first >= 8; first += 8) {
+    if (const std::uint64_t word = word_at(first); word != 0) {
+      first += (kLittleEndian ? std::countr_zero(word) : std::countl_zero(word)) / 8;
+      return {first, static_cast<std::size_t>(last - first)};
+    }
+  }
   while (first < last && IsBlank(*first)) ++first;
   return {first, static_cast<std::size_t>(last - first)};
 }

@@ -1,6 +1,5 @@
 #include "platform/cups_printer.h"
 
-#include <cups/cups.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -16,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/cups_library.h"
 #include "platform/result.h"
 
 namespace tabvert::platform {
@@ -24,6 +24,7 @@ namespace {
 constexpr std::string_view kPrinterStateStopped = "5";
 constexpr const char* kScheduler = "scheduler";  // what a failure to reach it names
 constexpr const char* kSchedulerLate = "the print scheduler did not answer in time";
+constexpr const char* kNoLibrary = "the print scheduler's library (libcups.so.2) is missing";
 
 // A scheduler that takes the connection and never answers, or one that trickles its answer a
 // byte at a time, would otherwise hold the program for minutes; each readiness test and each
@@ -36,9 +37,9 @@ constexpr std::chrono::milliseconds kCutAgainEvery{50};
 
 using Clock = std::chrono::steady_clock;
 
-Error LastSchedulerError(std::string_view fallback) {
-  const char* reason = cupsLastErrorString();
-  const ipp_status_t status = cupsLastError();
+Error LastSchedulerError(const CupsLibrary& cups, std::string_view fallback) {
+  const char* reason = cups.cupsLastErrorString();
+  const ipp_status_t status = cups.cupsLastError();
   // A request whose wait ran out leaves the status of success behind, or an internal error
   // whose text is that of no error at all ("Success"); neither is a reason to show.
   if (reason == nullptr || *reason == '\0' || status < IPP_STATUS_REDIRECTION_OTHER_SITE ||
@@ -60,12 +61,14 @@ Error LastSchedulerError(std::string_view fallback) {
 // and every read and write of the library then fails at once.
 class SchedulerConnection {
  public:
-  SchedulerConnection() : deadline_(Clock::now() + kSchedulerBudget) {
+  explicit SchedulerConnection(const CupsLibrary& cups)
+      : cups_(cups), deadline_(Clock::now() + kSchedulerBudget) {
     // Connecting has the whole budget from the same instant, so it too ends by the deadline.
-    http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                         static_cast<int>(kSchedulerBudget.count()), nullptr);
+    http_ = cups_.httpConnect2(cups_.cupsServer(), cups_.ippPort(), nullptr, AF_UNSPEC,
+                               cups_.cupsEncryption(), 1,
+                               static_cast<int>(kSchedulerBudget.count()), nullptr);
     if (http_ == nullptr) return;
-    httpSetTimeout(http_, kWaitSlice, &SchedulerConnection::GoOn, this);
+    cups_.httpSetTimeout(http_, kWaitSlice, &SchedulerConnection::GoOn, this);
     try {
       watchdog_ = std::thread([this] { Watch(); });
     } catch (const std::system_error&) {
@@ -83,7 +86,7 @@ class SchedulerConnection {
       wake_.notify_one();
       watchdog_.join();
     }
-    if (http_ != nullptr) httpClose(http_);
+    if (http_ != nullptr) cups_.httpClose(http_);
   }
   SchedulerConnection(const SchedulerConnection&) = delete;
   SchedulerConnection& operator=(const SchedulerConnection&) = delete;
@@ -101,7 +104,7 @@ class SchedulerConnection {
   // reason is then only that of the broken connection; else the scheduler's reason.
   Error Failure(std::string_view fallback) const {
     if (cut_off_) return Error{0, kSchedulerLate, {}};
-    return LastSchedulerError(fallback);
+    return LastSchedulerError(cups_, fallback);
   }
 
  private:
@@ -120,11 +123,12 @@ class SchedulerConnection {
     // just closed for the new one; nothing else in the program opens a socket meanwhile that
     // could take that number, and shutdown() leaves anything but a socket alone.
     do {
-      const int socket = httpGetFd(http_);
+      const int socket = cups_.httpGetFd(http_);
       if (socket >= 0) ::shutdown(socket, SHUT_RDWR);
     } while (!wake_.wait_for(lock, kCutAgainEvery, [this] { return closing_; }));
   }
 
+  const CupsLibrary& cups_;
   const Clock::time_point deadline_;
   http_t* http_ = nullptr;
   std::atomic<bool> cut_off_{false};  // the deadline has ended, or would end, a request
@@ -137,22 +141,24 @@ class SchedulerConnection {
 // The job, asked for on the connection alone: the library's own call first looks the
 // destination up in further requests, each of which waits a minute more on a silent scheduler.
 // Returns the job's number; none when the scheduler made no job.
-std::optional<int> CreateJob(http_t* http, const std::string& destination) {
+std::optional<int> CreateJob(const CupsLibrary& cups, http_t* http,
+                             const std::string& destination) {
   char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                   "/printers/%s", destination.c_str());
-  ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-               cupsUser());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
-               "Tabvert screen print");
-  ipp_t* response = cupsDoRequest(http, request, "/jobs/");  // frees the request
+  cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                        cups.ippPort(), "/printers/%s", destination.c_str());
+  ipp_t* request = cups.ippNewRequest(IPP_OP_CREATE_JOB);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                    cups.cupsUser());
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                    "Tabvert screen print");
+  ipp_t* response = cups.cupsDoRequest(http, request, "/jobs/");  // frees the request
   ipp_attribute_t* id =
-      response != nullptr ? ippFindAttribute(response, "job-id", IPP_TAG_INTEGER) : nullptr;
-  const int job_id =
-      id != nullptr && cupsLastError() <= IPP_STATUS_OK_CONFLICTING ? ippGetInteger(id, 0) : 0;
-  ippDelete(response);
+      response != nullptr ? cups.ippFindAttribute(response, "job-id", IPP_TAG_INTEGER) : nullptr;
+  const int job_id = id != nullptr && cups.cupsLastError() <= IPP_STATUS_OK_CONFLICTING
+                         ? cups.ippGetInteger(id, 0)
+                         : 0;
+  cups.ippDelete(response);
   if (job_id == 0) return std::nullopt;  // no job has the number 0
   return job_id;
 }
@@ -160,28 +166,32 @@ std::optional<int> CreateJob(http_t* http, const std::string& destination) {
 }  // namespace
 
 Result<void> SubmitRawJob(const std::string& destination, std::span<const std::uint8_t> job) {
-  SchedulerConnection connection;
+  const CupsLibrary* const library = LoadCupsLibrary();
+  if (library == nullptr) return Error{0, kNoLibrary, {}};
+  const CupsLibrary& cups = *library;
+  SchedulerConnection connection(cups);
   http_t* const http = connection.get();
   if (http == nullptr) return SystemError(errno, kScheduler);
-  const std::optional<int> created = CreateJob(http, destination);
+  const std::optional<int> created = CreateJob(cups, http, destination);
   if (!created) return connection.Failure("the print scheduler did not take the job");
   const int job_id = *created;
   // A job left without its document would wait in the queue until the scheduler gives up on
   // it, so it is cancelled; but not once the time is spent, as that would wait on it again.
   const auto cancel = [&] {
-    if (connection.TimeLeft()) cupsCancelJob2(http, destination.c_str(), job_id, 0);
+    if (connection.TimeLeft()) cups.cupsCancelJob2(http, destination.c_str(), job_id, 0);
   };
-  if (!connection.TimeLeft() || cupsStartDocument(http, destination.c_str(), job_id, "screen",
-                                                  CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+  if (!connection.TimeLeft() ||
+      cups.cupsStartDocument(http, destination.c_str(), job_id, "screen", CUPS_FORMAT_RAW, 1) !=
+          HTTP_STATUS_CONTINUE) {
     Error error = connection.Failure("the print scheduler refused the page");
     cancel();
     return error;
   }
-  const bool written = cupsWriteRequestData(http, reinterpret_cast<const char*>(job.data()),
-                                            job.size()) == HTTP_STATUS_CONTINUE;
+  const bool written = cups.cupsWriteRequestData(http, reinterpret_cast<const char*>(job.data()),
+                                                 job.size()) == HTTP_STATUS_CONTINUE;
   const Error write_error = written ? Error{} : connection.Failure("the page could not be sent");
   const bool finished =
-      connection.TimeLeft() && cupsFinishDocument(http, destination.c_str()) == IPP_STATUS_OK;
+      connection.TimeLeft() && cups.cupsFinishDocument(http, destination.c_str()) == IPP_STATUS_OK;
   if (!written || !finished) {
     Error error =
         written ? connection.Failure("the print scheduler did not take the page") : write_error;
@@ -192,22 +202,25 @@ Result<void> SubmitRawJob(const std::string& destination, std::span<const std::u
 }
 
 std::optional<PrinterFound> FindSchedulerDefault() {
-  const SchedulerConnection connection;
+  const CupsLibrary* const library = LoadCupsLibrary();
+  if (library == nullptr) return std::nullopt;
+  const CupsLibrary& cups = *library;
+  const SchedulerConnection connection(cups);
   if (connection.get() == nullptr) return std::nullopt;
-  cups_dest_t* destination = cupsGetNamedDest(connection.get(), nullptr, nullptr);
+  cups_dest_t* destination = cups.cupsGetNamedDest(connection.get(), nullptr, nullptr);
   if (destination == nullptr) {
     return std::nullopt;
   }
   const char* state =
-      cupsGetOption("printer-state", destination->num_options, destination->options);
-  const char* accepting =
-      cupsGetOption("printer-is-accepting-jobs", destination->num_options, destination->options);
+      cups.cupsGetOption("printer-state", destination->num_options, destination->options);
+  const char* accepting = cups.cupsGetOption("printer-is-accepting-jobs", destination->num_options,
+                                             destination->options);
   // What the scheduler does not report is not held against the printer; a job it then
   // refuses is reported when the print ends.
   const bool stopped = state != nullptr && std::string_view(state) == kPrinterStateStopped;
   const bool refusing = accepting != nullptr && std::string_view(accepting) != "true";
   std::string name = destination->name;
-  cupsFreeDests(1, destination);
+  cups.cupsFreeDests(1, destination);
   return PrinterFound{stopped || refusing ? kPrinterNotReadyStatus : kPrinterReadyStatus,
                       [name = std::move(name)](std::span<const std::uint8_t> job) {
                         return SubmitRawJob(name, job);

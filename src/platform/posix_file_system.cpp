@@ -22,6 +22,8 @@ namespace tabvert::platform {
 namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
+// How much of a contact file is written before the disk is asked to start on it.
+constexpr std::uint64_t kWritebackStep = std::uint64_t{1} << 20;
 
 // Why a name is not of the kind asked for when it is there but neither a regular file nor a
 // directory (a device, a pipe, a socket): errno has no code for it.
@@ -162,9 +164,8 @@ class PosixOutputFile final : public OutputFile {
         directory_(directory),
         temporary_name_(std::move(temporary_name)),
         final_name_(std::move(final_name)),
-        slot_(RegisterTemporaryFile(temporary_name_, directory_)) {
-    buffer_.reserve(kBufferSize);
-  }
+        slot_(RegisterTemporaryFile(temporary_name_, directory_)),
+        buffer_(kBufferSize) {}
 
   ~PosixOutputFile() override {
     if (!committed_) calls_->UnlinkAt(directory_, temporary_name_.c_str());
@@ -183,10 +184,11 @@ class PosixOutputFile final : public OutputFile {
     if (failure_) return *failure_;
     if (committed_) return Fail(EBADF);
     while (!bytes.empty()) {
-      const std::size_t count = std::min(kBufferSize - buffer_.size(), bytes.size());
-      buffer_.insert(buffer_.end(), bytes.begin(), bytes.begin() + static_cast<long>(count));
+      const std::size_t count = std::min(kBufferSize - filled_, bytes.size());
+      std::memcpy(buffer_.data() + filled_, bytes.data(), count);
+      filled_ += count;
       bytes = bytes.subspan(count);
-      if (buffer_.size() == kBufferSize) {
+      if (filled_ == kBufferSize) {
         TABVERT_TRY_VOID(Flush());
       }
     }
@@ -258,9 +260,17 @@ class PosixOutputFile final : public OutputFile {
   Result<void> Flush() {
     const int code = WriteAllWith(
         [this](const char* next, std::size_t left) { return calls_->Write(fd_, next, left); },
-        buffer_.data(), buffer_.size(), GiveUpOnStall);
+        buffer_.data(), filled_, GiveUpOnStall);
     if (code != 0) return Fail(code);
-    buffer_.clear();
+    written_ += filled_;
+    filled_ = 0;
+    // The disk writes what is done while the rest is converted, so that the sync at the end
+    // waits for less. Only a hint: a failure here is the sync's to report.
+    if (written_ - writeback_from_ >= kWritebackStep) {
+      calls_->StartWriteback(fd_, static_cast<off_t>(writeback_from_),
+                             static_cast<off_t>(written_ - writeback_from_));
+      writeback_from_ = written_;
+    }
     return {};
   }
 
@@ -272,6 +282,9 @@ class PosixOutputFile final : public OutputFile {
   std::string final_name_;
   std::optional<int> slot_;  // none when the handlers could not take the file
   std::vector<std::uint8_t> buffer_;
+  std::size_t filled_ = 0;            // the bytes of buffer_ not yet written
+  std::uint64_t written_ = 0;         // the bytes written to the file
+  std::uint64_t writeback_from_ = 0;  // where the disk has not yet been asked to write
   std::optional<Error> failure_;
   bool committed_ = false;
 };

@@ -40,6 +40,10 @@ int SystemCalls::Sync(int fd) {
   return ::fsync(fd);
 }
 
+int SystemCalls::StartWriteback(int fd, off_t offset, off_t length) {
+  return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
 int SystemCalls::Stat(const char* path, struct stat* status) {
   return ::stat(path, status);
 }

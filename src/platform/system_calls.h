@@ -18,6 +18,9 @@ class SystemCalls {
   virtual ssize_t Read(int fd, void* bytes, size_t count);
   virtual ssize_t ReadAt(int fd, void* bytes, size_t count, off_t offset);
   virtual int Sync(int fd);
+  // Starts writing a range of the file to the disk and returns without waiting for it: a
+  // hint, so that a later Sync has less left to wait for.
+  virtual int StartWriteback(int fd, off_t offset, off_t length);
   virtual int Stat(const char* path, struct stat* status);
   virtual int StatOpen(int fd, struct stat* status);
   // fstatat: relative to an open directory (or AT_FDCWD); flags as fstatat takes them.

@@ -195,8 +195,12 @@ TEST_F(SchedulerPrintTest, AnUnreachableSchedulerIsNotReady) {
 // offers 'P' is the rejection of "there".
 class ProgramPrintTest : public SchedulerPrintTest {
  protected:
-  std::unique_ptr<e2e::PtySession> StartProgram() {
+  // without_library: as on a machine where the scheduler's library is not installed.
+  std::unique_ptr<e2e::PtySession> StartProgram(bool without_library = false) {
     e2e::SessionOptions options;
+    if (without_library) {
+      options.environment.emplace_back("TABVERT_TEST_WITHOUT_PRINT_LIBRARY", "1");
+    }
     options.argv = {TABVERT_BINARY};
     options.working_directory = work_.path();
     for (const auto& [name, value] : Scheduler().ClientEnvironment()) {
@@ -266,6 +270,27 @@ TEST_F(ProgramPrintTest, AStoppedQueueGetsThreeRequestsThenTheProgramEndsWithout
   EXPECT_EQ(session->Bells(), 3);
   EXPECT_EQ(session->Output().find("Convert another"), std::string::npos) << session->Dump();
   EXPECT_NE(session->Row(5).find("Tabvert Program v 1.01"), std::string::npos) << session->Dump();
+  EXPECT_EQ(Scheduler().PendingJobs(), "");
+  EXPECT_TRUE(Scheduler().Jobs().empty());
+  EXPECT_EQ(session->ErrorOutput(), "");
+}
+
+// Without the library the scheduler is not asked, however ready its queue: the program goes on
+// as when no scheduler answers, to the line-printer devices and then the request to switch the
+// printer on.
+TEST_F(ProgramPrintTest, WithoutTheSchedulersLibraryAPrintNeverReachesTheScheduler) {
+  if (LineDeviceExists()) GTEST_SKIP() << "a line-printer device would take the print here";
+  auto session = StartProgram(true);
+  ReachTheRejection(*session);
+  session->Type("P");
+  for (int request = 1; request <= 3; ++request) {
+    SCOPED_TRACE(request);
+    ASSERT_TRUE(session->WaitFor([&] { return session->Bells() >= request; })) << session->Dump();
+    ASSERT_TRUE(session->WaitForText(24, "Turn Printer ON! \u25A0 Press <Enter>"))
+        << session->Dump();
+    session->Type("<Enter>");
+  }
+  EXPECT_TRUE(e2e::ExitedWith(session->WaitExit(), 0)) << session->Dump();
   EXPECT_EQ(Scheduler().PendingJobs(), "");
   EXPECT_TRUE(Scheduler().Jobs().empty());
   EXPECT_EQ(session->ErrorOutput(), "");

@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "dbf/decode_field.h"
 #include "format/number_mask.h"
+#include "format/text.h"
 
 namespace tabvert::dbf {
 namespace {
@@ -162,6 +164,51 @@ TEST(DecodeFieldTest, PlainDecimalsDecodeAsThroughADouble) {
     if (random() % 3 != 0) field += '.' + digits(random() % 8);
     field += std::string(random() % 3, ' ');
     ASSERT_EQ(DecodeField(field, 'N', buffer), ThroughADouble(field)) << "\"" << field << "\"";
+  }
+}
+
+// The number read straight from a numeric field is the one its decoded text, trimmed, reads
+// as; where it cannot be told that way (rounding up, too wide, an exponent, more than 15 digits,
+// a tab) there is none, and the text decides.
+TEST(DecodedWholeNumberTest, IsTheNumberOfTheDecodedTextWhereItCanBeToldWithoutIt) {
+  struct Straight {
+    std::string field;
+    std::optional<std::int32_t> number;
+  };
+  const Straight cases[] = {
+      {"   42", 42},
+      {"-12.50", -12},
+      {"+7.25", 7},
+      {"00012.9999", 12},
+      {"-0.5", 0},
+      {"", 0},
+      {".", 0},
+      {"12345678", 12345678},
+      {"-1234567.1", -1234567},
+      {"9.99995", {}},
+      {"99999999.99995", {}},
+      {"123456789", {}},
+      {"-12345678", {}},
+      {"1E3", {}},
+      {"1234567890123456", {}},
+      {"\t5", {}},
+  };
+  std::string buffer;
+  for (const Straight& c : cases) {
+    EXPECT_EQ(DecodedWholeNumber(c.field), c.number) << "\"" << c.field << "\"";
+  }
+  std::mt19937 random(20261226);
+  const std::string characters = "0123456789999000.. -+E";
+  for (int i = 0; i < 100'000; ++i) {
+    std::string field;
+    for (std::size_t n = random() % 16; n > 0; --n)
+      field += characters[random() % characters.size()];
+    const std::optional<std::int32_t> number = DecodedWholeNumber(field);
+    if (!number) continue;
+    const std::string_view decoded = DecodeField(field, 'N', buffer);
+    ASSERT_NE(decoded.front(), '%') << "\"" << field << "\"";
+    ASSERT_EQ(*number, format::ReadWholeNumber(format::TrimBlanks(decoded)))
+        << "\"" << field << "\"";
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "format/text.h"
 
@@ -57,6 +58,26 @@ TEST(TrimBlanksTest, DropsBlanksAndNulsAtBothEndsOnly) {
       {"x", "x"},
   };
   for (const Case& c : cases) EXPECT_EQ(TrimBlanks(c.text), c.trimmed) << c.text;
+}
+
+// Blanks and NULs mixed around one or two other bytes at every place of texts up to 20 long,
+// so that each end falls at every place of an eight-byte word: the other bytes include those
+// that differ from a blank or a NUL in one bit only.
+TEST(TrimBlanksTest, AgreesWithAByteByByteTrimWhereverTheTextLies) {
+  for (const char other : {'a', '\x01', '\x21', '\xA0', '\xDF', '\xFF'}) {
+    for (std::size_t length = 1; length <= 20; ++length) {
+      for (std::size_t from = 0; from < length; ++from) {
+        for (std::size_t to = from; to < length; ++to) {
+          std::string text;
+          for (std::size_t i = 0; i < length; ++i) text += i % 3 == 1 ? '\0' : ' ';
+          text[from] = other;
+          text[to] = 'z';
+          const std::string_view expected = std::string_view(text).substr(from, to - from + 1);
+          ASSERT_EQ(TrimBlanks(text), expected) << length << " " << from << " " << to;
+        }
+      }
+    }
+  }
 }
 
 TEST(EscapeControlsTest, ControlsBecomeEscapesAndTextStays) {
