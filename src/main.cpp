@@ -52,7 +52,9 @@ int RunScreens(const std::string& directory, const std::optional<std::string>& e
   const terminal::TerminalSettings settings = terminal::ReadTerminalSettings();
   if (!directory.empty()) {
     if (const platform::Result<void> entered = platform::EnterDirectory(directory); !entered) {
-      Complain("cannot enter " + platform::Describe(entered.error()));
+      const platform::Error& error = entered.error();
+      Complain("cannot enter '" + (error.name.empty() ? directory : error.name) +
+               "': " + error.reason);
       return 1;
     }
   }

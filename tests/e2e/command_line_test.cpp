@@ -67,8 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
              {"no-such-directory"},
              1,
              "",
-             "cannot enter no-such-directory: No such file or directory"},
-        Case{"FileForADirectory", {"/dev/null"}, 1, "", "cannot enter /dev/null: Not a directory"}),
+             "cannot enter 'no-such-directory': No such file or directory"},
+        Case{"FileForADirectory",
+             {"/dev/null"},
+             1,
+             "",
+             "cannot enter '/dev/null': Not a directory"}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(CommandLineWithoutTerminalTest, HelpThatCannotBeWrittenFails) {
