@@ -1,17 +1,19 @@
-// The command examples of the README, the manual page and --help, run as written, in the order
-// they are given, in a fresh copy of the sample tables: each must succeed, and what it says it
-// writes must be there.
+// The examples of the README, the manual page and --help, run as written, in the order they are
+// given, in a fresh copy of the sample tables: the README's walkthrough on the screens, then
+// every command example, each of which must succeed and write what it says it writes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "pty_session.h"
 #include "tabvert_run.h"
 
 namespace tabvert::e2e {
@@ -118,12 +120,12 @@ void RunAll(const std::string& folder, const std::vector<std::string>& commands)
   }
 }
 
-// The walkthrough's numbers as the README's table gives them: NAME=NUMBER for every dBASE
-// field in its rows, from cells like "| ACCOUNT | 3 ID Number |".
-std::string WalkthroughMap(const std::string& readme) {
-  std::string map;
+// The walkthrough's numbers as the README's table gives them, by dBASE field, from cells like
+// "| ACCOUNT | 3 ID Number |".
+std::map<std::string, std::string> WalkthroughNumbers(const std::string& readme) {
+  std::map<std::string, std::string> numbers;
   for (const std::string& line : Lines(readme)) {
-    if (!line.starts_with("| ") || line.starts_with("| dBASE")) continue;
+    if (!line.starts_with("| ")) continue;
     std::vector<std::string> cells;
     std::istringstream row(line.substr(1));
     for (std::string cell; std::getline(row, cell, '|');) cells.push_back(Trimmed(cell));
@@ -135,13 +137,67 @@ std::string WalkthroughMap(const std::string& readme) {
           target.empty() || !std::isdigit(static_cast<unsigned char>(target.front()))) {
         continue;
       }
-      map += (map.empty() ? "" : ",") + name + "=" + target.substr(0, target.find(' '));
+      numbers[name] = target.substr(0, target.find(' '));
     }
   }
-  return map;
+  return numbers;
 }
 
-TEST(DocumentsTest, TheReadmeExamplesRunAfterTheWalkthrough) {
+// The row that holds the text, or 0.
+int RowWith(const PtySession& session, std::string_view text) {
+  for (int row = 1; row <= session.Rows(); ++row) {
+    if (session.Row(row).find(text) != std::string::npos) return row;
+  }
+  return 0;
+}
+
+// The walkthrough as the README tells it, on the screens: the program started in examples/,
+// Enter, CONTACTS.DBF, N at each print question and the table's number for each field.
+void WalkThrough(const TempDir& checkout, const std::map<std::string, std::string>& numbers) {
+  auto session = StartTabvert(checkout, Terminal{}, checkout.path(), {"examples"});
+  ASSERT_TRUE(session->WaitForText(6, "Type PATH")) << session->Dump();
+  session->Type("<Enter>");
+  ASSERT_TRUE(session->WaitFor([&] { return RowWith(*session, "CONTACTS.DBF") != 0; }))
+      << session->Dump();
+  session->Type("<Enter>");
+  constexpr std::string_view kPrompt = "Enter NUMBER (of Field Name) for ";
+  constexpr std::string_view kTotals = "Total records transfered: ";
+  std::string asked;
+  int fields = 0;
+  for (;;) {
+    ASSERT_TRUE(session->WaitFor([&] {
+      const int row = RowWith(*session, kPrompt);
+      return RowWith(*session, "Print screen (Y)?") != 0 || RowWith(*session, kTotals) != 0 ||
+             (row != 0 &&
+              session->Row(row).find(std::string(kPrompt) + asked + ":") == std::string::npos);
+    })) << session->Dump();
+    if (RowWith(*session, kTotals) != 0) break;
+    if (const int row = RowWith(*session, kPrompt); row != 0) {
+      const std::string text = session->Row(row);
+      const std::size_t start = text.find(kPrompt) + kPrompt.size();
+      asked = text.substr(start, text.find(':', start) - start);
+      const auto number = numbers.find(asked);
+      ASSERT_NE(number, numbers.end()) << "the README gives no number for " << asked;
+      session->Type(number->second + (number->second.size() == 1 ? "<Enter>" : ""));
+      ++fields;
+    } else {
+      session->Type("n");
+      // The next page, or the mapping, replaces the question.
+      ASSERT_TRUE(session->WaitFor([&] { return RowWith(*session, "Print screen (Y)?") == 0; }))
+          << session->Dump();
+    }
+  }
+  EXPECT_EQ(fields, 16);
+  const std::string totals = session->Row(RowWith(*session, kTotals));
+  EXPECT_EQ(Trimmed(totals.substr(totals.find(kTotals) + kTotals.size())), "36") << totals;
+  session->Type("<Enter>");
+  ASSERT_TRUE(session->WaitForText(23, "Convert another dB file to KRV format (Y/N)?"))
+      << session->Dump();
+  session->Type("n");
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+}
+
+TEST(DocumentsTest, TheReadmeWalkthroughAndExamplesRunInOrder) {
   const std::optional<std::string> readme = ReadFile(kSource + "/README.md");
   ASSERT_TRUE(readme.has_value());
   const std::vector<std::string> commands = ReadmeExamples(*readme);
@@ -151,13 +207,24 @@ TEST(DocumentsTest, TheReadmeExamplesRunAfterTheWalkthrough) {
   std::filesystem::create_directory(checkout.File("build"));
   ASSERT_EQ(::symlink(TABVERT_BINARY, checkout.File("build/tabvert").c_str()), 0);
 
-  // The walkthrough leaves the contact file it describes, of the size it gives.
-  const std::string map = WalkthroughMap(*readme);
-  ASSERT_EQ(std::count(map.begin(), map.end(), '='), 16) << map;
-  const Finished walked = RunInDirectory(
-      checkout.path(), {"convert", "--quiet", "--map", map, "examples/CONTACTS.DBF"});
-  ASSERT_EQ(walked.status, 0) << Describe(walked);
+  // The walkthrough leaves the contact file of the size the README gives.
+  ASSERT_NO_FATAL_FAILURE(WalkThrough(checkout, WalkthroughNumbers(*readme)));
   EXPECT_EQ(std::filesystem::file_size(checkout.File("examples/CONTACTS.KRV")), 36u * 262u);
+  // A second walkthrough meets the question the README tells of.
+  {
+    auto session = StartTabvert(checkout, Terminal{}, checkout.path(), {"examples"});
+    ASSERT_TRUE(session->WaitForText(6, "Type PATH")) << session->Dump();
+    session->Type("<Enter>");
+    ASSERT_TRUE(session->WaitFor([&] { return RowWith(*session, "CONTACTS.DBF") != 0; }))
+        << session->Dump();
+    session->Type("<Enter>");
+    ASSERT_TRUE(session->WaitForText(5, "CONTACTS.KRV exists!")) << session->Dump();
+    ASSERT_TRUE(session->WaitForText(23, "Delete this file (Y/N)?")) << session->Dump();
+    session->Type("n");
+    ASSERT_TRUE(session->WaitForText(23, "Convert another")) << session->Dump();
+    session->Type("n");
+    EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+  }
 
   RunAll(checkout.path(), commands);
 }
