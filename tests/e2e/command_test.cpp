@@ -233,6 +233,45 @@ TEST(ConvertCommandTest, AMapFromStandardInputAndEmptyMaps) {
   }
 }
 
+// One message, in one sentence, and no contact file.
+TEST(ConvertCommandTest, ATableOfTooManyRecordsIsToldInOneSentence) {
+  TempDir directory;
+  DbfBuilder table;
+  table.CharacterFields(1, 1);
+  for (int i = 0; i < 32768; ++i) table.Record({"a"});
+  WriteTable(directory.File("BIG.DBF"), table);
+  const Finished finished = RunInDirectory(directory.path(), {"convert", "--map", "3", "BIG.DBF"});
+  EXPECT_EQ(finished.status, 1) << Describe(finished);
+  EXPECT_EQ(finished.err,
+            "tabvert: 'BIG.DBF' holds more than 32,767 live records; a contact file holds at most "
+            "32,767; nothing was written\n");
+  EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"BIG.DBF"});
+}
+
+// Each command's help tells every option it takes, and what it works on.
+TEST(CommandHelpTest, TellsEveryOptionAndArgument) {
+  const struct {
+    const char* command;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"convert",
+       {"Usage: tabvert convert ", "MAP", "TABLE.DBF", "--map", "--force", "--output", "--quiet",
+        "--encoding", "--help", "@FILE", "@-"}},
+      {"show",
+       {"Usage: tabvert show ", "TABLE.DBF", "--json", "--map-template", "--encoding", "--help"}},
+      {"dump", {"Usage: tabvert dump ", "FILE.KRV", "TABLE.DBF", "--csv", "--encoding", "--help"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    TempDir directory;
+    const Finished help = RunInDirectory(directory.path(), {c.command, "--help"});
+    EXPECT_EQ(help.status, 0) << Describe(help);
+    EXPECT_EQ(help.err, "");
+    for (const std::string& word : c.words)
+      EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  }
+}
+
 TEST(ConvertCommandTest, AfterDoubleDashADashedNameIsATable) {
   TempDir directory;
   WriteTable(directory.File("-X.DBF"), Clients());

@@ -54,19 +54,17 @@ std::vector<std::string> ReadmeExamples(const std::string& readme) {
   return commands;
 }
 
-// The lines between .EX and .EE in the manual's EXAMPLES section, with roff's escapes read.
+// The lines of the manual's example blocks (between .EX and .EE, in the commands' sections and
+// under EXAMPLES), with roff's escapes read.
 std::vector<std::string> ManualExamples(const std::string& manual) {
   std::vector<std::string> commands;
-  bool section = false;
   bool inside = false;
   for (const std::string& line : Lines(manual)) {
-    if (line.starts_with(".SH")) {
-      section = line == ".SH EXAMPLES";
-    } else if (section && line == ".EX") {
+    if (line == ".EX") {
       inside = true;
-    } else if (section && line == ".EE") {
+    } else if (line == ".EE") {
       inside = false;
-    } else if (section && inside) {
+    } else if (inside) {
       std::string command;
       for (std::size_t i = 0; i < line.size(); ++i) {
         if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '-' || line[i + 1] == 'e')) {
