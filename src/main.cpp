@@ -33,7 +33,7 @@ void Complain(const std::string& message) {
 int AnswerWithoutScreen(const cli::ParsedArguments& parsed) {
   if (!parsed) {
     Complain(parsed.error().reason);
-    std::fputs(cli::UsageText().c_str(), stderr);
+    std::fputs(cli::TryHelpLine({}).c_str(), stderr);
     return 2;
   }
   const bool help = parsed->action == cli::Action::kHelp;
@@ -52,7 +52,9 @@ int RunScreens(const std::string& directory, const std::optional<std::string>& e
   const terminal::TerminalSettings settings = terminal::ReadTerminalSettings();
   if (!directory.empty()) {
     if (const platform::Result<void> entered = platform::EnterDirectory(directory); !entered) {
-      Complain("cannot enter " + platform::Describe(entered.error()));
+      const platform::Error& error = entered.error();
+      Complain("cannot enter '" + (error.name.empty() ? directory : error.name) +
+               "': " + error.reason);
       return 1;
     }
   }
@@ -70,6 +72,9 @@ int RunScreens(const std::string& directory, const std::optional<std::string>& e
     if (any_version) program.versions = dbf::Versions::kAll;
     if (app::RunMainFlow(program) == app::Ending::kBanner) return 0;
     terminal.reset();  // gives the terminal back before the message
+    // The notice's last line holds the cursor: the message, and the shell after it, go below.
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
     Complain("the terminal is smaller than " + std::to_string(terminal::kScreenColumns) + " x " +
              std::to_string(terminal::kScreenRows));
     return 1;

@@ -56,7 +56,7 @@ terminal::Flow RunCycle(Program& program) {
       return kLeave;
   }
   if (!program.files.Exists(selection.TableFile)) {
-    return screens::ShowRejection(console, program.print, selection.TableName);
+    return screens::ShowRejection(console, program.print, dbf::RefusedName(selection));
   }
   program.print.PrintAbandoned = 0;
 
@@ -72,7 +72,7 @@ terminal::Flow RunCycle(Program& program) {
     case dbf::OpenedTable::Outcome::kCannotRead:
       return screens::ShowProblem(console, "Cannot read " + selection.TableFile, opened.error);
     case dbf::OpenedTable::Outcome::kRefused:
-      return screens::ShowRejection(console, program.print, selection.TableName);
+      return screens::ShowRejection(console, program.print, dbf::RefusedName(selection));
   }
   table.code_page = dbf::RecodingFrom(
       dbf::DeclareCodePage(program.files, selection.TableFile, table.header.language_driver),

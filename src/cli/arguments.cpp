@@ -18,17 +18,18 @@ struct OptionText {
 
 // Synopsis lines and options are lists, so that a command added later is one more row.
 constexpr std::array kSynopsis = {
-    "tabvert [DIRECTORY]",
-    "tabvert --encoding NAME [DIRECTORY]",
+    "tabvert [--encoding NAME] [--any-version] [DIRECTORY]",
     "tabvert --help | --version",
 };
 
 constexpr std::array kOptionTexts = {
+    OptionText{"    --encoding NAME", "read every table's text in code page NAME (as"},
+    OptionText{"", "iconv names it), not in the one it declares;"},
+    OptionText{"", "none keeps the bytes as they are"},
+    OptionText{"    --any-version", "take dBASE III PLUS, IV, FoxPro and Visual"},
+    OptionText{"", "FoxPro tables too"},
     OptionText{"-h, --help", "show this text and exit"},
     OptionText{"-V, --version", "show the version and exit"},
-    OptionText{"--encoding NAME", "read every table's text in code page NAME (as iconv"},
-    OptionText{"", "names it), not in the one it declares; none: as stored"},
-    OptionText{"--any-version", "take dBASE III PLUS, IV, FoxPro and Visual FoxPro tables too"},
 };
 
 constexpr std::array kLongOptions = {
@@ -99,26 +100,30 @@ std::string UsageText() {
   }
   text +=
       "\n"
-      "Converts dBASE III tables (.DBF) into KRV contact files, on a full-screen terminal of at\n"
-      "least 80 x 25. DIRECTORY is where the program starts: Enter at its path prompt lists the\n"
-      "tables there, and paths typed at the prompt are taken from there. The screens take\n"
-      "version-3 tables only, unless started with --any-version; the commands read them all.\n"
+      "Converts dBASE III tables (.DBF) into KRV contact files, on a full-screen\n"
+      "terminal of at least 80 x 25. DIRECTORY is where the program starts: Enter at\n"
+      "its path prompt lists the tables there, and paths typed at the prompt are\n"
+      "taken from there. The screens take version-3 tables only, unless started with\n"
+      "--any-version; the commands read them all.\n"
       "\n"
       "Options:\n";
   for (const OptionText& entry : kOptionTexts) {
     std::string names = entry.names;
-    names.resize(18, ' ');
+    names.resize(21, ' ');
     text += "  " + names + entry.meaning + "\n";
   }
   text +=
       "\n"
-      "Commands for scripts (exit 0 done, 1 failed, 2 usage):\n"
-      "  tabvert convert --map 3,4,0,5 CONTACTS.DBF   convert with one KRV field number per\n"
-      "                                               dBASE field (or NAME=NUMBER,... or @FILE)\n"
-      "  tabvert show CONTACTS.DBF                    the structure as text\n"
-      "  tabvert convert --encoding CP1250 ...        convert and show take --encoding too\n"
-      "  tabvert dump --csv CONTACTS.KRV              the contact records as CSV\n"
-      "\nSee tabvert(1) for the screens, the keys, printing and the commands.\n";
+      "Commands for scripts (exit 0 done, 1 failed, 2 usage; 'tabvert COMMAND --help'\n"
+      "tells each one's options):\n" +
+      CommandsSummary() +
+      "\n"
+      "Examples, in the folder of the sample tables:\n"
+      "  tabvert show MEMBERS.DBF\n"
+      "  tabvert convert --map 21,6,8,9,10,13,14,0,0 MEMBERS.DBF\n"
+      "  tabvert dump MEMBERS.KRV\n"
+      "\n"
+      "See tabvert(1) for the screens, the keys, printing and the commands.\n";
   return text;
 }
 

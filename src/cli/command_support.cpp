@@ -4,32 +4,41 @@
 #include <cstring>
 #include <utility>
 
+#include "cli/commands.h"
 #include "format/cp437.h"
 #include "format/text.h"
 #include "format/utf8.h"
 
 namespace tabvert::cli {
 
-int UsageError(std::FILE* err, std::string_view message, std::string_view synopsis) {
-  const std::string shown = format::EscapeControls(message);
-  std::fprintf(err, "tabvert: %s\nusage: %.*s\n", shown.c_str(), static_cast<int>(synopsis.size()),
-               synopsis.data());
+std::string TryHelpLine(std::string_view command) {
+  std::string line = "Try 'tabvert ";
+  if (!command.empty()) line.append(command).append(" ");
+  return line + "--help'.\n";
+}
+
+int UsageError(std::FILE* err, std::string_view message, std::string_view command) {
+  Complain(err, message);
+  std::fputs(TryHelpLine(command).c_str(), err);
   return 2;
 }
 
-int PrintUsage(std::FILE* out, std::FILE* err, std::string_view synopsis,
-               std::string_view options) {
-  std::fprintf(out, "usage: %.*s\n", static_cast<int>(synopsis.size()), synopsis.data());
-  std::fprintf(out, "%.*s", static_cast<int>(options.size()), options.data());
+int PrintHelp(std::FILE* out, std::FILE* err, std::string_view synopsis, std::string_view text) {
+  std::fprintf(out, "Usage: %.*s\n%.*s", static_cast<int>(synopsis.size()), synopsis.data(),
+               static_cast<int>(text.size()), text.data());
   return Flushed(out, err) ? 0 : 1;
 }
 
 std::optional<std::string> TablesProblem(const std::vector<std::string>& tables) {
   if (tables.empty()) return "no table named";
   for (const std::string& table : tables) {
-    if (table == "-") return "tables are not read from standard input (\"-\")";
+    if (table == "-") return "tables are not read from standard input ('-')";
   }
   return std::nullopt;
+}
+
+std::string Quoted(std::string_view name) {
+  return "'" + std::string(name) + "'";
 }
 
 platform::Error Problem(std::string message) {
@@ -37,7 +46,7 @@ platform::Error Problem(std::string message) {
 }
 
 platform::Result<dbf::Encoding> EncodingOption(const std::string& name) {
-  if (!dbf::IsKnownEncoding(name)) return Problem("--encoding: unknown code page '" + name + "'");
+  if (!dbf::IsKnownEncoding(name)) return Problem("--encoding: unknown code page " + Quoted(name));
   return dbf::Encoding{name};
 }
 
@@ -55,19 +64,23 @@ platform::Result<std::optional<NamedTable>> OpenIfTable(platform::FileSystem& fi
       named.table.code_page = dbf::RecodingFrom(named.declared, encoding);
       return std::optional<NamedTable>(std::move(named));
     case dbf::OpenedTable::Outcome::kCannotOpen:
-      return Failed("cannot open " + argument, opened.error);
+      return Failed("cannot open " + Quoted(argument), opened.error);
     case dbf::OpenedTable::Outcome::kCannotRead:
-      return Failed("cannot read " + argument, opened.error);
+      return Failed("cannot read " + Quoted(argument), opened.error);
     case dbf::OpenedTable::Outcome::kRefused:
       break;
   }
   return std::optional<NamedTable>();
 }
 
+std::string NotATable(std::string_view argument) {
+  return Quoted(argument) + " isn't a data base file that Tabvert recognizes";
+}
+
 platform::Result<NamedTable> OpenTable(platform::FileSystem& files, const std::string& argument,
                                        const dbf::Encoding& encoding) {
   TABVERT_TRY(std::optional<NamedTable> named, OpenIfTable(files, argument, encoding));
-  if (!named) return Problem(argument + " isn't a data base file that Tabvert recognizes");
+  if (!named) return Problem(NotATable(argument));
   return std::move(*named);
 }
 

@@ -18,29 +18,38 @@
 namespace tabvert::cli {
 
 inline constexpr std::string_view kConvertSynopsis =
-    "tabvert convert [--force] [--quiet] [--output FILE.KRV] --map MAP TABLE.DBF...";
-inline constexpr std::string_view kShowSynopsis =
-    "tabvert show [--json | --map-template] TABLE.DBF...";
-inline constexpr std::string_view kDumpSynopsis = "tabvert dump [--csv] FILE.KRV|TABLE.DBF";
+    "tabvert convert [OPTION]... --map MAP TABLE.DBF...";
+inline constexpr std::string_view kShowSynopsis = "tabvert show [OPTION]... TABLE.DBF...";
+inline constexpr std::string_view kDumpSynopsis = "tabvert dump [OPTION]... FILE.KRV|TABLE.DBF";
 
-// "tabvert: " and the message on err, then the command's synopsis; returns 2.
-int UsageError(std::FILE* err, std::string_view message, std::string_view synopsis);
+// "tabvert: " and the message on err, then the line that points at the command's --help (the
+// program's own for an empty command), as a mistake in the arguments is told; returns 2.
+int UsageError(std::FILE* err, std::string_view message, std::string_view command);
 
-// The synopsis on out, for --help, and the lines that tell the options; returns the exit status.
-int PrintUsage(std::FILE* out, std::FILE* err, std::string_view synopsis,
-               std::string_view options = {});
+// "Usage: " and the synopsis, then the rest of the command's help, on out, for --help; returns
+// the exit status.
+int PrintHelp(std::FILE* out, std::FILE* err, std::string_view synopsis, std::string_view text);
 
 // The --encoding option as a command's --help tells it.
 inline constexpr std::string_view kEncodingHelp =
-    "  --encoding NAME  read the text in code page NAME (as iconv names it), not in the one\n"
-    "                   the table declares; none keeps the bytes as they are\n";
+    "      --encoding NAME    read the text in code page NAME (as iconv names it,\n"
+    "                         such as CP1252 or UTF-8), not in the one the table\n"
+    "                         declares; none keeps the bytes as they are\n";
+
+// The --help option, last in every command's list.
+inline constexpr std::string_view kHelpHelp = "  -h, --help             show this text and exit\n";
 
 // The operands as table names: a usage error for none, or for "-" (tables are files).
 std::optional<std::string> TablesProblem(const std::vector<std::string>& tables);
 
 // The helpers of the commands fail with a platform::Error whose reason is the whole message, the
 // line after "tabvert: "; the command reports it at its top. A mistake in the arguments is
-// reported there too, with the synopsis after it (UsageError), so the two never mix.
+// reported there too, with the pointer at the command's help after it (UsageError), so the two
+// never mix.
+
+// A name (of a file, a field, an option) or a typed value as a message quotes it inside its
+// sentence: 'CONTACTS.DBF'. A name that starts a message, before its colon, stands bare.
+std::string Quoted(std::string_view name);
 
 // A failure that the command itself finds, in words.
 platform::Error Problem(std::string message);
@@ -69,6 +78,9 @@ platform::Result<NamedTable> OpenTable(platform::FileSystem& files, const std::s
 platform::Result<std::optional<NamedTable>> OpenIfTable(platform::FileSystem& files,
                                                         const std::string& argument,
                                                         const dbf::Encoding& encoding = {});
+
+// The message for a file that is no table the commands read.
+std::string NotATable(std::string_view argument);
 
 // The --encoding option's value, or the usage problem of a name it does not take.
 platform::Result<dbf::Encoding> EncodingOption(const std::string& name);

@@ -16,13 +16,16 @@ namespace {
 struct Command {
   std::string_view name;
   std::string_view synopsis;
+  std::string_view summary;
   int (*run)(const std::vector<std::string>&, platform::FileSystem&, std::FILE*, std::FILE*);
 };
 
 constexpr Command kCommands[] = {
-    {"convert", kConvertSynopsis, RunConvert},
-    {"show", kShowSynopsis, RunShow},
-    {"dump", kDumpSynopsis, RunDump},
+    {"convert", kConvertSynopsis, "write the contact file of each table, with a map of its fields",
+     RunConvert},
+    {"show", kShowSynopsis, "the structure and facts of each table, or a map file to fill in",
+     RunShow},
+    {"dump", kDumpSynopsis, "the records of a contact file or of a table, as text or CSV", RunDump},
 };
 
 }  // namespace
@@ -42,6 +45,16 @@ int RunCommand(const std::vector<std::string>& arguments, platform::FileSystem& 
     }
   }
   return 2;
+}
+
+std::string CommandsSummary() {
+  std::string text;
+  for (const Command& command : kCommands) {
+    std::string name(command.name);
+    name.resize(9, ' ');
+    text += "  " + name + std::string(command.summary) + "\n";
+  }
+  return text;
 }
 
 std::string CommandsSynopsis() {

@@ -23,4 +23,11 @@ int RunCommand(const std::vector<std::string>& arguments, platform::FileSystem& 
 // The synopsis of the commands, one line each, for the usage text.
 std::string CommandsSynopsis();
 
+// What the commands do, one line each after their names, for the usage text.
+std::string CommandsSummary();
+
+// "Try 'tabvert convert --help'." and a newline, after a usage error; "Try 'tabvert --help'."
+// for an empty command.
+std::string TryHelpLine(std::string_view command);
+
 }  // namespace tabvert::cli

@@ -1,4 +1,4 @@
-// tabvert convert [--force] [--quiet] [--output FILE.KRV] --map MAP TABLE.DBF...
+// tabvert convert [OPTION]... --map MAP TABLE.DBF...
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,29 +27,50 @@ struct Job {
   bool accepted = false;
 };
 
-// The options --help tells, before --encoding, which every command takes.
-constexpr std::string_view kConvertOptions =
-    "  --force          replace an existing contact file (and its .LOG and .NOT) once the new\n"
-    "                   one is complete\n"
-    "  --output FILE    the contact file to write (one table only); else the one beside it\n"
-    "  --map MAP        the KRV field of each dBASE field: numbers in order, NAME=NUMBER\n"
-    "                   pairs, or @FILE with one pair a line\n"
-    "  --quiet          say nothing of values that did not go over whole (cut to fit, numbers\n"
-    "                   out of range, dates that were not dates, characters code page 437\n"
-    "                   lacks, memo values lost); errors are still told\n";
+// What --help tells after the synopsis.
+constexpr std::string_view kConvertHelp =
+    "Writes the contact file of each TABLE.DBF beside it (CONTACTS.DBF gives\n"
+    "CONTACTS.KRV), one contact record for each live record, and prints one line per\n"
+    "table. An existing contact file, or its .LOG or .NOT, is kept unless --force is\n"
+    "given.\n"
+    "\n"
+    "MAP gives each dBASE field the number of the KRV field it goes to (0 leaves it\n"
+    "out; 'tabvert show --map-template' lists the numbers), in one of three forms:\n"
+    "  21,6,8,9,10,13,14,0,0  one number for each field, in the table's order\n"
+    "  NAME=6,TOWN=10         numbers by field name, any letter case; the rest get 0\n"
+    "  @FILE                  one NAME=NUMBER a line (# starts a comment); @- reads\n"
+    "                         standard input; an empty map suits a table of no fields\n"
+    "\n"
+    "Options:\n"
+    "      --map MAP          the KRV field of each dBASE field, as above (required)\n"
+    "      --force            replace an existing contact file (and its .LOG and\n"
+    "                         .NOT) once the new one is complete\n"
+    "      --output FILE.KRV  the contact file to write (one table only), in place\n"
+    "                         of the one beside the table\n"
+    "      --quiet            say nothing of values that did not go over whole (cut\n"
+    "                         to fit, numbers out of range, dates that were not\n"
+    "                         dates, characters code page 437 lacks, memo values\n"
+    "                         lost); failures are still told\n";
+
+constexpr std::string_view kConvertExample =
+    "\n"
+    "Example, in the folder of the sample tables:\n"
+    "  tabvert convert --map 21,6,8,9,10,13,14,0,0 MEMBERS.DBF\n";
 
 // A map has a few hundred short lines at most; anything much longer is not a map.
 constexpr std::size_t kLongestMapFile = std::size_t{1} << 20;
 
 // The map as asked for: the argument itself, or the lines of the file after an "@", which
-// may be any file that can be read (a pipe of the shell's, a device).
+// may be any file that can be read (a pipe of the shell's, a device, "-" for standard input).
 ParsedMap ReadMapArgument(std::string_view argument, platform::FileSystem& files) {
   if (!argument.starts_with('@')) return ParseMapText(argument);
   const std::string name(argument.substr(1));
-  if (name.empty()) return platform::Error{0, "\"@\" names no map file", {}};
-  const platform::Result<std::string> contents = files.ReadSmallFile(name, kLongestMapFile);
+  if (name.empty()) return platform::Error{0, "'@' names no map file", {}};
+  // The name as the user typed it, as any other program would read it.
+  const platform::Result<std::string> contents = files.ReadNamedInput(name, kLongestMapFile);
   if (!contents) {
-    return platform::Error{0, Failure("cannot read the map file " + name, contents.error()), {}};
+    return platform::Error{
+        0, Failure("cannot read the map file " + Quoted(name), contents.error()), {}};
   }
   return ParseMapLines(*contents, name);
 }
@@ -71,7 +92,7 @@ platform::Result<void> OutputIsClear(platform::FileSystem& files, const Job& job
   const platform::FileIdentity table = job.table.file->Identity();
   for (const std::string& name : OutputNames(output)) {
     const platform::Result<platform::Entry> entry = files.EntryOf(name);
-    if (!entry) return Failed("cannot look at " + name, entry.error());
+    if (!entry) return Failed("cannot look at " + Quoted(name), entry.error());
     switch (entry->kind) {
       case platform::EntryKind::kNone:
         continue;
@@ -80,12 +101,13 @@ platform::Result<void> OutputIsClear(platform::FileSystem& files, const Job& job
       case platform::EntryKind::kDirectory:
       case platform::EntryKind::kOther:
         // Devices, pipes and folders are never replaced, --force or not.
-        return Problem(name + " exists and is not a regular file; it is left as it is");
+        return Problem(Quoted(name) + " exists and is not a regular file; it is left as it is");
     }
     if (table != platform::FileIdentity{} && entry->identity == table) {
-      return Problem(name + " is the table " + job.argument + " itself; --output names another");
+      return Problem(Quoted(name) + " is the table " + Quoted(job.argument) +
+                     " itself; --output names another");
     }
-    if (!force) return Problem(name + " exists; --force replaces it");
+    if (!force) return Problem(Quoted(name) + " exists; --force replaces it");
   }
   return {};
 }
@@ -100,7 +122,7 @@ std::vector<platform::Error> RemoveCompanions(platform::FileSystem& files,
     const platform::Result<platform::Entry> entry = files.EntryOf(*name);
     if (!entry || entry->kind != platform::EntryKind::kRegularFile) continue;
     if (const platform::Result<void> deleted = files.Delete(*name); !deleted) {
-      failures.push_back(Failed("cannot delete " + *name, deleted.error()));
+      failures.push_back(Failed("cannot delete " + Quoted(*name), deleted.error()));
     }
   }
   return failures;
@@ -126,13 +148,29 @@ std::string LossesNote(const Job& job, const contact::Conversion& conversion) {
   add(conversion.memo_values_lost, "memo value lost (damaged memo file)",
       "memo values lost (damaged memo file)");
   if (job.table.memo_file_missing) {
-    parts.push_back("memo file " + job.table.memo_file_name +
+    parts.push_back("memo file " + Quoted(job.table.memo_file_name) +
                     " not found (memo values left empty)");
   }
   if (parts.empty()) return {};
   std::string note = job.argument + ": " + parts.front();
   for (auto part = parts.begin() + 1; part != parts.end(); ++part) note += ", " + *part;
   return note;
+}
+
+// A sentence of the screens' as part of a message: its first letter in lower case, no full
+// stop, and the file it names quoted.
+std::string InSentence(std::string_view sentence, const std::vector<std::string>& names = {}) {
+  std::string text(sentence);
+  if (!text.empty() && text.front() >= 'A' && text.front() <= 'Z') text.front() += 'a' - 'A';
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  for (const std::string& name : names) {
+    const std::string named = " " + name + ": ";
+    if (const std::size_t at = text.find(named); !name.empty() && at != std::string::npos) {
+      text.replace(at, named.size(), " " + Quoted(name) + ": ");
+      break;
+    }
+  }
+  return text;
 }
 
 // Converts one accepted table; the line that says what was done, or why it was not, and in
@@ -147,23 +185,27 @@ platform::Result<std::string> Convert(Job& job, platform::FileSystem& files,
   switch (conversion.outcome) {
     case contact::Conversion::Outcome::kConverted: {
       std::string line = job.argument + " -> " + output + ": " +
-                         std::to_string(conversion.RecordsTransferred) + " records transferred";
-      const std::string short_table = contact::ShortTableNote(conversion);
-      if (!short_table.empty()) line += ". " + short_table;
+                         Counted(conversion.RecordsTransferred, "record", "records") +
+                         " transferred";
+      if (conversion.records_held < conversion.records_announced) {
+        line += " (the header announced " +
+                Counted(conversion.records_announced, "record", "records") + "; the file held " +
+                format::GroupedCount(conversion.records_held) + ")";
+      }
       // Told beside the line, so that what stdout says of a run stays the same.
       note = LossesNote(job, conversion);
       return line;
     }
     case contact::Conversion::Outcome::kFailed:
-      return Problem(conversion.failure);
+      return Problem(InSentence(conversion.failure, {output, job.table.name}));
     case contact::Conversion::Outcome::kTooLarge:
       break;
     case contact::Conversion::Outcome::kStopped:
       // A silent observer never asks to stop; were it to, the file is not written.
-      return Problem("the conversion of " + job.argument + " was stopped");
+      return Problem("the conversion of " + Quoted(job.argument) + " was stopped");
   }
-  return Problem(contact::TooLargeText(job.argument) + "; " +
-                 std::string(contact::kTooLargeConsequence));
+  return Problem(InSentence(contact::TooLargeText(Quoted(job.argument))) + "; " +
+                 InSentence(contact::kTooLargeConsequence));
 }
 
 // What the options and operands ask for, once they make sense together; every failure here is
@@ -177,11 +219,11 @@ platform::Result<MapRequest> CheckArguments(const std::vector<std::string>& tabl
   if (output && tables.size() > 1) return Problem("--output takes one table only");
   if (output && output->empty()) return Problem("--output names no file");
   if (output && output->find_last_of("/\\") + 1 == format::TrimBlanks(*output).size()) {
-    return Problem("--output " + *output + " names a folder, not a contact file");
+    return Problem("--output " + Quoted(*output) + " names a folder, not a contact file");
   }
   // The contact file replaces its name when the run ends: over a table, that table is lost.
   if (output && platform::HasDbfExtension(format::TrimBlanks(*output))) {
-    return Problem("--output " + *output + " names a table, not a contact file");
+    return Problem("--output " + Quoted(*output) + " names a table, not a contact file");
   }
   ParsedMap parsed = ReadMapArgument(*map_argument, files);
   if (!parsed) return Problem("--map: " + parsed.error().reason);
@@ -223,20 +265,21 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
         break;
       case 'e': {
         platform::Result<dbf::Encoding> chosen = EncodingOption(parser.Argument());
-        if (!chosen) return UsageError(err, chosen.error().reason, kConvertSynopsis);
+        if (!chosen) return UsageError(err, chosen.error().reason, "convert");
         encoding = std::move(chosen).value();
         break;
       }
       case 'h':
-        return PrintUsage(out, err, kConvertSynopsis,
-                          std::string(kConvertOptions) + std::string(kEncodingHelp));
+        return PrintHelp(out, err, kConvertSynopsis,
+                         std::string(kConvertHelp) + std::string(kEncodingHelp) +
+                             std::string(kHelpHelp) + std::string(kConvertExample));
       default:
-        return UsageError(err, parser.Problem(), kConvertSynopsis);
+        return UsageError(err, parser.Problem(), "convert");
     }
   }
   const std::vector<std::string> tables = parser.Operands();
   const platform::Result<MapRequest> request = CheckArguments(tables, output, map_argument, files);
-  if (!request) return UsageError(err, request.error().reason, kConvertSynopsis);
+  if (!request) return UsageError(err, request.error().reason, "convert");
 
   // Every failure from here on is reported here, and the run goes on with the next table.
   bool failed = false;
@@ -262,7 +305,8 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
     job.accepted = true;
     platform::Result<contact::FieldMap> fitted = FitMap(*request, job.table);
     if (!fitted) {
-      // A map that does not fit is a mistake in the arguments: the synopsis follows them all.
+      // A map that does not fit is a mistake in the arguments: the pointer at the help follows
+      // them all.
       Complain(err, "--map: " + job.argument + ": " + fitted.error().reason);
       misfit = true;
       continue;
@@ -270,8 +314,7 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
     job.map = std::move(fitted).value();
   }
   if (misfit) {
-    std::fprintf(err, "usage: %.*s\n", static_cast<int>(kConvertSynopsis.size()),
-                 kConvertSynopsis.data());
+    std::fputs(TryHelpLine("convert").c_str(), err);
     return 2;
   }
 

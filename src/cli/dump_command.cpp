@@ -1,6 +1,7 @@
-// tabvert dump [--csv] FILE.KRV|TABLE.DBF: the contact records of a file, or the live records
+// tabvert dump [OPTION]... FILE.KRV|TABLE.DBF: the contact records of a file, or the live records
 // of a table, one a line, as aligned text or as CSV.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "cli/contact_listing.h"
 #include "cli/table_listing.h"
 #include "contact/contact_record.h"
+#include "format/number_mask.h"
 #include "format/text.h"
 #include "platform/dos_names.h"
 
@@ -36,7 +38,7 @@ int DumpTable(NamedTable& named, const std::string& name, const dbf::Encoding& e
                 });
   if (!listed) {
     Flushed(out, err, Reader::kMayStopEarly);
-    Complain(err, "cannot read " + name, listed.error());
+    Complain(err, "cannot read " + Quoted(name), listed.error());
     return 1;
   }
   if (listed->refused) {
@@ -46,19 +48,34 @@ int DumpTable(NamedTable& named, const std::string& name, const dbf::Encoding& e
   if (!Flushed(out, err, Reader::kMayStopEarly)) return 1;
   // Told as convert tells them; the records were all listed.
   if (named.table.memo_file_missing) {
-    Complain(err, name + ": memo file " + named.table.memo_file_name +
-                      " not found; memo values left empty");
+    Complain(err, name + ": memo file " + Quoted(named.table.memo_file_name) +
+                      " not found (memo values left empty)");
   } else if (listed->memo_values_lost > 0) {
-    Complain(err, name + ": " + std::to_string(listed->memo_values_lost) +
-                      " memo values could not be read (damaged memo file) and were left empty");
+    const std::int64_t lost = listed->memo_values_lost;
+    Complain(err, name + ": " + format::GroupedCount(lost) +
+                      (lost == 1 ? " memo value lost" : " memo values lost") +
+                      " (damaged memo file)");
   }
   return 0;
 }
 
+// What --help tells after the synopsis.
 constexpr std::string_view kDumpHelp =
-    "  --csv            RFC 4180 CSV in place of aligned text\n"
-    "  --encoding NAME  read a table's text in code page NAME (as iconv names it), not in the\n"
-    "                   one the table declares; none shows the bytes in code page 437\n";
+    "Prints the records of a contact file, one a line under the labels of its 23\n"
+    "fields, or the live records of a table under its field names, as the texts a\n"
+    "conversion takes from them. A file is read as a table when its header reads as\n"
+    "one, else as a contact file. Text is printed in UTF-8.\n"
+    "\n"
+    "Options:\n"
+    "      --csv              RFC 4180 CSV in place of aligned text\n"
+    "      --encoding NAME    read a table's text in code page NAME (as iconv names\n"
+    "                         it), not in the one the table declares; none shows\n"
+    "                         the bytes as code page 437\n";
+
+constexpr std::string_view kDumpExample =
+    "\n"
+    "Example, in the folder of the sample tables:\n"
+    "  tabvert dump --csv MEMBERS.DBF\n";
 
 }  // namespace
 
@@ -80,23 +97,25 @@ int RunDump(const std::vector<std::string>& arguments, platform::FileSystem& fil
         break;
       case 'e': {
         platform::Result<dbf::Encoding> chosen = EncodingOption(parser.Argument());
-        if (!chosen) return UsageError(err, chosen.error().reason, kDumpSynopsis);
+        if (!chosen) return UsageError(err, chosen.error().reason, "dump");
         encoding = std::move(chosen).value();
         break;
       }
       case 'h':
-        return PrintUsage(out, err, kDumpSynopsis, kDumpHelp);
+        return PrintHelp(
+            out, err, kDumpSynopsis,
+            std::string(kDumpHelp) + std::string(kHelpHelp) + std::string(kDumpExample));
       default:
-        return UsageError(err, parser.Problem(), kDumpSynopsis);
+        return UsageError(err, parser.Problem(), "dump");
     }
   }
   const std::vector<std::string> operands = parser.Operands();
   if (operands.size() != 1) {
-    return UsageError(err, "name one contact file or table", kDumpSynopsis);
+    return UsageError(err, "name one contact file or table", "dump");
   }
   const std::string& name = operands.front();
   if (name == "-") {
-    return UsageError(err, "files are not read from standard input (\"-\")", kDumpSynopsis);
+    return UsageError(err, "files are not read from standard input ('-')", "dump");
   }
 
   // A file is a table when its header reads as one; a contact file never does, as its first
@@ -110,13 +129,13 @@ int RunDump(const std::vector<std::string>& arguments, platform::FileSystem& fil
   }
   if (*table) return DumpTable(**table, name, encoding, csv, out, err);
   if (platform::HasDbfExtension(format::TrimBlanks(name))) {
-    Complain(err, name + " isn't a data base file that Tabvert recognizes");
+    Complain(err, NotATable(name));
     return 1;
   }
 
   platform::Result<std::unique_ptr<platform::InputFile>> opened = files.OpenForReading(name);
   if (!opened) {
-    Complain(err, "cannot open " + name, opened.error());
+    Complain(err, "cannot open " + Quoted(name), opened.error());
     return 1;
   }
   const std::unique_ptr<platform::InputFile> file = std::move(opened).value();
@@ -131,7 +150,7 @@ int RunDump(const std::vector<std::string>& arguments, platform::FileSystem& fil
       });
   if (!listed) {
     Flushed(out, err, Reader::kMayStopEarly);
-    Complain(err, "cannot read " + name, listed.error());
+    Complain(err, "cannot read " + Quoted(name), listed.error());
     return 1;
   }
   // Nothing more is read once standard output takes no more: a reader that left (dump | head)
@@ -142,8 +161,10 @@ int RunDump(const std::vector<std::string>& arguments, platform::FileSystem& fil
   }
   bool complete = Flushed(out, err, Reader::kMayStopEarly);
   if (const std::uint64_t left = size % contact::kContactRecordSize; left != 0) {
-    Complain(err, name + " is not a whole number of 262-byte records: " + std::to_string(whole) +
-                      " whole records, " + std::to_string(left) + " bytes left over");
+    Complain(err, name + ": not a whole number of 262-byte records (" +
+                      format::GroupedCount(static_cast<std::int64_t>(whole)) +
+                      (whole == 1 ? " whole record, " : " whole records, ") + std::to_string(left) +
+                      (left == 1 ? " byte left over)" : " bytes left over)"));
     complete = false;
   }
   return complete ? 0 : 1;

@@ -42,12 +42,12 @@ std::string Excerpt(std::string_view text) {
 // A contact-field number: decimal digits only, 0 to 21.
 platform::Result<std::int16_t> ReadTarget(std::string_view text) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
-    return Mistake("\"" + Excerpt(text) + "\" is not a number");
+    return Mistake(Quoted(Excerpt(text)) + " is not a number");
   }
   int number = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
   if (result.ec != std::errc{} || number > kHighestTarget) {
-    return Mistake(Excerpt(text) + " is not a contact field number (0 to 21)");
+    return Mistake(Quoted(Excerpt(text)) + " is not a KRV field number (0 to 21)");
   }
   return static_cast<std::int16_t>(number);
 }
@@ -59,13 +59,13 @@ platform::Result<void> AddPair(MapRequest& request, std::string_view pair,
   const std::string_view name =
       TrimmedSpace(pair.substr(0, equals == std::string_view::npos ? pair.size() : equals));
   if (equals == std::string_view::npos || name.empty()) {
-    return Mistake(where + "\"" + Excerpt(pair) + "\" is not a NAME=NUMBER pair");
+    return Mistake(where + Quoted(Excerpt(pair)) + " is not a NAME=NUMBER pair");
   }
   const platform::Result<std::int16_t> target = ReadTarget(TrimmedSpace(pair.substr(equals + 1)));
   if (!target) return Mistake(where + target.error().reason);
   for (const NamedTarget& earlier : request.named) {
     if (format::EqualIgnoringAsciiCase(earlier.name, name)) {
-      return Mistake(where + "the field " + Excerpt(name) + " is named twice");
+      return Mistake(where + "the field " + Quoted(Excerpt(name)) + " is named twice");
     }
   }
   request.named.push_back({std::string(name), *target});
@@ -95,7 +95,8 @@ std::string Upper(std::string text) {
 
 ParsedMap ParseMapText(std::string_view text) {
   MapRequest request;
-  if (TrimmedSpace(text).empty()) return Mistake("the map is empty");
+  // No numbers at all: the map of a table without fields.
+  if (TrimmedSpace(text).empty()) return request;
   request.by_position = text.find('=') == std::string_view::npos;
   for (;;) {
     const std::size_t comma = text.find(',');
@@ -139,8 +140,13 @@ platform::Result<contact::FieldMap> FitMap(const MapRequest& request, const dbf:
   contact::FieldMap map(static_cast<std::size_t>(field_count) + 1, 0);
   if (request.by_position) {
     if (request.targets.size() != static_cast<std::size_t>(field_count)) {
-      return Mistake("the map lists " + std::to_string(request.targets.size()) +
-                     " numbers for a table of " + std::to_string(field_count) + " fields");
+      const std::size_t listed = request.targets.size();
+      return Mistake("the map lists " +
+                     (listed == 0
+                          ? std::string("no numbers")
+                          : std::to_string(listed) + (listed == 1 ? " number" : " numbers")) +
+                     " for a table of " + std::to_string(field_count) +
+                     (field_count == 1 ? " field" : " fields"));
     }
     for (int i = 1; i <= field_count; ++i) {
       map[static_cast<std::size_t>(i)] = request.targets[static_cast<std::size_t>(i - 1)];
@@ -157,7 +163,7 @@ platform::Result<contact::FieldMap> FitMap(const MapRequest& request, const dbf:
         found = true;
       }
     }
-    if (!found) return Mistake("the table has no field " + Excerpt(named.name));
+    if (!found) return Mistake("the table has no field " + Quoted(Excerpt(named.name)));
   }
   return map;
 }

@@ -32,8 +32,8 @@ struct MapRequest {
 // newline.
 using ParsedMap = platform::Result<MapRequest>;
 
-// A comma list: "3,4,0,5" or "ACCOUNT=3,COMPANY=4". An "@FILE" argument is read by the caller
-// and given to ParseMapLines.
+// A comma list: "3,4,0,5" or "ACCOUNT=3,COMPANY=4"; an empty text is the map of a table without
+// fields. An "@FILE" argument is read by the caller and given to ParseMapLines.
 ParsedMap ParseMapText(std::string_view text);
 
 // The lines of a map file: NAME=NUMBER each, blank lines and lines starting with "#" skipped,

@@ -1,4 +1,4 @@
-// tabvert show [--json | --map-template] TABLE.DBF...: the structure screen's words and numbers
+// tabvert show [OPTION]... TABLE.DBF...: the structure screen's words and numbers
 // as plain text and the facts of the table the screen has no room for; the same as JSON; or a
 // map file to fill in.
 #include <algorithm>
@@ -227,7 +227,7 @@ platform::Result<void> Show(const std::string& argument, platform::FileSystem& f
   // Everything is known before anything is printed, so that a table that cannot be read
   // leaves no half of its lines.
   const platform::Result<dbf::RecordCounts> counts = dbf::CountRecords(named.table);
-  if (!counts) return Failed("cannot read " + argument, counts.error());
+  if (!counts) return Failed("cannot read " + Quoted(argument), counts.error());
   const Facts facts = FactsOf(named, encoding, *counts);
   if (form == Form::kJson) {
     std::fprintf(out, "%s\n", JsonLine(named, facts, argument).c_str());
@@ -241,9 +241,23 @@ platform::Result<void> Show(const std::string& argument, platform::FileSystem& f
   return {};
 }
 
+// What --help tells after the synopsis.
 constexpr std::string_view kShowHelp =
-    "  --json           each table's facts and fields as one JSON object, one table a line\n"
-    "  --map-template   a map file for the one table named, to fill in for convert --map @FILE\n";
+    "Prints what the structure screen shows of each TABLE.DBF (its name, date,\n"
+    "counts and one line per field), then its kind, code page, header and record\n"
+    "lengths, live and deleted records and memo file. With several tables, a blank\n"
+    "line comes between them.\n"
+    "\n"
+    "Options:\n"
+    "      --json             each table as one JSON object, one table a line\n"
+    "      --map-template     a map file for the one table named, every field at 0\n"
+    "                         with its type in a comment, to fill in for\n"
+    "                         'tabvert convert --map @FILE'\n";
+
+constexpr std::string_view kShowExample =
+    "\n"
+    "Example, in the folder of the sample tables:\n"
+    "  tabvert show --map-template CONTACTS.DBF\n";
 
 }  // namespace
 
@@ -262,7 +276,7 @@ int RunShow(const std::vector<std::string>& arguments, platform::FileSystem& fil
     switch (option) {
       case 'e': {
         platform::Result<dbf::Encoding> chosen = EncodingOption(parser.Argument());
-        if (!chosen) return UsageError(err, chosen.error().reason, kShowSynopsis);
+        if (!chosen) return UsageError(err, chosen.error().reason, "show");
         encoding = std::move(chosen).value();
         break;
       }
@@ -273,19 +287,20 @@ int RunShow(const std::vector<std::string>& arguments, platform::FileSystem& fil
         map_template = true;
         break;
       case 'h':
-        return PrintUsage(out, err, kShowSynopsis,
-                          std::string(kShowHelp) + std::string(kEncodingHelp));
+        return PrintHelp(out, err, kShowSynopsis,
+                         std::string(kShowHelp) + std::string(kEncodingHelp) +
+                             std::string(kHelpHelp) + std::string(kShowExample));
       default:
-        return UsageError(err, parser.Problem(), kShowSynopsis);
+        return UsageError(err, parser.Problem(), "show");
     }
   }
   const std::vector<std::string> tables = parser.Operands();
-  if (const auto problem = TablesProblem(tables)) return UsageError(err, *problem, kShowSynopsis);
+  if (const auto problem = TablesProblem(tables)) return UsageError(err, *problem, "show");
   if (json && map_template) {
-    return UsageError(err, "--json and --map-template do not go together", kShowSynopsis);
+    return UsageError(err, "--json and --map-template do not go together", "show");
   }
   if (map_template && tables.size() > 1) {
-    return UsageError(err, "--map-template takes one table only", kShowSynopsis);
+    return UsageError(err, "--map-template takes one table only", "show");
   }
   const Form form = json ? Form::kJson : map_template ? Form::kMapTemplate : Form::kText;
   bool failed = false;

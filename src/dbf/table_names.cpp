@@ -85,6 +85,11 @@ Selection SelectionForPath(platform::FileSystem& files, std::string_view path) {
   return selection;
 }
 
+std::string RefusedName(const Selection& selection) {
+  return selection.TableFile.size() > selection.TableName.size() ? selection.TableFile
+                                                                 : selection.TableName;
+}
+
 std::array<std::string, 2> CompanionNames(std::string_view base_path) {
   return {std::string(base_path) + ".LOG", std::string(base_path) + ".NOT"};
 }

@@ -32,6 +32,11 @@ struct Selection {
 
 inline constexpr std::size_t kListEntryWidth = 12;
 
+// The name the refusal sentence shows: TableName, so that blanks pad a short name as the list
+// entry does, or the whole name where the entry cut it, so that the sentence names a file
+// that exists.
+std::string RefusedName(const Selection& selection);
+
 // DataPath + "*.DBF".
 std::string SearchPatternFor(std::string_view data_path);
 

@@ -94,6 +94,10 @@ class FileSystem {
   // bytes; a longer one is refused, naming the limit.
   virtual Result<std::string> ReadSmallFile(std::string_view name, std::size_t limit) = 0;
 
+  // As ReadSmallFile, but the file is the one of exactly this name, as a user typed it (no
+  // letter case, drive or backslash rules), and "-" is standard input.
+  virtual Result<std::string> ReadNamedInput(std::string_view name, std::size_t limit) = 0;
+
   // The errors of these name the file as the caller did.
   virtual Result<void> Delete(std::string_view name) = 0;
   virtual Result<std::unique_ptr<InputFile>> OpenForReading(std::string_view name) = 0;

@@ -378,33 +378,11 @@ class PosixFileSystem final : public FileSystem {
   Result<std::string> ReadSmallFile(std::string_view name, std::size_t limit) override {
     const Result<std::string> path = Resolve(name, Kind::kAny);
     if (!path) return Failure(path.error().code, name);
-    // Blocking like any reader of a pipe: a pipe's writer may take its time.
-    int fd;
-    do {
-      fd = calls_->Open(path->c_str(), O_RDONLY | O_CLOEXEC, 0);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Failure(errno, name);
-    std::string contents;
-    // One byte past the limit tells a file that is too long from one that just fits.
-    std::vector<std::uint8_t> piece(std::min(limit + 1, kBufferSize));
-    int code = 0;
-    for (;;) {
-      const ssize_t got = calls_->Read(fd, piece.data(), piece.size());
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        code = errno;
-        break;
-      }
-      if (got == 0) break;
-      contents.append(reinterpret_cast<const char*>(piece.data()), static_cast<std::size_t>(got));
-      if (contents.size() > limit) break;
-    }
-    calls_->Close(fd);
-    if (code != 0) return Failure(code, name);
-    if (contents.size() > limit) {
-      return Error{0, "Larger than " + std::to_string(limit) + " bytes", std::string(name)};
-    }
-    return contents;
+    return ReadWhole(*path, name, limit, false);
+  }
+
+  Result<std::string> ReadNamedInput(std::string_view name, std::size_t limit) override {
+    return ReadWhole(std::string(name), name, limit, name == "-");
   }
 
   Result<std::unique_ptr<OutputFile>> CreateContactFile(std::string_view name) override {
@@ -616,6 +594,39 @@ class PosixFileSystem final : public FileSystem {
   }
 
   // The path on disk of the name; the error carries the system's reason only.
+  // The whole of the file at path, or of standard input (which stays open), at most limit
+  // bytes; errors name the file as the caller did.
+  Result<std::string> ReadWhole(const std::string& path, std::string_view name, std::size_t limit,
+                                bool standard_input) {
+    // Blocking like any reader of a pipe: a pipe's writer may take its time.
+    int fd = STDIN_FILENO;
+    while (!standard_input && (fd = calls_->Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0)) < 0 &&
+           errno == EINTR) {
+    }
+    if (fd < 0) return Failure(errno, name);
+    std::string contents;
+    // One byte past the limit tells a file that is too long from one that just fits.
+    std::vector<std::uint8_t> piece(std::min(limit + 1, kBufferSize));
+    int code = 0;
+    for (;;) {
+      const ssize_t got = calls_->Read(fd, piece.data(), piece.size());
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        code = errno;
+        break;
+      }
+      if (got == 0) break;
+      contents.append(reinterpret_cast<const char*>(piece.data()), static_cast<std::size_t>(got));
+      if (contents.size() > limit) break;
+    }
+    if (!standard_input) calls_->Close(fd);
+    if (code != 0) return Failure(code, name);
+    if (contents.size() > limit) {
+      return Error{0, "Larger than " + std::to_string(limit) + " bytes", std::string(name)};
+    }
+    return contents;
+  }
+
   Result<std::string> Resolve(const DosName& name, Kind last_kind) {
     std::string path;
     switch (name.start) {

@@ -100,8 +100,8 @@ TEST_P(NotAContactFileTest, IsLeftAsItIsAndTheRunSaysWhy) {
   const Finished finished = RunInDirectory(directory.path(), arguments);
   EXPECT_EQ(finished.status, 1) << Describe(finished);
   EXPECT_EQ(finished.out, "");
-  EXPECT_EQ(finished.err, std::string("tabvert: ") + (c.by_output ? "d/null" : "T.KRV") +
-                              " exists and is not a regular file; it is left as it is\n");
+  EXPECT_EQ(finished.err, std::string("tabvert: '") + (c.by_output ? "d/null" : "T.KRV") +
+                              "' exists and is not a regular file; it is left as it is\n");
   struct stat after {};
   ASSERT_EQ(::lstat(target.c_str(), &after), 0);
   EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
@@ -172,7 +172,7 @@ TEST(ConvertHazardTest, OptionsAfterATableApplyAndEveryTableIsConverted) {
       directory.path(), {"convert", "--map", "NAME=6", "ONE.DBF", "--force", "TWO.DBF"});
   EXPECT_EQ(converted.status, 0) << Describe(converted);
   EXPECT_EQ(converted.out,
-            "ONE.DBF -> ONE.KRV: 1 records transferred\n"
+            "ONE.DBF -> ONE.KRV: 1 record transferred\n"
             "TWO.DBF -> TWO.KRV: 2 records transferred\n");
   EXPECT_EQ(ContactSize(directory.File("TWO.KRV")), 2 * kRecordSize);
 
@@ -256,13 +256,13 @@ TEST(ConvertHazardTest, AMapIsReadFromAPipeAndAHugeOneIsRefusedByName) {
       RunInDirectory(directory.path(), {"convert", "--force", "--map", "@huge.map", "T.DBF"});
   EXPECT_EQ(huge.status, 2) << Describe(huge);
   EXPECT_TRUE(
-      huge.err.starts_with("tabvert: --map: cannot read the map file huge.map: Larger "
+      huge.err.starts_with("tabvert: --map: cannot read the map file 'huge.map': Larger "
                            "than 1048576 bytes\n"))
       << huge.err;
 
   const Finished empty = RunInDirectory(directory.path(), {"convert", "--map", "@", "T.DBF"});
   EXPECT_EQ(empty.status, 2) << Describe(empty);
-  EXPECT_TRUE(empty.err.starts_with("tabvert: --map: \"@\" names no map file\n")) << empty.err;
+  EXPECT_TRUE(empty.err.starts_with("tabvert: --map: '@' names no map file\n")) << empty.err;
 }
 
 TEST(ShowHazardTest, WhatIsNotARegularFileIsSaidSo) {
@@ -271,8 +271,8 @@ TEST(ShowHazardTest, WhatIsNotARegularFileIsSaidSo) {
   const Finished finished = RunInDirectory(directory.path(), {"show", "FIFO.DBF", "/dev/zero"});
   EXPECT_EQ(finished.status, 1) << Describe(finished);
   EXPECT_EQ(finished.err,
-            "tabvert: cannot open FIFO.DBF: Not a regular file\n"
-            "tabvert: cannot open /dev/zero: Not a regular file\n");
+            "tabvert: cannot open 'FIFO.DBF': Not a regular file\n"
+            "tabvert: cannot open '/dev/zero': Not a regular file\n");
   EXPECT_EQ(finished.out, "");
 }
 
@@ -286,17 +286,17 @@ TEST(ConvertHazardTest, ControlBytesInNamesAndMapLinesAreShownEscaped) {
   const Finished converted = RunInDirectory(directory.path(), {"convert", "--map", "6,10", odd});
   EXPECT_EQ(converted.status, 0) << Describe(converted);
   EXPECT_EQ(converted.out,
-            "new\\nline\\x1b]2;title\\x07.DBF -> new\\nline\\x1b]2;title\\x07.KRV: 1 records "
+            "new\\nline\\x1b]2;title\\x07.DBF -> new\\nline\\x1b]2;title\\x07.KRV: 1 record "
             "transferred\n");
 
   const Finished mapped =
       RunInDirectory(directory.path(), {"convert", "--force", "--map", "@m.map", odd});
   EXPECT_EQ(mapped.status, 2) << Describe(mapped);
   EXPECT_EQ(mapped.err.find('\x1b'), std::string::npos) << mapped.err;
-  EXPECT_NE(mapped.err.find("the table has no field \\x1b[2J"), std::string::npos) << mapped.err;
+  EXPECT_NE(mapped.err.find("the table has no field '\\x1b[2J'"), std::string::npos) << mapped.err;
 
   const Finished missing = RunInDirectory(directory.path(), {"show", "gone\x1b[31m.DBF"});
-  EXPECT_EQ(missing.err, "tabvert: cannot open gone\\x1b[31m.DBF: No such file or directory\n");
+  EXPECT_EQ(missing.err, "tabvert: cannot open 'gone\\x1b[31m.DBF': No such file or directory\n");
 }
 
 // ---- What is said about the command line and standard output ----
@@ -308,7 +308,7 @@ TEST(ConvertHazardTest, OutputNamingAFolderIsAUsageError) {
       directory.path(), {"convert", "--map", "6,10", "--output", "out.KRV/", "T.DBF"});
   EXPECT_EQ(finished.status, 2) << Describe(finished);
   EXPECT_TRUE(
-      finished.err.starts_with("tabvert: --output out.KRV/ names a folder, not a contact file\n"))
+      finished.err.starts_with("tabvert: --output 'out.KRV/' names a folder, not a contact file\n"))
       << finished.err;
   EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"T.DBF"});
 }

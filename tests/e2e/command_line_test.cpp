@@ -19,11 +19,11 @@ struct Case {
   int status;
   std::string out_start;       // what standard output begins with
   std::string first_err_line;  // the first line on standard error, without its newline
-  bool usage_on_err = false;   // the usage follows that line
+  bool usage_on_err = false;   // the line that points at the help follows it
 };
 
 std::string Usage() {
-  return "Usage: tabvert [DIRECTORY]\n";
+  return "Usage: tabvert [--encoding NAME] [--any-version] [DIRECTORY]\n";
 }
 
 class CommandLineTest : public ::testing::TestWithParam<Case> {};
@@ -47,7 +47,7 @@ TEST_P(CommandLineTest, AnswersWithoutTouchingTheTerminal) {
     const std::string expected = "tabvert: " + given.first_err_line + "\n";
     EXPECT_EQ(ended.err.substr(0, ended.err.find('\n') + 1), expected) << ended.err;
     if (given.usage_on_err) {
-      EXPECT_EQ(ended.err.substr(expected.size(), Usage().size()), Usage()) << ended.err;
+      EXPECT_EQ(ended.err, expected + "Try 'tabvert --help'.\n");
     } else {
       EXPECT_EQ(ended.err, expected);
     }
@@ -67,8 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
              {"no-such-directory"},
              1,
              "",
-             "cannot enter no-such-directory: No such file or directory"},
-        Case{"FileForADirectory", {"/dev/null"}, 1, "", "cannot enter /dev/null: Not a directory"}),
+             "cannot enter 'no-such-directory': No such file or directory"},
+        Case{"FileForADirectory",
+             {"/dev/null"},
+             1,
+             "",
+             "cannot enter '/dev/null': Not a directory"}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(CommandLineWithoutTerminalTest, HelpThatCannotBeWrittenFails) {

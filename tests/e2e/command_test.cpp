@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                 false}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
-// ---- Usage errors: exit 2, a message that names the problem, nothing written ----
+// ---- Usage errors: exit 2, one line that names the problem and one that points at the
+// command's help, nothing written ----
 
 struct UsageCase {
   const char* name;
@@ -133,14 +134,17 @@ TEST_P(UsageErrorTest, NamesTheProblemAndWritesNothing) {
   TempDir directory;
   WriteTable(directory.File("CLIENTS.DBF"), Clients());
   WriteTable(directory.File("WIDE.DBF"), DbfBuilder().CharacterFields(5, 3).Record({"a"}));
+  WriteTable(directory.File("ONE.DBF"), DbfBuilder().CharacterFields(1, 3).Record({"a"}));
   WriteFile(directory.File("bad.map"), "NAME=6\nCOMPANY\n");
   const std::vector<std::string> before = ListDirectory(directory.path());
   const Finished finished = RunInDirectory(directory.path(), test_case.arguments);
   EXPECT_EQ(finished.status, 2) << Describe(finished);
   EXPECT_EQ(finished.out, "");
   EXPECT_EQ(finished.err.rfind("tabvert: ", 0), 0u) << finished.err;
-  EXPECT_NE(finished.err.find(test_case.message), std::string::npos) << finished.err;
-  EXPECT_NE(finished.err.find("\nusage: tabvert "), std::string::npos) << finished.err;
+  const std::string first_line = finished.err.substr(0, finished.err.find('\n') + 1);
+  EXPECT_NE(first_line.find(test_case.message), std::string::npos) << finished.err;
+  EXPECT_EQ(finished.err.substr(first_line.size()),
+            "Try 'tabvert " + test_case.arguments.front() + " --help'.\n");
   EXPECT_EQ(ListDirectory(directory.path()), before);
 }
 
@@ -150,23 +154,30 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoMap", {"convert", "CLIENTS.DBF"}, "--map is required"},
         UsageCase{"NoTable", {"convert", "--map", "1"}, "no table named"},
         UsageCase{"Dash", {"convert", "--map", "1", "-"}, "standard input"},
-        UsageCase{"TooShort", {"convert", "--map", "6,4", "CLIENTS.DBF"}, "2 numbers"},
+        UsageCase{"TooShort",
+                  {"convert", "--map", "6,4", "CLIENTS.DBF"},
+                  "2 numbers for a table of 4 fields"},
+        UsageCase{"OneNumber", {"convert", "--map", "6", "CLIENTS.DBF"}, "lists 1 number for"},
+        UsageCase{"EmptyForFields", {"convert", "--map", "", "CLIENTS.DBF"}, "lists no numbers"},
+        UsageCase{"OneField", {"convert", "--map", "6,4", "ONE.DBF"}, "a table of 1 field\n"},
         UsageCase{"TooLong", {"convert", "--map", "6,4,0,0,0", "CLIENTS.DBF"}, "5 numbers"},
-        UsageCase{"OutOfRange", {"convert", "--map", "6,4,22,0", "CLIENTS.DBF"}, "22 is not"},
-        UsageCase{"Negative", {"convert", "--map", "6,4,-1,0", "CLIENTS.DBF"}, "\"-1\""},
-        UsageCase{"NotANumber", {"convert", "--map", "6,x,0,0", "CLIENTS.DBF"}, "\"x\""},
-        UsageCase{"EmptyItem", {"convert", "--map", "6,,0,0", "CLIENTS.DBF"}, "\"\""},
-        UsageCase{"NoSuchName", {"convert", "--map", "NAME=6,PHONE=13", "CLIENTS.DBF"}, "PHONE"},
-        UsageCase{"PairWithoutName", {"convert", "--map", "NAME=6,=4", "CLIENTS.DBF"}, "\"=4\""},
-        UsageCase{"PairWithoutNumber", {"convert", "--map", "NAME=", "CLIENTS.DBF"}, "\"\""},
+        UsageCase{"OutOfRange", {"convert", "--map", "6,4,22,0", "CLIENTS.DBF"}, "'22' is not"},
+        UsageCase{"Negative", {"convert", "--map", "6,4,-1,0", "CLIENTS.DBF"}, "'-1'"},
+        UsageCase{"NotANumber", {"convert", "--map", "6,x,0,0", "CLIENTS.DBF"}, "'x'"},
+        UsageCase{"EmptyItem", {"convert", "--map", "6,,0,0", "CLIENTS.DBF"}, "''"},
+        UsageCase{"NoSuchName", {"convert", "--map", "NAME=6,PHONE=13", "CLIENTS.DBF"}, "'PHONE'"},
+        UsageCase{"PairWithoutName", {"convert", "--map", "NAME=6,=4", "CLIENTS.DBF"}, "'=4'"},
+        UsageCase{"PairWithoutNumber", {"convert", "--map", "NAME=", "CLIENTS.DBF"}, "''"},
         UsageCase{"ItemWithoutPair", {"convert", "--map", "NAME=6,CITY", "CLIENTS.DBF"}, "CITY"},
         UsageCase{"NamedTwice", {"convert", "--map", "NAME=6,name=5", "CLIENTS.DBF"}, "twice"},
         // A huge item is quoted by its start, so that the message stays one short line.
         UsageCase{"HugeName",
                   {"convert", "--map", "NAME=6," + std::string(5000, 'X') + "=4", "CLIENTS.DBF"},
-                  "no field " + std::string(40, 'X') + "...\n"},
+                  "no field '" + std::string(40, 'X') + "...'\n"},
         UsageCase{"BadMapFileLine", {"convert", "--map", "@bad.map", "CLIENTS.DBF"}, "line 2"},
-        UsageCase{"MissingMapFile", {"convert", "--map", "@none.map", "CLIENTS.DBF"}, "none.map"},
+        UsageCase{"MissingMapFile", {"convert", "--map", "@none.map", "CLIENTS.DBF"}, "'none.map'"},
+        // A map file is the file of the name typed, not one found by the name rules.
+        UsageCase{"MapFileByItsName", {"convert", "--map", "@BAD.MAP", "CLIENTS.DBF"}, "'BAD.MAP'"},
         // The second table does not fit the list, so the first is not converted either.
         UsageCase{"ListMustFitEveryTable",
                   {"convert", "--map", "6,4,10,2", "CLIENTS.DBF", "WIDE.DBF"},
@@ -178,16 +189,88 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OutputOverATable",
                   {"convert", "--force", "--output", "clients.dbf ", "--map", "1", "WIDE.DBF"},
                   "names a table"},
-        UsageCase{"UnknownOption", {"convert", "--fast", "--map", "1", "CLIENTS.DBF"}, "--fast"},
+        UsageCase{"UnknownOption", {"convert", "--fast", "--map", "1", "CLIENTS.DBF"}, "'--fast'"},
+        UsageCase{
+            "UnknownOptionOfShow", {"show", "--csv", "CLIENTS.DBF"}, "unknown option '--csv'"},
+        UsageCase{"UnknownEncoding",
+                  {"dump", "--encoding", "NO-SUCH", "CLIENTS.DBF"},
+                  "unknown code page 'NO-SUCH'"},
         UsageCase{"MissingArgument", {"convert", "CLIENTS.DBF", "--map"}, "'--map' needs"},
         UsageCase{"ValueForAFlag",
                   {"convert", "--force=yes", "--map", "1", "CLIENTS.DBF"},
                   "option '--force' takes no value"},
         UsageCase{"ShowWithoutTable", {"show"}, "no table named"},
+        UsageCase{
+            "JsonAndTemplate", {"show", "--json", "--map-template", "CLIENTS.DBF"}, "together"},
         UsageCase{"ShowOption", {"show", "-x", "CLIENTS.DBF"}, "-x"},
         UsageCase{"DumpTwoFiles", {"dump", "A.KRV", "B.KRV"}, "one contact file"},
         UsageCase{"DumpDash", {"dump", "-"}, "standard input"}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
+
+// A map file is the file of the name typed, so standard input serves ("-" or /dev/stdin); an
+// empty map in any form is the map of a table without fields.
+TEST(ConvertCommandTest, AMapFromStandardInputAndEmptyMaps) {
+  TempDir directory;
+  WriteTable(directory.File("CLIENTS.DBF"), Clients());
+  for (const char* name : {"-", "/dev/stdin"}) {
+    SCOPED_TRACE(name);
+    const Finished piped = RunShellLine(
+        directory.path(), std::string("printf 'NAME=6\\nCOMPANY=4\\nCITY=10\\nCATEGORY=2\\n' | ") +
+                              "tabvert convert --force --quiet --map @" + name + " CLIENTS.DBF");
+    ASSERT_EQ(piped.status, 0) << Describe(piped);
+    EXPECT_TRUE(ReadFile(directory.File("CLIENTS.KRV")) == BytesOf(ClientContacts()));
+  }
+  WriteTable(directory.File("EMPTY.DBF"), DbfBuilder().Record({}).Record({}));
+  for (const std::vector<std::string>& map :
+       {std::vector<std::string>{"--map", ""}, {"--map", "@/dev/null"}, {"--map=@-"}}) {
+    SCOPED_TRACE(map.back());
+    std::vector<std::string> arguments = {"convert", "--force"};
+    arguments.insert(arguments.end(), map.begin(), map.end());
+    arguments.push_back("EMPTY.DBF");
+    const Finished finished = RunInDirectory(directory.path(), arguments);
+    EXPECT_EQ(finished.status, 0) << Describe(finished);
+    EXPECT_EQ(finished.out, "EMPTY.DBF -> EMPTY.KRV: 0 records transferred\n");
+  }
+}
+
+// One message, in one sentence, and no contact file.
+TEST(ConvertCommandTest, ATableOfTooManyRecordsIsToldInOneSentence) {
+  TempDir directory;
+  DbfBuilder table;
+  table.CharacterFields(1, 1);
+  for (int i = 0; i < 32768; ++i) table.Record({"a"});
+  WriteTable(directory.File("BIG.DBF"), table);
+  const Finished finished = RunInDirectory(directory.path(), {"convert", "--map", "3", "BIG.DBF"});
+  EXPECT_EQ(finished.status, 1) << Describe(finished);
+  EXPECT_EQ(finished.err,
+            "tabvert: 'BIG.DBF' holds more than 32,767 live records; a contact file holds at most "
+            "32,767; nothing was written\n");
+  EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"BIG.DBF"});
+}
+
+// Each command's help tells every option it takes, and what it works on.
+TEST(CommandHelpTest, TellsEveryOptionAndArgument) {
+  const struct {
+    const char* command;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"convert",
+       {"Usage: tabvert convert ", "MAP", "TABLE.DBF", "--map", "--force", "--output", "--quiet",
+        "--encoding", "--help", "@FILE", "@-"}},
+      {"show",
+       {"Usage: tabvert show ", "TABLE.DBF", "--json", "--map-template", "--encoding", "--help"}},
+      {"dump", {"Usage: tabvert dump ", "FILE.KRV", "TABLE.DBF", "--csv", "--encoding", "--help"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    TempDir directory;
+    const Finished help = RunInDirectory(directory.path(), {c.command, "--help"});
+    EXPECT_EQ(help.status, 0) << Describe(help);
+    EXPECT_EQ(help.err, "");
+    for (const std::string& word : c.words)
+      EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  }
+}
 
 TEST(ConvertCommandTest, AfterDoubleDashADashedNameIsATable) {
   TempDir directory;
@@ -213,7 +296,8 @@ TEST(ConvertCommandTest, ExistingFilesAreRefusedByNameAndReplacedOnlyWithForce) 
         RunInDirectory(directory.path(), {"convert", "--map", "6,4,10,2", "CLIENTS.DBF"});
     EXPECT_EQ(refused.status, 1) << Describe(refused);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err, "tabvert: " + std::string(existing) + " exists; --force replaces it\n");
+    EXPECT_EQ(refused.err,
+              "tabvert: '" + std::string(existing) + "' exists; --force replaces it\n");
     EXPECT_EQ(ListDirectory(directory.path()), before);
     EXPECT_EQ(ReadFile(directory.File(existing)), "old");
 
@@ -247,11 +331,11 @@ TEST(ConvertCommandTest, ADamagedTableFailsAloneAndTheOthersAreConverted) {
   EXPECT_EQ(finished.status, 1) << Describe(finished);
   EXPECT_EQ(finished.out,
             "CLIENTS.DBF -> CLIENTS.KRV: 2 records transferred\n"
-            "short.dbf -> short.KRV: 1 records transferred. The header announced 2 records; "
-            "the file held 1.\n");
+            "short.dbf -> short.KRV: 1 record transferred (the header announced 2 records; "
+            "the file held 1)\n");
   EXPECT_EQ(finished.err,
-            "tabvert: BROKEN.DBF isn't a data base file that Tabvert recognizes\n"
-            "tabvert: OLD.DBF isn't a data base file that Tabvert recognizes\n"
+            "tabvert: 'BROKEN.DBF' isn't a data base file that Tabvert recognizes\n"
+            "tabvert: 'OLD.DBF' isn't a data base file that Tabvert recognizes\n"
             "tabvert: CLIENTS.DBF: 1 number out of range\n");
   EXPECT_TRUE(ReadFile(directory.File("CLIENTS.KRV")) == BytesOf(ClientContacts()));
   Contact only;
@@ -286,9 +370,9 @@ TEST(ConvertCommandTest, TellsWhatDidNotGoOverWholeInOneLineUnlessQuiet) {
   EXPECT_EQ(told.status, 1) << Describe(told);
   EXPECT_EQ(told.out, "LOSSY.DBF -> LOSSY.KRV: 3 records transferred\n");
   EXPECT_EQ(told.err,
-            "tabvert: BROKEN.DBF isn't a data base file that Tabvert recognizes\n"
+            "tabvert: 'BROKEN.DBF' isn't a data base file that Tabvert recognizes\n"
             "tabvert: LOSSY.DBF: 2 values cut to fit, 1 number out of range, 2 dates that were "
-            "not dates, 1 character without a code page 437 form, memo file LOSSY.DBT not "
+            "not dates, 1 character without a code page 437 form, memo file 'LOSSY.DBT' not "
             "found (memo values left empty)\n");
 
   std::vector<std::string> quiet = arguments;
@@ -296,7 +380,7 @@ TEST(ConvertCommandTest, TellsWhatDidNotGoOverWholeInOneLineUnlessQuiet) {
   const Finished silent = RunInDirectory(directory.path(), quiet);
   EXPECT_EQ(silent.status, 1) << Describe(silent);
   EXPECT_EQ(silent.out, told.out);
-  EXPECT_EQ(silent.err, "tabvert: BROKEN.DBF isn't a data base file that Tabvert recognizes\n");
+  EXPECT_EQ(silent.err, "tabvert: 'BROKEN.DBF' isn't a data base file that Tabvert recognizes\n");
 }
 
 TEST(ConvertCommandTest, OutputNamesTheFileAndANameDiffersFromTheFileOnlyInCase) {
@@ -414,8 +498,8 @@ TEST(DumpCommandTest, AlignedTextAndALeftOverPieceThatIsReportedAfterTheWholeRec
   const Finished finished = RunInDirectory(directory.path(), {"dump", "A.KRV"});
   EXPECT_EQ(finished.status, 1) << Describe(finished);
   EXPECT_EQ(finished.err,
-            "tabvert: A.KRV is not a whole number of 262-byte records: 2 whole records, 3 bytes "
-            "left over\n");
+            "tabvert: A.KRV: not a whole number of 262-byte records (2 whole records, 3 bytes "
+            "left over)\n");
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < finished.out.size();) {
     const std::size_t end = finished.out.find('\n', start);
@@ -540,7 +624,7 @@ TEST(ShowCommandTest, ARefusedTableIsNamedAndTheOthersShown) {
   WriteTable(directory.File("CLIENTS.DBF"), Clients());
   const Finished finished = RunInDirectory(directory.path(), {"show", "OLD.DBF", "CLIENTS.DBF"});
   EXPECT_EQ(finished.status, 1);
-  EXPECT_EQ(finished.err, "tabvert: OLD.DBF isn't a data base file that Tabvert recognizes\n");
+  EXPECT_EQ(finished.err, "tabvert: 'OLD.DBF' isn't a data base file that Tabvert recognizes\n");
   // No blank line stands for the table that was not shown.
   EXPECT_EQ(finished.out.rfind("Data Base Name   : CLIENTS.DBF\n"
                                "Last modification: Wednesday, Mar 3, 1993\n",

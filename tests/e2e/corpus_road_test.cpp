@@ -130,7 +130,7 @@ TEST(CorpusCommandTest, ConvertsTheTablesOfTheOtherVersions) {
     EXPECT_EQ(finished.status, 0) << Describe(finished);
     // Their memo files were not kept beside them: said once each, and nothing else.
     const std::string memo =
-        c.file == std::string("reject_04.dbf") ? "" : "tabvert: " + name + ": memo file ";
+        c.file == std::string("reject_04.dbf") ? "" : "tabvert: " + name + ": memo file '";
     EXPECT_EQ(finished.err.substr(0, memo.size()), memo) << finished.err;
     EXPECT_LE(std::count(finished.err.begin(), finished.err.end(), '\n'), 1) << finished.err;
     const std::string base = std::filesystem::path(name).stem().string();

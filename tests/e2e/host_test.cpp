@@ -115,6 +115,9 @@ TEST(HostTerminalTest, QAtTheSizeNoticeLeavesWithTheTerminalGivenBack) {
   EXPECT_TRUE(ExitedWith(session->WaitExit(), 1)) << session->Dump();
   EXPECT_TRUE(GaveTerminalBack(*session));
   EXPECT_EQ(session->ErrorOutput(), "tabvert: the terminal is smaller than 80 x 25\n");
+  // The message, written to the same terminal, starts a line of its own under the notice.
+  EXPECT_EQ(session->Cursor().row, 4) << session->Dump();
+  EXPECT_EQ(session->Cursor().column, 1) << session->Dump();
 }
 
 TEST(HostSchedulerTest, ASchedulerThatNeverAnswersGetsThePleaSoon) {

@@ -68,7 +68,7 @@ TEST(MemoTableTest, ConvertsTheMemoTextAndSaysOnceWhenTheMemoFileIsMissing) {
     const Finished without =
         RunInDirectory(directory.path(), {"convert", "--force", "--map", "4,5", "MEMOS.dbf"});
     EXPECT_EQ(without.status, 0) << Describe(without);
-    EXPECT_EQ(without.err.rfind("tabvert: MEMOS.dbf: memo file ", 0), 0u) << without.err;
+    EXPECT_EQ(without.err.rfind("tabvert: MEMOS.dbf: memo file '", 0), 0u) << without.err;
     EXPECT_EQ(std::count(without.err.begin(), without.err.end(), '\n'), 1) << without.err;
     EXPECT_NE(without.err.find(" not found (memo values left empty)\n"), std::string::npos);
     const Finished empty = RunInDirectory(directory.path(), {"dump", "--csv", "MEMOS.KRV"});

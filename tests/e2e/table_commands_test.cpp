@@ -239,13 +239,13 @@ TEST(DumpTableTest, LiveRecordsInUtf8WithTheirMemoText) {
   EXPECT_EQ(without.status, 0) << Describe(without);
   EXPECT_EQ(without.out, "NAME,MEMO\r\n\"Caf\u00E9, \"\"Z\"\"\",\r\nBob,\r\n");
   EXPECT_EQ(without.err,
-            "tabvert: NOTES.DBF: memo file NOTES.DBT not found; memo values left empty\n");
+            "tabvert: NOTES.DBF: memo file 'NOTES.DBT' not found (memo values left empty)\n");
 
   // A file named as a table that is none is refused, not listed as contact records.
   WriteFile(directory.File("OLD.DBF"), std::string(600, 'x'));
   const Finished refused = RunInDirectory(directory.path(), {"dump", "OLD.DBF"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "tabvert: OLD.DBF isn't a data base file that Tabvert recognizes\n");
+  EXPECT_EQ(refused.err, "tabvert: 'OLD.DBF' isn't a data base file that Tabvert recognizes\n");
   EXPECT_EQ(refused.out, "");
 }
 

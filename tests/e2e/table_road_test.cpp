@@ -218,6 +218,24 @@ TEST(TableRoadTest, AFileThatIsNotADbaseThreeTableIsRejectedByItsName) {
   EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"A.DBF"});
 }
 
+// A name longer than a list entry is named whole, so that the sentence names a file that is
+// there (the list shows it cut to 12 characters).
+TEST(TableRoadTest, ALongNameIsRejectedWhole) {
+  TempDir directory;
+  WriteTable(directory.File("MEMBERS_1993.DBF"), DbfBuilder().Version(0x83).Field("A", 'C', 3));
+  auto session = StartTabvert(directory, Terminal{});
+  ASSERT_TRUE(RunSteps(*session,
+                       {
+                           {"", PathPromptScreen()},
+                           {"<Enter>", PickListScreen("", {Entry("MEMBERS_1993")}, 1)},
+                           {"<Enter>", RejectionScreen("MEMBERS_1993.DBF")},
+                           {"<Enter>", ClosingQuestionScreen()},
+                           {"n", ExitBannerScreen()},
+                       },
+                       false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+}
+
 // Started with --any-version, the same table of another version goes on to its structure and
 // the mapping.
 TEST(TableRoadTest, AnyVersionTakesATableOfAnotherVersion) {

@@ -309,6 +309,40 @@ Finished RunInDirectory(const std::string& directory, const std::vector<std::str
   return finished;
 }
 
+Finished RunShellLine(const std::string& directory, const std::string& line) {
+  TempDir bin;
+  EXPECT_EQ(::symlink(TABVERT_BINARY, bin.File("tabvert").c_str()), 0);
+  TempDir streams;
+  const std::string out_path = streams.File("out");
+  const std::string err_path = streams.File("err");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT, 0600);
+  std::string shell = "/bin/sh";
+  std::string dash_c = "-c";
+  std::string command = line;
+  char* argv[] = {shell.data(), dash_c.data(), command.data(), nullptr};
+  std::string path = "PATH=" + bin.path() + ":/usr/bin:/bin";
+  std::string home = "HOME=" + directory;
+  std::string lang = "LANG=C.UTF-8";
+  char* envp[] = {path.data(), home.data(), lang.data(), nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, shell.c_str(), &actions, nullptr, argv, envp);
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(spawned, 0);
+  Finished finished;
+  int status = 0;
+  if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    finished.status = WEXITSTATUS(status);
+  }
+  finished.out = ReadFile(out_path).value_or("");
+  finished.err = ReadFile(err_path).value_or("");
+  return finished;
+}
+
 std::string Describe(const Finished& finished) {
   return "status " + std::to_string(finished.status) + "\nstdout:\n" + finished.out + "stderr:\n" +
          finished.err;

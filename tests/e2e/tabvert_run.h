@@ -62,6 +62,10 @@ struct Finished {
 Finished RunInDirectory(const std::string& directory, const std::vector<std::string>& arguments,
                         int output_fd = -1);
 
+// Runs a line as a user types it into the shell, in the directory: /bin/sh with a PATH whose
+// tabvert is the built program, standard input empty.
+Finished RunShellLine(const std::string& directory, const std::string& line);
+
 std::string Describe(const Finished& finished);
 
 // Starts the built program as RunInDirectory does, without waiting: standard output to the file

@@ -120,6 +120,9 @@ class MemoryContactFiles : public platform::FileSystem {
   platform::Result<std::string> ReadSmallFile(std::string_view name, std::size_t) override {
     return platform::SystemError(ENOENT, std::string(name));
   }
+  platform::Result<std::string> ReadNamedInput(std::string_view name, std::size_t) override {
+    return platform::SystemError(ENOENT, std::string(name));
+  }
   platform::Result<void> Delete(std::string_view) override { return {}; }
   platform::Result<std::unique_ptr<platform::InputFile>> OpenForReading(
       std::string_view name) override {

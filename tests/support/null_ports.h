@@ -19,6 +19,9 @@ class EmptyFileSystem : public platform::FileSystem {
   platform::Result<std::string> ReadSmallFile(std::string_view name, std::size_t) override {
     return platform::SystemError(ENOENT, std::string(name));
   }
+  platform::Result<std::string> ReadNamedInput(std::string_view name, std::size_t) override {
+    return platform::SystemError(ENOENT, std::string(name));
+  }
   platform::Result<void> Delete(std::string_view name) override {
     return platform::SystemError(ENOENT, std::string(name));
   }

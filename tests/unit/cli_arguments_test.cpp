@@ -105,7 +105,8 @@ TEST(ParseArgumentsEncodingTest, TheEncodingIsKeptForTheRun) {
     EXPECT_EQ(parsed->encoding, c.encoding);
     EXPECT_EQ(parsed->directory, c.directory);
   }
-  EXPECT_NE(UsageText().find("tabvert --encoding NAME [DIRECTORY]\n"), std::string::npos);
+  EXPECT_NE(UsageText().find("tabvert [--encoding NAME] [--any-version] [DIRECTORY]\n"),
+            std::string::npos);
 }
 
 TEST(UsageTextTest, SaysWhichTablesTheScreensTake) {
@@ -123,7 +124,8 @@ TEST(ParseArgumentsStateTest, EachCallStartsAfresh) {
 
 TEST(UsageTextTest, ShowsTheSynopsisAndEveryOption) {
   const std::string usage = UsageText();
-  EXPECT_EQ(usage.rfind("Usage: tabvert [DIRECTORY]\n", 0), 0u) << usage;
+  EXPECT_EQ(usage.rfind("Usage: tabvert [--encoding NAME] [--any-version] [DIRECTORY]\n", 0), 0u)
+      << usage;
   for (const char* option : {"-h, --help", "-V, --version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }

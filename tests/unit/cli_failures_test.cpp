@@ -44,6 +44,9 @@ class FailingFiles : public testing::MemoryContactFiles {
     if (fail_reads_from == 0) return platform::SystemError(EIO, std::string(name));
     return std::string(found->second.begin(), found->second.end());
   }
+  platform::Result<std::string> ReadNamedInput(std::string_view name, std::size_t limit) override {
+    return ReadSmallFile(name, limit);
+  }
   platform::Result<void> Delete(std::string_view name) override {
     if (delete_errno != 0) return platform::SystemError(delete_errno, std::string(name));
     contents.erase(std::string(name));
@@ -107,55 +110,55 @@ TEST(CommandFailureTest, EachFailureOfTheFileSystemIsNamedWithTheSystemsReason) 
   };
   const std::vector<Case> cases = {
       {"open", convert, [](FailingFiles& f) { f.open_errno = EACCES; },
-       "tabvert: cannot open T.DBF: Permission denied\n"},
+       "tabvert: cannot open 'T.DBF': Permission denied\n"},
       {"header read", convert, [](FailingFiles& f) { f.fail_reads_from = 0; },
-       "tabvert: cannot read T.DBF: Input/output error\n"},
+       "tabvert: cannot read 'T.DBF': Input/output error\n"},
       {"record read", convert, [](FailingFiles& f) { f.fail_reads_from = 70; },
-       "tabvert: Cannot read T.DBF: Input/output error\n"},
+       "tabvert: cannot read 'T.DBF': Input/output error\n"},
       // The old contact file is replaced by the new one; its companions go afterwards.
       {"delete", convert,
        [](FailingFiles& f) {
          f.contents["T.LOG"] = {};
          f.delete_errno = EPERM;
        },
-       "tabvert: cannot delete T.LOG: Operation not permitted\n", true},
+       "tabvert: cannot delete 'T.LOG': Operation not permitted\n", true},
       {"create", convert, [](FailingFiles& f) { f.create_errno = EROFS; },
-       "tabvert: Cannot create T.KRV: Read-only file system\n"},
+       "tabvert: cannot create 'T.KRV': Read-only file system\n"},
       {"write", convert, [](FailingFiles& f) { f.file.FailWritesPast(262); },
-       "tabvert: Cannot write T.KRV: No space left on device\n"},
+       "tabvert: cannot write 'T.KRV': No space left on device\n"},
       {"commit", convert, [](FailingFiles& f) { f.file.FailCommit(); },
-       "tabvert: Cannot write T.KRV: Input/output error\n"},
+       "tabvert: cannot write 'T.KRV': Input/output error\n"},
       {"map file read",
        {"convert", "--map", "@M.MAP", "T.DBF"},
        [](FailingFiles& f) {
          f.contents["M.MAP"] = Bytes{'4', '\n'};
          f.fail_reads_from = 0;
        },
-       "tabvert: --map: cannot read the map file M.MAP: Input/output error\n"
-       "usage: tabvert convert [--force] [--quiet] [--output FILE.KRV] --map MAP TABLE.DBF...\n"},
+       "tabvert: --map: cannot read the map file 'M.MAP': Input/output error\n"
+       "Try 'tabvert convert --help'.\n"},
       {"dump open",
        {"dump", "T.KRV"},
        [](FailingFiles& f) {
          f.contents["T.KRV"] = ContactFileOfTwoRecords();
          f.open_errno = EACCES;
        },
-       "tabvert: cannot open T.KRV: Permission denied\n"},
+       "tabvert: cannot open 'T.KRV': Permission denied\n"},
       {"dump read",
        {"dump", "T.KRV"},
        [](FailingFiles& f) {
          f.contents["T.KRV"] = ContactFileOfTwoRecords();
          f.fail_reads_from = 262;
        },
-       "tabvert: cannot read T.KRV: Input/output error\n"},
+       "tabvert: cannot read 'T.KRV': Input/output error\n"},
       // show counts the live records before it prints; dump lists them.
       {"show records read",
        {"show", "T.DBF"},
        [](FailingFiles& f) { f.fail_reads_from = 70; },
-       "tabvert: cannot read T.DBF: Input/output error\n"},
+       "tabvert: cannot read 'T.DBF': Input/output error\n"},
       {"dump table read",
        {"dump", "T.DBF"},
        [](FailingFiles& f) { f.fail_reads_from = 70; },
-       "tabvert: cannot read T.DBF: Input/output error\n"},
+       "tabvert: cannot read 'T.DBF': Input/output error\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -178,7 +181,7 @@ TEST(CommandFailureTest, AForcedRunThatFailsKeepsTheOldContactFile) {
   files.file.FailWritesPast(262);
   const Outcome run = RunWith(files, {"convert", "--force", "--map", "4", "T.DBF"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "tabvert: Cannot write T.KRV: No space left on device\n");
+  EXPECT_EQ(run.errors, "tabvert: cannot write 'T.KRV': No space left on device\n");
   EXPECT_EQ(files.contents["T.KRV"], (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(files.contents.count("T.LOG"), 1u);
 }

@@ -1,0 +1,257 @@
+// The examples of the README, the manual page and --help, run as written, in the order they are
+// given, in a fresh copy of the sample tables: the README's walkthrough on the screens, then
+// every command example, each of which must succeed and write what it says it writes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pty_session.h"
+#include "tabvert_run.h"
+
+namespace tabvert::e2e {
+namespace {
+
+const std::string kSource = TABVERT_SOURCE_DIR;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The lines of the README's shell blocks that follow the marker comment.
+std::vector<std::string> ReadmeExamples(const std::string& readme) {
+  std::vector<std::string> commands;
+  bool marked = false;
+  bool inside = false;
+  for (const std::string& line : Lines(readme)) {
+    if (line == "<!-- examples: run as written, in order, by the tests -->") {
+      marked = true;
+    } else if (marked && line == "```sh") {
+      inside = true;
+      marked = false;
+    } else if (inside && line == "```") {
+      inside = false;
+    } else if (inside && !Trimmed(line).empty()) {
+      commands.push_back(line);
+    }
+  }
+  return commands;
+}
+
+// The lines of the manual's example blocks (between .EX and .EE, in the commands' sections and
+// under EXAMPLES), with roff's escapes read.
+std::vector<std::string> ManualExamples(const std::string& manual) {
+  std::vector<std::string> commands;
+  bool inside = false;
+  for (const std::string& line : Lines(manual)) {
+    if (line == ".EX") {
+      inside = true;
+    } else if (line == ".EE") {
+      inside = false;
+    } else if (inside) {
+      std::string command;
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '-' || line[i + 1] == 'e')) {
+          command += line[i + 1] == '-' ? '-' : '\\';
+          ++i;
+        } else {
+          command += line[i];
+        }
+      }
+      commands.push_back(command);
+    }
+  }
+  return commands;
+}
+
+// The lines under a help text's "Example..." heading, up to the next blank line.
+std::vector<std::string> HelpExamples(const std::string& help) {
+  std::vector<std::string> commands;
+  bool inside = false;
+  for (const std::string& line : Lines(help)) {
+    if (line.starts_with("Example")) {
+      inside = true;
+    } else if (inside && Trimmed(line).empty()) {
+      inside = false;
+    } else if (inside) {
+      commands.push_back(Trimmed(line));
+    }
+  }
+  return commands;
+}
+
+// A fresh copy of the sample tables, in the folder examples/ of the returned directory.
+void CopyExamples(const TempDir& directory) {
+  std::filesystem::create_directory(directory.File("examples"));
+  for (const char* table : {"CONTACTS.DBF", "MEMBERS.DBF"}) {
+    std::filesystem::copy_file(kSource + "/examples/" + table, directory.File("examples/") + table);
+  }
+}
+
+// Runs each line in the folder and expects it to succeed; a line that ends in a comment
+// "# writes NAME" must have written NAME.
+void RunAll(const std::string& folder, const std::vector<std::string>& commands) {
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    const Finished finished = RunShellLine(folder, command);
+    EXPECT_EQ(finished.status, 0) << Describe(finished);
+    if (const std::size_t writes = command.find("# writes "); writes != std::string::npos) {
+      const std::string written = Trimmed(command.substr(writes + 9));
+      EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/" + written)) << written;
+    }
+  }
+}
+
+// The walkthrough's numbers as the README's table gives them, by dBASE field, from cells like
+// "| ACCOUNT | 3 ID Number |".
+std::map<std::string, std::string> WalkthroughNumbers(const std::string& readme) {
+  std::map<std::string, std::string> numbers;
+  for (const std::string& line : Lines(readme)) {
+    if (!line.starts_with("| ")) continue;
+    std::vector<std::string> cells;
+    std::istringstream row(line.substr(1));
+    for (std::string cell; std::getline(row, cell, '|');) cells.push_back(Trimmed(cell));
+    for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
+      const std::string& name = cells[i];
+      const std::string& target = cells[i + 1];
+      if (name.empty() ||
+          name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_") != std::string::npos ||
+          target.empty() || !std::isdigit(static_cast<unsigned char>(target.front()))) {
+        continue;
+      }
+      numbers[name] = target.substr(0, target.find(' '));
+    }
+  }
+  return numbers;
+}
+
+// The row that holds the text, or 0.
+int RowWith(const PtySession& session, std::string_view text) {
+  for (int row = 1; row <= session.Rows(); ++row) {
+    if (session.Row(row).find(text) != std::string::npos) return row;
+  }
+  return 0;
+}
+
+// The walkthrough as the README tells it, on the screens: the program started in examples/,
+// Enter, CONTACTS.DBF, N at each print question and the table's number for each field.
+void WalkThrough(const TempDir& checkout, const std::map<std::string, std::string>& numbers) {
+  auto session = StartTabvert(checkout, Terminal{}, checkout.path(), {"examples"});
+  ASSERT_TRUE(session->WaitForText(6, "Type PATH")) << session->Dump();
+  session->Type("<Enter>");
+  ASSERT_TRUE(session->WaitFor([&] { return RowWith(*session, "CONTACTS.DBF") != 0; }))
+      << session->Dump();
+  session->Type("<Enter>");
+  constexpr std::string_view kPrompt = "Enter NUMBER (of Field Name) for ";
+  constexpr std::string_view kTotals = "Total records transfered: ";
+  std::string asked;
+  int fields = 0;
+  for (;;) {
+    ASSERT_TRUE(session->WaitFor([&] {
+      const int row = RowWith(*session, kPrompt);
+      return RowWith(*session, "Print screen (Y)?") != 0 || RowWith(*session, kTotals) != 0 ||
+             (row != 0 &&
+              session->Row(row).find(std::string(kPrompt) + asked + ":") == std::string::npos);
+    })) << session->Dump();
+    if (RowWith(*session, kTotals) != 0) break;
+    if (const int row = RowWith(*session, kPrompt); row != 0) {
+      const std::string text = session->Row(row);
+      const std::size_t start = text.find(kPrompt) + kPrompt.size();
+      asked = text.substr(start, text.find(':', start) - start);
+      const auto number = numbers.find(asked);
+      ASSERT_NE(number, numbers.end()) << "the README gives no number for " << asked;
+      session->Type(number->second + (number->second.size() == 1 ? "<Enter>" : ""));
+      ++fields;
+    } else {
+      session->Type("n");
+      // The next page, or the mapping, replaces the question.
+      ASSERT_TRUE(session->WaitFor([&] { return RowWith(*session, "Print screen (Y)?") == 0; }))
+          << session->Dump();
+    }
+  }
+  EXPECT_EQ(fields, 16);
+  const std::string totals = session->Row(RowWith(*session, kTotals));
+  EXPECT_EQ(Trimmed(totals.substr(totals.find(kTotals) + kTotals.size())), "36") << totals;
+  session->Type("<Enter>");
+  ASSERT_TRUE(session->WaitForText(23, "Convert another dB file to KRV format (Y/N)?"))
+      << session->Dump();
+  session->Type("n");
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+}
+
+TEST(DocumentsTest, TheReadmeWalkthroughAndExamplesRunInOrder) {
+  const std::optional<std::string> readme = ReadFile(kSource + "/README.md");
+  ASSERT_TRUE(readme.has_value());
+  const std::vector<std::string> commands = ReadmeExamples(*readme);
+  ASSERT_GE(commands.size(), 4u);
+  TempDir checkout;
+  CopyExamples(checkout);
+  std::filesystem::create_directory(checkout.File("build"));
+  ASSERT_EQ(::symlink(TABVERT_BINARY, checkout.File("build/tabvert").c_str()), 0);
+
+  // The walkthrough leaves the contact file of the size the README gives.
+  ASSERT_NO_FATAL_FAILURE(WalkThrough(checkout, WalkthroughNumbers(*readme)));
+  EXPECT_EQ(std::filesystem::file_size(checkout.File("examples/CONTACTS.KRV")), 36u * 262u);
+  // A second walkthrough meets the question the README tells of.
+  {
+    auto session = StartTabvert(checkout, Terminal{}, checkout.path(), {"examples"});
+    ASSERT_TRUE(session->WaitForText(6, "Type PATH")) << session->Dump();
+    session->Type("<Enter>");
+    ASSERT_TRUE(session->WaitFor([&] { return RowWith(*session, "CONTACTS.DBF") != 0; }))
+        << session->Dump();
+    session->Type("<Enter>");
+    ASSERT_TRUE(session->WaitForText(5, "CONTACTS.KRV exists!")) << session->Dump();
+    ASSERT_TRUE(session->WaitForText(23, "Delete this file (Y/N)?")) << session->Dump();
+    session->Type("n");
+    ASSERT_TRUE(session->WaitForText(23, "Convert another")) << session->Dump();
+    session->Type("n");
+    EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+  }
+
+  RunAll(checkout.path(), commands);
+}
+
+TEST(DocumentsTest, TheManualExamplesRun) {
+  const std::optional<std::string> manual = ReadFile(kSource + "/doc/tabvert.1");
+  ASSERT_TRUE(manual.has_value());
+  const std::vector<std::string> commands = ManualExamples(*manual);
+  ASSERT_GE(commands.size(), 3u);
+  TempDir directory;
+  CopyExamples(directory);
+  RunAll(directory.File("examples"), commands);
+}
+
+TEST(DocumentsTest, TheHelpExamplesRun) {
+  for (const char* command : {"", "convert", "show", "dump"}) {
+    SCOPED_TRACE(command);
+    TempDir directory;
+    std::vector<std::string> arguments;
+    if (*command != '\0') arguments.emplace_back(command);
+    arguments.emplace_back("--help");
+    const Finished help = RunInDirectory(directory.path(), arguments);
+    ASSERT_EQ(help.status, 0) << Describe(help);
+    const std::vector<std::string> commands = HelpExamples(help.out);
+    EXPECT_FALSE(commands.empty()) << help.out;
+    CopyExamples(directory);
+    RunAll(directory.File("examples"), commands);
+  }
+}
+
+}  // namespace
+}  // namespace tabvert::e2e
