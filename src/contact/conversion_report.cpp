@@ -6,8 +6,10 @@ namespace tabvert::contact {
 
 std::string ShortTableNote(const Conversion& conversion) {
   if (conversion.records_held >= conversion.records_announced) return {};
+  // A header that announces one record and a file that holds none is the one singular case.
   return "The header announced " + format::GroupedCount(conversion.records_announced) +
-         " records; the file held " + format::GroupedCount(conversion.records_held) + ".";
+         (conversion.records_announced == 1 ? " record" : " records") + "; the file held " +
+         format::GroupedCount(conversion.records_held) + ".";
 }
 
 std::string TooLargeText(std::string_view table_name) {
