@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,16 +80,33 @@ TEST_P(RealEmulatorTest, KeysReachTheEditorsAndThePickList) {
   if (FindProgram(emulator.program).empty()) {
     GTEST_SKIP() << emulator.program << " is not installed";
   }
-  XServer server;
-  if (!server.Running()) GTEST_SKIP() << "no X server: " << server.Failure();
   TempDir directory;
   std::filesystem::create_directory(directory.File("D1"));
   WriteTable(directory.File("D1/A.DBF"), DbfBuilder().Field("X", 'C', 1).Record({"x"}));
   WriteTable(directory.File("D1/B.DBF"),
              DbfBuilder().CharacterFields(5, 1).Record({"a", "b", "c", "d", "e"}));
 
-  EmulatorRun run(server, emulator, directory.path(), TABVERT_BINARY);
-  if (const auto failure = run.Start()) GTEST_SKIP() << *failure;
+  // An emulator now and then ends at once on a server that has only just come up; a fresh
+  // server and emulator are tried before the test gives up.
+  std::unique_ptr<XServer> server;
+  std::unique_ptr<EmulatorRun> started;
+  std::string failure;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    started.reset();
+    server = std::make_unique<XServer>();
+    if (!server->Running()) {
+      failure = "no X server: " + server->Failure();
+      continue;
+    }
+    auto run = std::make_unique<EmulatorRun>(*server, emulator, directory.path(), TABVERT_BINARY);
+    if (const auto problem = run->Start()) {
+      failure = *problem;
+      continue;
+    }
+    started = std::move(run);
+  }
+  if (!started) GTEST_SKIP() << failure;
+  EmulatorRun& run = *started;
 
   ASSERT_TRUE(run.Press(kPathKeys));
   ASSERT_TRUE(run.Press(kPickKeys));
