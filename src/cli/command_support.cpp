@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "format/cp437.h"
+#include "format/number_mask.h"
 #include "format/text.h"
 #include "format/utf8.h"
 
@@ -39,6 +40,26 @@ std::optional<std::string> TablesProblem(const std::vector<std::string>& tables)
 
 std::string Quoted(std::string_view name) {
   return "'" + std::string(name) + "'";
+}
+
+std::string Counted(std::int64_t count, std::string_view one, std::string_view many) {
+  return format::GroupedCount(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string MemoLoss(const dbf::Table& table, std::int64_t lost) {
+  if (table.memo_file_missing) {
+    return "memo file " + Quoted(table.memo_file_name) + " not found (memo values left empty)";
+  }
+  if (lost == 0) return {};
+  return Counted(lost, "memo value lost", "memo values lost") + " (damaged memo file)";
+}
+
+std::function<bool(std::string_view lines)> WriterTo(std::FILE* out, int& write_error) {
+  return [out, &write_error](std::string_view lines) {
+    if (std::fwrite(lines.data(), 1, lines.size(), out) == lines.size()) return true;
+    write_error = errno;
+    return false;
+  };
 }
 
 platform::Error Problem(std::string message) {

@@ -2,7 +2,9 @@
 // from the screen's character set made fit for standard output.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +52,16 @@ std::optional<std::string> TablesProblem(const std::vector<std::string>& tables)
 // A name (of a file, a field, an option) or a typed value as a message quotes it inside its
 // sentence: 'CONTACTS.DBF'. A name that starts a message, before its colon, stands bare.
 std::string Quoted(std::string_view name);
+
+// "1 value" or "3 values": a count and the word for what it counts.
+std::string Counted(std::int64_t count, std::string_view one, std::string_view many);
+
+// What a table's memo values lost, as part of a command's note: its memo file missing, or the
+// values a damaged one could not give; empty when none were lost.
+std::string MemoLoss(const dbf::Table& table, std::int64_t lost);
+
+// A listing's writer onto out: false, with the error noted in write_error, once a write fails.
+std::function<bool(std::string_view lines)> WriterTo(std::FILE* out, int& write_error);
 
 // A failure that the command itself finds, in words.
 platform::Error Problem(std::string message);

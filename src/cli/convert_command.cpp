@@ -128,11 +128,6 @@ std::vector<platform::Error> RemoveCompanions(platform::FileSystem& files,
   return failures;
 }
 
-// "1 value" or "3 values": a count and the word for what it counts.
-std::string Counted(std::int32_t count, std::string_view one, std::string_view many) {
-  return format::GroupedCount(count) + " " + std::string(count == 1 ? one : many);
-}
-
 // What of a converted table did not go over whole, for one line on standard error: only the
 // counts that are not zero, and the memo file when it is missing. Empty when all went over.
 std::string LossesNote(const Job& job, const contact::Conversion& conversion) {
@@ -145,11 +140,8 @@ std::string LossesNote(const Job& job, const contact::Conversion& conversion) {
   add(conversion.dates_not_dates, "date that was not a date", "dates that were not dates");
   add(conversion.characters_replaced, "character without a code page 437 form",
       "characters without a code page 437 form");
-  add(conversion.memo_values_lost, "memo value lost (damaged memo file)",
-      "memo values lost (damaged memo file)");
-  if (job.table.memo_file_missing) {
-    parts.push_back("memo file " + Quoted(job.table.memo_file_name) +
-                    " not found (memo values left empty)");
+  if (std::string memo = MemoLoss(job.table, conversion.memo_values_lost); !memo.empty()) {
+    parts.push_back(std::move(memo));
   }
   if (parts.empty()) return {};
   std::string note = job.argument + ": " + parts.front();

@@ -1,6 +1,5 @@
 // tabvert dump [OPTION]... FILE.KRV|TABLE.DBF: the contact records of a file, or the live records
 // of a table, one a line, as aligned text or as CSV.
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -30,12 +29,7 @@ int DumpTable(NamedTable& named, const std::string& name, const dbf::Encoding& e
               std::FILE* out, std::FILE* err) {
   int write_error = 0;
   const platform::Result<TableListing> listed =
-      ListTable(named.table, ShownCodePage(named, encoding), csv,
-                [out, &write_error](std::string_view lines) {
-                  if (std::fwrite(lines.data(), 1, lines.size(), out) == lines.size()) return true;
-                  write_error = errno;
-                  return false;
-                });
+      ListTable(named.table, ShownCodePage(named, encoding), csv, WriterTo(out, write_error));
   if (!listed) {
     Flushed(out, err, Reader::kMayStopEarly);
     Complain(err, "cannot read " + Quoted(name), listed.error());
@@ -47,14 +41,8 @@ int DumpTable(NamedTable& named, const std::string& name, const dbf::Encoding& e
   }
   if (!Flushed(out, err, Reader::kMayStopEarly)) return 1;
   // Told as convert tells them; the records were all listed.
-  if (named.table.memo_file_missing) {
-    Complain(err, name + ": memo file " + Quoted(named.table.memo_file_name) +
-                      " not found (memo values left empty)");
-  } else if (listed->memo_values_lost > 0) {
-    const std::int64_t lost = listed->memo_values_lost;
-    Complain(err, name + ": " + format::GroupedCount(lost) +
-                      (lost == 1 ? " memo value lost" : " memo values lost") +
-                      " (damaged memo file)");
+  if (const std::string memo = MemoLoss(named.table, listed->memo_values_lost); !memo.empty()) {
+    Complain(err, name + ": " + memo);
   }
   return 0;
 }
@@ -143,11 +131,7 @@ int RunDump(const std::vector<std::string>& arguments, platform::FileSystem& fil
   const std::uint64_t whole = size / contact::kContactRecordSize;
   int write_error = 0;
   const platform::Result<ListingEnd> listed =
-      ListContactFile(*file, csv, [out, &write_error](std::string_view lines) {
-        if (std::fwrite(lines.data(), 1, lines.size(), out) == lines.size()) return true;
-        write_error = errno;
-        return false;
-      });
+      ListContactFile(*file, csv, WriterTo(out, write_error));
   if (!listed) {
     Flushed(out, err, Reader::kMayStopEarly);
     Complain(err, "cannot read " + Quoted(name), listed.error());

@@ -13,6 +13,7 @@
 #include "contact/contact_record.h"
 #include "dbf/decode_field.h"
 #include "dbf/memo_file.h"
+#include "dbf/table_records.h"
 #include "format/text.h"
 #include "platform/text_recoder.h"
 
@@ -22,7 +23,6 @@ namespace {
 // A contact file numbers its records with 16 bits.
 constexpr std::int64_t kMostContacts = 32'767;
 constexpr std::int32_t kProgressBatch = 25;
-constexpr std::uint8_t kEndOfFileMarker = 0x1A;
 constexpr std::uint8_t kDeleted = '*';
 
 // How a mapped field's value is found, settled once for the run so that each record takes the
@@ -109,40 +109,6 @@ std::string_view MemoText(const dbf::Table& table, std::string_view field, bool 
   return text;
 }
 
-// The records the file holds after its header: the whole ones, and a last one cut short unless
-// all that is left is the end-of-file marker.
-std::int64_t RecordsHeld(platform::InputFile& file, std::uint64_t header_length,
-                         std::uint64_t record_length) {
-  const std::uint64_t size = file.Size();
-  if (record_length == 0 || size <= header_length) return 0;
-  const std::uint64_t data = size - header_length;
-  std::uint64_t held = data / record_length;
-  const std::uint64_t tail = data % record_length;
-  if (tail > 1) {
-    ++held;
-  } else if (tail == 1) {
-    std::uint8_t last = 0;
-    const platform::Result<std::size_t> got =
-        file.ReadAt(size - 1, std::span<std::uint8_t>(&last, 1));
-    if (got && *got == 1 && last != kEndOfFileMarker) ++held;
-  }
-  return static_cast<std::int64_t>(held);
-}
-
-// Reads the next record into text; the part a read that stops at the end of the file leaves
-// unfilled becomes blanks.
-platform::Result<void> ReadRecord(platform::InputFile& file, std::span<std::uint8_t> text) {
-  std::size_t got = 0;
-  while (got < text.size()) {
-    const platform::Result<std::size_t> count = file.Read(text.subspan(got));
-    if (!count) return count.error();
-    if (*count == 0) break;
-    got += *count;
-  }
-  std::fill(text.begin() + static_cast<std::ptrdiff_t>(got), text.end(), std::uint8_t{' '});
-  return {};
-}
-
 // The live records among the first records of the table, counted no further than one past
 // what a contact file holds. Stopping there refuses a huge table as soon as it is known to be
 // too large.
@@ -152,7 +118,7 @@ platform::Result<std::int64_t> CountLiveRecords(platform::InputFile& file,
   file.Seek(header_length);
   std::int64_t live = 0;
   for (std::int64_t n = 0; n < records && live <= kMostContacts; ++n) {
-    if (platform::Result<void> read = ReadRecord(file, text); !read) return read.error();
+    if (platform::Result<void> read = dbf::ReadRecord(file, text); !read) return read.error();
     if (text[0] != kDeleted) ++live;
   }
   return live;
@@ -191,7 +157,7 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
 
   Conversion conversion;
   conversion.records_announced = header.record_count;
-  const std::int64_t held = RecordsHeld(input, header_length, record_length);
+  const std::int64_t held = dbf::RecordsHeld(input, header);
   conversion.records_held = static_cast<std::int32_t>(
       std::min<std::int64_t>(held, std::numeric_limits<std::int32_t>::max()));
   // Only the records the file really holds are read: blanks past its end are no contacts. A
@@ -250,7 +216,7 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
   dbf::DecodeLosses decode_losses;
   StoreLosses store_losses;
   for (std::int32_t n = 0; n < records; ++n) {
-    if (platform::Result<void> record_read = ReadRecord(input, text); !record_read) {
+    if (platform::Result<void> record_read = dbf::ReadRecord(input, text); !record_read) {
       return ReadFailed(conversion, table, record_read.error());
     }
     if (text[0] == kDeleted) {

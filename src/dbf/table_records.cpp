@@ -32,6 +32,18 @@ std::int64_t RecordsHeld(platform::InputFile& file, const DbfHeader& header) {
   return static_cast<std::int64_t>(held);
 }
 
+platform::Result<void> ReadRecord(platform::InputFile& file, std::span<std::uint8_t> record) {
+  std::size_t got = 0;
+  while (got < record.size()) {
+    const platform::Result<std::size_t> count = file.Read(record.subspan(got));
+    if (!count) return count.error();
+    if (*count == 0) break;
+    got += *count;
+  }
+  std::fill(record.begin() + static_cast<std::ptrdiff_t>(got), record.end(), std::uint8_t{' '});
+  return {};
+}
+
 platform::Result<void> ForEachRecord(Table& table,
                                      const std::function<bool(std::string_view record)>& visit) {
   if (!table.file) return {};
@@ -42,14 +54,7 @@ platform::Result<void> ForEachRecord(Table& table,
   const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
   file.Seek(static_cast<std::uint16_t>(table.header.header_length));
   for (std::int64_t n = 0; n < records; ++n) {
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      const platform::Result<std::size_t> count = file.Read(bytes.subspan(got));
-      if (!count) return count.error();
-      if (*count == 0) break;
-      got += *count;
-    }
-    std::fill(text.begin() + static_cast<std::ptrdiff_t>(got), text.end(), ' ');
+    TABVERT_TRY_VOID(ReadRecord(file, bytes));
     if (!visit(text)) break;
   }
   return {};

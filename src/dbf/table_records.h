@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 
 #include "dbf/dbf_table.h"
@@ -14,6 +15,10 @@ namespace tabvert::dbf {
 // The records the file holds after its header: the whole ones, and a last one cut short unless
 // all that is left is the end-of-file marker.
 std::int64_t RecordsHeld(platform::InputFile& file, const DbfHeader& header);
+
+// Reads the next record into record; the part a read that stops at the end of the file leaves
+// unfilled becomes blanks. The error is the file's, when a read failed.
+platform::Result<void> ReadRecord(platform::InputFile& file, std::span<std::uint8_t> record);
 
 // Hands each record the file holds, no more than its header announces, to visit in order: the
 // record's bytes from its deletion flag, a cut last record completed with blanks. Stops early
