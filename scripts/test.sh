@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks formatting and the includes between subsystems, builds
-# Tabvert twice (warnings as errors, in build-ci/; then with AddressSanitizer and
-# UndefinedBehaviorSanitizer), runs clang-tidy over src/ and every test in both builds.
+# Installs what is missing, checks formatting, builds Tabvert twice (warnings as errors, in
+# build-ci/; then with AddressSanitizer and UndefinedBehaviorSanitizer), runs clang-tidy over
+# src/ and every test in both builds (the include check between subsystems among them), then
+# the print watchdog's test under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests
@@ -16,9 +17,7 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   fi
 fi
 
-scripts/check-includes.sh || status=1
-
-for preset in ci sanitize; do
+for preset in ci sanitize threads; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
