@@ -20,7 +20,8 @@ fi
 
 declare -A links=()
 while IFS=: read -r folder linked; do
-  links[$folder]=$(echo $linked)
+  read -ra names <<<"$linked"
+  links[$folder]="${names[*]}"
 done <"$layers/links.txt"
 
 status=0
@@ -94,29 +95,32 @@ check_sources() {
 # Everything a library reaches through its links, itself left out.
 reach() {
   local -A seen=()
-  local queue=(${links[$1]}) next
+  local queue=() more=() next
+  read -ra queue <<<"${links[$1]}"
   while [ ${#queue[@]} -gt 0 ]; do
     next=${queue[0]}
     queue=("${queue[@]:1}")
     [ -n "${seen[$next]+yes}" ] && continue
     seen[$next]=1
-    queue+=(${links[$next]})
+    read -ra more <<<"${links[$next]}"
+    queue+=("${more[@]}")
   done
   echo "${!seen[@]}"
 }
 
 check_compiler() {
-  local compiler scratch from to header form flags reachable expect
+  local compiler from to headers header form flags reachable expect
   compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
   scratch=$(mktemp -d)
-  trap 'rm -rf "$scratch"' RETURN
+  trap 'rm -rf "$scratch"' EXIT
   for from in "${!links[@]}"; do
     mapfile -t flags < <(sed '/^$/d; s/^/-I/' "$layers/$from.includes")
     reachable=" $(reach "$from") "
     for to in "${!links[@]}"; do
       [ "$to" = "$from" ] || [ "$to" = main ] && continue
-      header=$(cd "$to" && ls -- *.h 2>/dev/null | head -n 1) || true
-      [ -n "$header" ] || continue
+      headers=("$to"/*.h)
+      [ -f "${headers[0]}" ] || continue
+      header=${headers[0]#"$to"/}
       if [[ " ${links[$from]} " == *" $to "* ]]; then
         expect=found
       elif [[ $reachable != *" $to "* ]]; then
