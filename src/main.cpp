@@ -90,8 +90,10 @@ int RunScriptCommand(const std::vector<std::string>& arguments) {
   platform::PrepareProcess();
   // A command killed half-way leaves no temporary contact file either.
   platform::InstallFatalSignalHandlers();
-  // Names on a command line are the locale's own bytes, and go back out as they came.
-  auto files = platform::MakePosixFileSystem(false, platform::NameRule::kAsWrittenFirst);
+  // Names on a command line are the locale's own bytes, and go back out as they came; in a
+  // UTF-8 locale their letters outside ASCII match in either case, as on the screens.
+  auto files = platform::MakePosixFileSystem(terminal::ReadTerminalSettings().utf8,
+                                             platform::NameRule::kAsWrittenFirst);
   return cli::RunCommand(arguments, *files, stdout, stderr);
 }
 

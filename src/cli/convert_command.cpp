@@ -78,10 +78,21 @@ ParsedMap ReadMapArgument(std::string_view argument, platform::FileSystem& files
 // The contact file and its companions: the files a conversion replaces or removes.
 std::vector<std::string> OutputNames(const std::string& output) {
   std::vector<std::string> names = {output};
-  for (std::string& companion : dbf::CompanionNames(dbf::BaseName(output))) {
+  for (std::string& companion : dbf::CompanionNames(platform::WithoutExtension(output))) {
     names.push_back(std::move(companion));
   }
   return names;
+}
+
+// What is at one of the output's names: at the contact file's, what it would take the place of
+// (its name exactly as written); at a companion's, the file found in any letter case, as the
+// screens find it before they delete it.
+platform::Result<platform::FileSystem::Found> FindOutputName(platform::FileSystem& files,
+                                                             const std::string& output,
+                                                             const std::string& name) {
+  if (name != output) return files.Find(name);
+  TABVERT_TRY(platform::Entry entry, files.EntryOf(name));
+  return platform::FileSystem::Found{entry, name};
 }
 
 // Whether the contact file may be written: each of its names is free, or (with --force) a
@@ -90,10 +101,13 @@ std::vector<std::string> OutputNames(const std::string& output) {
 platform::Result<void> OutputIsClear(platform::FileSystem& files, const Job& job,
                                      const std::string& output, bool force) {
   const platform::FileIdentity table = job.table.file->Identity();
-  for (const std::string& name : OutputNames(output)) {
-    const platform::Result<platform::Entry> entry = files.EntryOf(name);
-    if (!entry) return Failed("cannot look at " + Quoted(name), entry.error());
-    switch (entry->kind) {
+  for (const std::string& asked : OutputNames(output)) {
+    const platform::Result<platform::FileSystem::Found> found =
+        FindOutputName(files, output, asked);
+    if (!found) return Failed("cannot look at " + Quoted(asked), found.error());
+    const platform::Entry& entry = found->entry;
+    const std::string& name = found->path;
+    switch (entry.kind) {
       case platform::EntryKind::kNone:
         continue;
       case platform::EntryKind::kRegularFile:
@@ -103,7 +117,7 @@ platform::Result<void> OutputIsClear(platform::FileSystem& files, const Job& job
         // Devices, pipes and folders are never replaced, --force or not.
         return Problem(Quoted(name) + " exists and is not a regular file; it is left as it is");
     }
-    if (table != platform::FileIdentity{} && entry->identity == table) {
+    if (table != platform::FileIdentity{} && entry.identity == table) {
       return Problem(Quoted(name) + " is the table " + Quoted(job.argument) +
                      " itself; --output names another");
     }
@@ -119,10 +133,10 @@ std::vector<platform::Error> RemoveCompanions(platform::FileSystem& files,
   std::vector<platform::Error> failures;
   const std::vector<std::string> names = OutputNames(output);
   for (auto name = names.begin() + 1; name != names.end(); ++name) {
-    const platform::Result<platform::Entry> entry = files.EntryOf(*name);
-    if (!entry || entry->kind != platform::EntryKind::kRegularFile) continue;
-    if (const platform::Result<void> deleted = files.Delete(*name); !deleted) {
-      failures.push_back(Failed("cannot delete " + Quoted(*name), deleted.error()));
+    const platform::Result<platform::FileSystem::Found> found = files.Find(*name);
+    if (!found || found->entry.kind != platform::EntryKind::kRegularFile) continue;
+    if (const platform::Result<void> deleted = files.Delete(found->path); !deleted) {
+      failures.push_back(Failed("cannot delete " + Quoted(found->path), deleted.error()));
     }
   }
   return failures;

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <utility>
 
-#include "dbf/table_names.h"
+#include "platform/dos_names.h"
 #include "platform/text_recoder.h"
 
 namespace tabvert::dbf {
@@ -153,7 +153,7 @@ DeclaredCodePage DeclareCodePage(platform::FileSystem& files, std::string_view t
                                  std::uint8_t driver) {
   // A .CPG file holds a name and a line end; anything much longer is no such file.
   constexpr std::size_t kLongestCpg = 256;
-  const std::string cpg = std::string(BaseName(table_file)) + ".CPG";
+  const std::string cpg = std::string(platform::WithoutExtension(table_file)) + ".CPG";
   if (const platform::Result<std::string> text = files.ReadSmallFile(cpg, kLongestCpg); text) {
     std::optional<std::string> named = CodePageOfCpgText(*text);
     // A name that is no code page at all is as good as none: the header may still tell.

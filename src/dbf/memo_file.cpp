@@ -5,6 +5,8 @@
 #include <span>
 #include <utility>
 
+#include "platform/dos_names.h"
+
 namespace tabvert::dbf {
 namespace {
 
@@ -149,11 +151,7 @@ MemoFile::Outcome MemoFile::ReadCounted(std::uint64_t offset, std::uint64_t leng
 
 std::string MemoFileName(const std::string& table_file, MemoLayout layout) {
   const std::string extension = layout == MemoLayout::kFoxPro ? ".FPT" : ".DBT";
-  const std::size_t separator = table_file.find_last_of("/\\");
-  const std::size_t dot = table_file.rfind('.');
-  const bool has_extension =
-      dot != std::string::npos && (separator == std::string::npos || dot > separator);
-  return (has_extension ? table_file.substr(0, dot) : table_file) + extension;
+  return std::string(platform::WithoutExtension(table_file)) + extension;
 }
 
 }  // namespace tabvert::dbf

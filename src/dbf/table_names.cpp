@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "format/text.h"
+#include "platform/dos_names.h"
 
 namespace tabvert::dbf {
 namespace {
@@ -49,16 +50,11 @@ std::vector<ListedTable> MakeNameList(const std::vector<std::string>& names) {
   return list;
 }
 
-std::string_view BaseName(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? name : name.substr(0, dot);
-}
-
 void ChooseTable(Selection& selection, std::string data_path, const ListedTable& table) {
   selection.DataPath = std::move(data_path);
   selection.TableName = selection.DataPath + table.entry;
   selection.TableFile = selection.DataPath + table.name;
-  selection.BasePath = selection.DataPath + std::string(BaseName(table.name));
+  selection.BasePath = selection.DataPath + std::string(platform::WithoutExtension(table.name));
   selection.OutputName = selection.BasePath + ".KRV";
   selection.SelectionState = kTableChosen;
 }
@@ -68,18 +64,12 @@ Selection SelectionForPath(platform::FileSystem& files, std::string_view path) {
   const std::size_t name_start = separator == std::string_view::npos ? 0 : separator + 1;
   std::string data_path(path.substr(0, name_start));
   std::string name(path.substr(name_start));
-  std::string listed_name;
-  for (const std::string& candidate : ReadMatches(files, SearchPatternFor(data_path))) {
-    if (candidate == name) {
-      listed_name = candidate;
-      break;
-    }
-    // Of the names that differ only in case, the first in byte order, as names are resolved.
-    if (CompareNames(candidate, name) == 0 && (listed_name.empty() || candidate < listed_name)) {
-      listed_name = candidate;
-    }
+  // The name as the directory spells it, found as every name is.
+  if (const platform::Result<platform::FileSystem::Found> found = files.Find(path);
+      found && found->entry.kind == platform::EntryKind::kRegularFile) {
+    const std::size_t found_start = found->path.find_last_of("/\\");
+    name = found->path.substr(found_start == std::string::npos ? 0 : found_start + 1);
   }
-  if (!listed_name.empty()) name = std::move(listed_name);
   Selection selection;
   ChooseTable(selection, std::move(data_path), MakeNameList({name}).front());
   return selection;

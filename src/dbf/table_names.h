@@ -21,9 +21,11 @@ inline constexpr std::int16_t kNoTables = 14;
 // leaves the names of the previous one in place.
 struct Selection {
   std::int16_t SelectionState = kSelectionPending;
-  std::string DataPath;    // empty, or ending in a backslash
-  std::string TableName;   // DataPath + the 12-character list entry, trailing blanks included
-  std::string BasePath;    // DataPath + the name without its extension
+  std::string DataPath;   // empty, or ending in a backslash
+  std::string TableName;  // DataPath + the 12-character list entry, trailing blanks included
+  // DataPath + the name without its last extension, so that tables whose names differ only
+  // after the first dot get contact files of their own.
+  std::string BasePath;
   std::string OutputName;  // BasePath + ".KRV"
   // DataPath + the name as the file system reports it: what is opened. It differs from
   // TableName only for names longer than the 12 characters a list entry holds.
@@ -59,17 +61,14 @@ int CompareNames(std::string_view a, std::string_view b);
 // are ordered by full name, then keep directory order.
 std::vector<ListedTable> MakeNameList(const std::vector<std::string>& names);
 
-// The name without its last extension ("a.b.dbf" gives "a.b"), so that tables whose names
-// differ only after the first dot get contact files of their own.
-std::string_view BaseName(std::string_view name);
-
 // Makes the table the chosen one: every name of the selection formed from the directory and
 // the table as listed, and SelectionState 0.
 void ChooseTable(Selection& selection, std::string data_path, const ListedTable& table);
 
 // The selection for a table named by its path, as choosing it from its directory's list would
-// make it: the directory part as given, the name as the directory lists it (an exact match
-// first, else one that differs only in letter case), or as given when no listed name matches.
+// make it: the directory part as given, the name as the directory spells it (an exact match
+// first, else one that differs only in letter case, as the file system finds names), or as
+// given when no file matches.
 Selection SelectionForPath(platform::FileSystem& files, std::string_view path);
 
 // The files of a contact file's base path besides the contact file itself, which go before

@@ -36,6 +36,14 @@ DosName SplitDosName(std::string_view name, bool home_known) {
   return result;
 }
 
+std::string_view WithoutExtension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return name;
+  const std::size_t separator = name.find_last_of("\\/");
+  if (separator != std::string_view::npos && separator > dot) return name;
+  return name.substr(0, dot);
+}
+
 bool HasDbfExtension(std::string_view name) {
   return name.size() >= 4 && format::EqualIgnoringAsciiCase(name.substr(name.size() - 4), ".dbf");
 }

@@ -22,6 +22,11 @@ struct DosName {
 // the home directory when there is one (home_known), and is an ordinary name otherwise.
 DosName SplitDosName(std::string_view name, bool home_known);
 
+// The name without the extension of its last component: up to the last dot after the last
+// "\" or "/" ("dir.d/OUT" stays whole, "a.b.dbf" gives "a.b"). Every file named after a
+// table (its contact file, memo file, code-page file, .LOG and .NOT) takes this base.
+std::string_view WithoutExtension(std::string_view name);
+
 // True for a name ending in ".dbf", in any letter case.
 bool HasDbfExtension(std::string_view name);
 

@@ -90,6 +90,16 @@ class FileSystem {
   // that leads nowhere is kOther.
   virtual Result<Entry> EntryOf(std::string_view name) = 0;
 
+  // What the name finds by the lookup that Exists, Delete and OpenForReading use (an exact
+  // match, else the first name in byte order that differs only in letter case), of any kind:
+  // its entry as EntryOf gives one, and its path as found, spelled as the program spells names.
+  // Nothing found is an entry of kNone and an empty path.
+  struct Found {
+    Entry entry;
+    std::string path;
+  };
+  virtual Result<Found> Find(std::string_view name) = 0;
+
   // The whole of a small file of any kind that can be read (a pipe, a device), at most limit
   // bytes; a longer one is refused, naming the limit.
   virtual Result<std::string> ReadSmallFile(std::string_view name, std::size_t limit) = 0;

@@ -28,16 +28,24 @@ char ShownByte(char32_t character) {
   return static_cast<char>(*byte);
 }
 
-std::uint8_t Capital(char c, bool utf8) {
-  const auto byte = static_cast<std::uint8_t>(c);
-  if (utf8) return format::Cp437Capital(byte);
-  return format::AsciiUpper(byte);
+// The character that stands for a character of a name when letter case does not count: the
+// capital where code page 437 has both forms of the letter, else the character itself.
+char32_t CaseKey(char32_t character) {
+  const std::optional<std::uint8_t> byte = format::UnicodeToCp437(character);
+  if (!byte || format::Cp437ToUnicode(*byte) != character) return character;
+  return format::Cp437ToUnicode(format::Cp437Capital(*byte));
+}
+
+// A byte that is no character of the name (not UTF-8, or above ASCII in another locale)
+// matches only itself, never a character.
+char32_t OnlyItself(std::uint8_t byte) {
+  return U'\U0010FFFF' + 1 + byte;
 }
 
 }  // namespace
 
 std::string LocaleNames::Shown(std::string_view on_disk) const {
-  if (!utf8_) return std::string(on_disk);
+  if (!Converted()) return std::string(on_disk);
   std::string shown;
   shown.reserve(on_disk.size());
   while (!on_disk.empty()) {
@@ -50,7 +58,7 @@ std::string LocaleNames::Shown(std::string_view on_disk) const {
 }
 
 std::optional<std::string> LocaleNames::OnDisk(std::string_view shown) const {
-  if (!utf8_) return std::string(shown);
+  if (!Converted()) return std::string(shown);
   std::string on_disk;
   on_disk.reserve(shown.size() * 2);
   for (const char c : shown) {
@@ -63,12 +71,29 @@ std::optional<std::string> LocaleNames::OnDisk(std::string_view shown) const {
   return on_disk;
 }
 
-bool LocaleNames::SameIgnoringCase(std::string_view a, std::string_view b) const {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Capital(a[i], utf8_) != Capital(b[i], utf8_)) return false;
+std::u32string LocaleNames::CaseKeys(std::string_view name) const {
+  std::u32string keys;
+  keys.reserve(name.size());
+  while (!name.empty()) {
+    const auto byte = static_cast<std::uint8_t>(name.front());
+    std::size_t length = 1;
+    if (!utf8_) {
+      keys.push_back(byte < 128 ? CaseKey(byte) : OnlyItself(byte));
+    } else if (Converted()) {
+      // Control bytes stand for themselves, not for the glyphs the screen shows for them.
+      keys.push_back(byte < 32 || byte == 127 ? byte : CaseKey(format::Cp437ToUnicode(byte)));
+    } else {
+      const std::optional<char32_t> character = NextCharacter(name, length);
+      keys.push_back(character ? CaseKey(*character) : OnlyItself(byte));
+    }
+    name.remove_prefix(length);
   }
-  return true;
+  return keys;
+}
+
+bool LocaleNames::SameIgnoringCase(std::string_view a, std::string_view b) const {
+  if (Converted() && a.size() != b.size()) return false;
+  return CaseKeys(a) == CaseKeys(b);
 }
 
 }  // namespace tabvert::platform

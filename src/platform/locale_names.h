@@ -1,5 +1,5 @@
-// File names between the disk and the screen: on disk they are in the locale's encoding, on the
-// screen and everywhere in the program they are code page 437, one byte to a cell.
+// File names between the disk and the program: on disk they are in the locale's encoding; the
+// screens spell them in code page 437, one byte to a cell, the commands as they are on disk.
 #pragma once
 
 #include <optional>
@@ -7,6 +7,10 @@
 #include <string_view>
 
 namespace tabvert::platform {
+
+// How the program spells names: the screens in code page 437; the commands in the locale's own
+// bytes, as a command line gives them and as messages give them back.
+enum class Spelling { kCodePage437, kAsOnDisk };
 
 // What a name on disk becomes on the screen and back. In a UTF-8 locale every character that
 // code page 437 has converts both ways without loss; any other character (and any byte that is
@@ -17,22 +21,28 @@ class LocaleNames {
  public:
   static constexpr char kStandIn = '\xFE';  // a small square
 
-  explicit LocaleNames(bool utf8) : utf8_(utf8) {}
+  explicit LocaleNames(bool utf8, Spelling spelling = Spelling::kCodePage437)
+      : utf8_(utf8), spelling_(spelling) {}
 
   bool Utf8() const { return utf8_; }
 
-  // The name as the screen shows it.
+  // The name as the program spells it.
   std::string Shown(std::string_view on_disk) const;
 
-  // The name on disk a shown name converts to; none when it holds a stand-in.
+  // The name on disk a name spelled by the program converts to; none when it holds a stand-in.
   std::optional<std::string> OnDisk(std::string_view shown) const;
 
-  // Equal shown names, the letter case aside wherever code page 437 has both cases (in a
-  // UTF-8 locale; elsewhere only ASCII letters have a case).
+  // Equal names as the program spells them, the letter case aside wherever code page 437 has
+  // both cases of a letter, in either spelling: e acute and E acute match, Cyrillic letters
+  // only themselves. In a locale that is not UTF-8 only ASCII letters have a case.
   bool SameIgnoringCase(std::string_view a, std::string_view b) const;
 
  private:
+  bool Converted() const { return utf8_ && spelling_ == Spelling::kCodePage437; }
+  std::u32string CaseKeys(std::string_view name) const;
+
   bool utf8_;
+  Spelling spelling_;
 };
 
 }  // namespace tabvert::platform

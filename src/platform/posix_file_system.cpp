@@ -68,11 +68,6 @@ class SignalsHeld {
   sigset_t previous_;
 };
 
-// The name up to its last dot.
-std::string_view BaseOf(std::string_view name) {
-  return name.substr(0, name.rfind('.'));
-}
-
 // The empty directory is the current one.
 const char* ForOpening(const std::string& directory) {
   return directory.empty() ? "." : directory.c_str();
@@ -292,7 +287,10 @@ class PosixOutputFile final : public OutputFile {
 class PosixFileSystem final : public FileSystem {
  public:
   PosixFileSystem(std::shared_ptr<SystemCalls> calls, std::string home, bool utf8, NameRule rule)
-      : calls_(std::move(calls)), home_(std::move(home)), names_(utf8), rule_(rule) {}
+      : calls_(std::move(calls)),
+        home_(std::move(home)),
+        names_(utf8, rule == NameRule::kDosStyle ? Spelling::kCodePage437 : Spelling::kAsOnDisk),
+        rule_(rule) {}
 
   std::vector<std::string> ListMatches(std::string_view pattern) override {
     while (!pattern.empty() && pattern.back() == ' ') pattern.remove_suffix(1);
@@ -363,16 +361,19 @@ class PosixFileSystem final : public FileSystem {
   Result<Entry> EntryOf(std::string_view name) override {
     const Result<Placement> placed = Place(name);
     if (!placed) return Failure(placed.error().code, name);
-    const std::string path = Join(placed->directory, placed->file_name);
-    struct stat status {};
-    if (calls_->StatAt(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) return Entry{};
-      return Failure(errno, name);
+    return EntryAt(Join(placed->directory, placed->file_name), name);
+  }
+
+  Result<Found> Find(std::string_view name) override {
+    const Result<std::string> path = Resolve(name, Kind::kAny);
+    if (!path) {
+      // A link that leads nowhere is not followed by the lookup, but is there by its name.
+      TABVERT_TRY(const Entry entry, EntryOf(name));
+      if (entry.kind == EntryKind::kNone) return Found{};
+      return Found{entry, std::string(name)};
     }
-    if (S_ISLNK(status.st_mode) && calls_->StatAt(AT_FDCWD, path.c_str(), &status, 0) != 0) {
-      return Entry{EntryKind::kOther, IdentityOf(status)};
-    }
-    return Entry{KindOf(status), IdentityOf(status)};
+    TABVERT_TRY(const Entry entry, EntryAt(*path, name));
+    return Found{entry, names_.Shown(*path)};
   }
 
   Result<std::string> ReadSmallFile(std::string_view name, std::size_t limit) override {
@@ -505,6 +506,19 @@ class PosixFileSystem final : public FileSystem {
     }
   }
 
+  // The entry at the path on disk; links are followed, and one that leads nowhere is kOther.
+  Result<Entry> EntryAt(const std::string& path, std::string_view name) {
+    struct stat status {};
+    if (calls_->StatAt(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return Entry{};
+      return Failure(errno, name);
+    }
+    if (S_ISLNK(status.st_mode) && calls_->StatAt(AT_FDCWD, path.c_str(), &status, 0) != 0) {
+      return Entry{EntryKind::kOther, IdentityOf(status)};
+    }
+    return Entry{KindOf(status), IdentityOf(status)};
+  }
+
   bool IsKind(const std::string& path, Kind kind) { return KindError(path, kind) == 0; }
 
   // 0 when the path is of the kind, else why not (links are followed).
@@ -537,13 +551,13 @@ class PosixFileSystem final : public FileSystem {
     return names;
   }
 
-  // The name on disk of a shown name that holds a stand-in and shares its base (the name up to
-  // its last dot) with a table in the directory: that table's base, then the rest of the shown
+  // The name on disk of a shown name that holds a stand-in and shares its base (the name without
+  // its extension) with a table in the directory: that table's base, then the rest of the shown
   // name. The first such table in byte order is the one the listing's name opens, so a
   // table's contact file and companions take their real base from the table itself.
   std::optional<std::string> SpelledAfterTable(const std::string& directory,
                                                std::string_view shown) {
-    const std::string_view base = BaseOf(shown);
+    const std::string_view base = WithoutExtension(shown);
     const std::string_view rest = shown.substr(base.size());
     const std::optional<std::string> rest_on_disk = names_.OnDisk(rest);
     if (!rest_on_disk || base.find(LocaleNames::kStandIn) == std::string_view::npos) {
@@ -551,11 +565,11 @@ class PosixFileSystem final : public FileSystem {
     }
     const std::vector<std::string> tables = SortedNames(directory, [&](std::string_view name) {
       if (!HasDbfExtension(name)) return false;
-      return names_.SameIgnoringCase(names_.Shown(BaseOf(name)), base);
+      return names_.SameIgnoringCase(names_.Shown(WithoutExtension(name)), base);
     });
     for (const std::string& table : tables) {
       if (IsKind(Join(directory, table), Kind::kRegularFile)) {
-        return std::string(BaseOf(table)) + *rest_on_disk;
+        return std::string(WithoutExtension(table)) + *rest_on_disk;
       }
     }
     return std::nullopt;
@@ -581,7 +595,7 @@ class PosixFileSystem final : public FileSystem {
     const auto alike = [&](std::string_view name) {
       if (on_disk && name == *on_disk) return false;
       if (!names_.SameIgnoringCase(names_.Shown(name), component)) return false;
-      return converted || !on_disk || BaseOf(name) == BaseOf(*on_disk);
+      return converted || !on_disk || WithoutExtension(name) == WithoutExtension(*on_disk);
     };
     const std::vector<std::string> candidates = SortedNames(directory, alike);
     for (const std::string& candidate : candidates) {

@@ -9,15 +9,15 @@
 
 namespace tabvert::platform {
 
-// How names are read. The screens take every name by the DOS-style rules. The commands take a
-// name that exists as written as that file, and the DOS-style rules only for the others, so
-// that a name those rules cannot express ("back\slash.DBF", "C:drive.DBF") is still reachable;
-// a new file goes where its folder exists as written.
+// How names are read. The screens take every name by the DOS-style rules, spelled in code page
+// 437. The commands take a name that exists as written as that file, and the DOS-style rules
+// only for the others, so that a name those rules cannot express ("back\slash.DBF",
+// "C:drive.DBF") is still reachable; a new file goes where its folder exists as written. Their
+// names are the locale's own bytes, and letter case counts as it does on the screens.
 enum class NameRule { kDosStyle, kAsWrittenFirst };
 
 // The file system of this machine; "~" stands for $HOME. Names on disk are UTF-8 when utf8
-// is set (a UTF-8 locale) and taken byte for byte otherwise; the program sees them in code
-// page 437.
+// is set (a UTF-8 locale) and taken byte for byte otherwise.
 std::unique_ptr<FileSystem> MakePosixFileSystem(bool utf8 = true,
                                                 NameRule rule = NameRule::kDosStyle);
 

@@ -16,6 +16,7 @@ class EmptyFileSystem : public platform::FileSystem {
   std::vector<std::string> ListMatches(std::string_view) override { return {}; }
   bool Exists(std::string_view) override { return false; }
   platform::Result<platform::Entry> EntryOf(std::string_view) override { return platform::Entry{}; }
+  platform::Result<Found> Find(std::string_view) override { return Found{}; }
   platform::Result<std::string> ReadSmallFile(std::string_view name, std::size_t) override {
     return platform::SystemError(ENOENT, std::string(name));
   }

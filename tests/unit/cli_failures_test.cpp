@@ -36,6 +36,10 @@ class FailingFiles : public testing::MemoryContactFiles {
     if (!Exists(name)) return platform::Entry{};
     return platform::Entry{platform::EntryKind::kRegularFile, {}};
   }
+  platform::Result<Found> Find(std::string_view name) override {
+    TABVERT_TRY(const platform::Entry entry, EntryOf(name));
+    return Found{entry, entry.kind == platform::EntryKind::kNone ? "" : std::string(name)};
+  }
   platform::Result<std::string> ReadSmallFile(std::string_view name, std::size_t) override {
     const auto found = contents.find(std::string(name));
     if (open_errno != 0 || found == contents.end()) {

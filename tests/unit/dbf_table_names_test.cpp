@@ -64,18 +64,5 @@ TEST(SelectNamesTest, ListEntriesAreCutToTwelveButKeepTheFullName) {
   EXPECT_EQ(same[3].name, "b.DBF");
 }
 
-TEST(SelectNamesTest, BaseNameDropsOnlyTheLastExtension) {
-  struct Case {
-    std::string_view name;
-    std::string_view base;
-  };
-  const Case cases[] = {
-      {"CUSTOMER.DBF", "CUSTOMER"}, {"A.DBF", "A"},
-      {"people.dbf", "people"},     {"a.b.dbf", "a.b"},
-      {".hidden.dbf", ".hidden"},   {"customers_2019.dbf", "customers_2019"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(BaseName(c.name), c.base) << c.name;
-}
-
 }  // namespace
 }  // namespace tabvert::dbf

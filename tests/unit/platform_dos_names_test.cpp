@@ -55,5 +55,26 @@ TEST(DosNameTest, MatchesTableNamesInAnyCase) {
   EXPECT_FALSE(format::EqualIgnoringAsciiCase("\xC9.DBF", "\xE9.DBF"));  // only ASCII letters fold
 }
 
+// Only the last component has an extension: a dot in a folder's name is not one.
+TEST(DosNameTest, WithoutExtensionCutsOnlyTheLastComponent) {
+  struct Case {
+    std::string_view name;
+    std::string_view base;
+  };
+  const Case cases[] = {
+      {"CUSTOMER.DBF", "CUSTOMER"},
+      {"a.b.dbf", "a.b"},
+      {".hidden.dbf", ".hidden"},
+      {"OUT", "OUT"},
+      {"dir.d/OUT", "dir.d/OUT"},
+      {"data.d/TABLE", "data.d/TABLE"},
+      {"data.d/TABLE.DBF", "data.d/TABLE"},
+      {"C:\\OLD.V1\\PEOPLE", "C:\\OLD.V1\\PEOPLE"},
+      {"OLD.V1\\PEOPLE.DBF", "OLD.V1\\PEOPLE"},
+      {"a.d/b.c\\x.y.z", "a.d/b.c\\x.y"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WithoutExtension(c.name), c.base) << c.name;
+}
+
 }  // namespace
 }  // namespace tabvert::platform
