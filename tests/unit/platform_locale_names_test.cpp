@@ -76,6 +76,22 @@ TEST(LocaleNamesTest, LetterCaseOutsideAsciiCountsOnlyInUtf8) {
   EXPECT_TRUE(bytes.SameIgnoringCase("abc", "ABC"));
   // In other locales these are parts of characters, not letters.
   EXPECT_FALSE(bytes.SameIgnoringCase("\xC3\x82", "\xC3\x90"));
+  EXPECT_FALSE(bytes.SameIgnoringCase("caf\u00E9", "CAF\u00C9"));
+}
+
+// The commands spell names as they are on disk, and letter case counts by the same rule.
+TEST(LocaleNamesTest, NamesSpelledAsOnDiskMatchByTheSameRule) {
+  const LocaleNames names(true, Spelling::kAsOnDisk);
+  EXPECT_EQ(names.Shown("\u0436\u0443\u043A.dbf"), "\u0436\u0443\u043A.dbf");
+  EXPECT_EQ(names.OnDisk("caf\u00E9\xFE"), "caf\u00E9\xFE");
+  EXPECT_TRUE(names.SameIgnoringCase("caf\u00E9.dbf", "CAF\u00C9.DBF"));
+  EXPECT_TRUE(names.SameIgnoringCase("\u00E7\u00F1\u03C3", "\u00C7\u00D1\u03A3"));
+  EXPECT_FALSE(names.SameIgnoringCase("\u00E2", "\u00C2"));  // a circumflex: no capital in 437
+  EXPECT_FALSE(names.SameIgnoringCase("\u0436", "\u0416"));  // Cyrillic: none either
+  EXPECT_FALSE(names.SameIgnoringCase("\u00E9", "\u00C9\u00C9"));
+  // Bytes that are no UTF-8 match only themselves, never a character.
+  EXPECT_TRUE(names.SameIgnoringCase("a\xE9", "A\xE9"));
+  EXPECT_FALSE(names.SameIgnoringCase("\xC3", "\u00C3"));
 }
 
 class LocaleFileSystemTest : public ::testing::Test {
