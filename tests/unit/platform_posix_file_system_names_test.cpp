@@ -142,5 +142,42 @@ TEST_F(PosixFileSystemTest, DeletesFilesAndReportsTheSystemsReason) {
   EXPECT_TRUE(directory_.Holds("Out/Locked.KRV"));
 }
 
+// What a companion's name finds, in both faces: an exact match of any kind, else the first in
+// byte order that differs only in case, by the lookup every name goes through; a link that
+// leads nowhere is there under its own name.
+TEST_F(PosixFileSystemTest, FindsANameOfAnyKindAsTheLookupDoes) {
+  ListInReverseByteOrder();
+  directory_.WriteFile("out/ok.log", "lower");
+  directory_.WriteFile("out/OK.log", "mixed");
+  directory_.MakeDirectory("out/ok.NOT");
+  directory_.Link("nowhere", "out/gone.LOG");
+  const std::unique_ptr<FileSystem> commands =
+      MakePosixFileSystem(calls_, directory_.path(), true, NameRule::kAsWrittenFirst);
+  for (FileSystem* files : {files_.get(), commands.get()}) {
+    const Result<FileSystem::Found> log = files->Find("~/OUT/OK.LOG");
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->entry.kind, EntryKind::kRegularFile);
+    EXPECT_EQ(log->path, directory_.path() + "/out/OK.log");
+    auto opened = files->OpenForReading("~/OUT/OK.LOG");
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(log->entry.identity, (*opened)->Identity());
+
+    const Result<FileSystem::Found> notes = files->Find("~/out/OK.not");
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->entry.kind, EntryKind::kDirectory);
+    EXPECT_EQ(notes->path, directory_.path() + "/out/ok.NOT");
+
+    const Result<FileSystem::Found> gone = files->Find("~/out/gone.LOG");
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->entry.kind, EntryKind::kOther);
+    EXPECT_EQ(gone->path, "~/out/gone.LOG");
+
+    const Result<FileSystem::Found> none = files->Find("~/OUT/OK.KRV");
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->entry.kind, EntryKind::kNone);
+    EXPECT_EQ(none->path, "");
+  }
+}
+
 }  // namespace
 }  // namespace tabvert::platform::file_system_test
