@@ -1,5 +1,6 @@
 #include "app/main_flow.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,15 +47,8 @@ terminal::Flow RunCycle(Program& program) {
   if (selection.SelectionState != dbf::kTableChosen) {
     return screens::ShowRejection(console, program.print, std::string());
   }
-  switch (PrepareOutput(console, program.files, selection)) {
-    case PrepareOutcome::kGoOn:
-      break;
-    case PrepareOutcome::kRefused:
-    case PrepareOutcome::kFailed:
-      return kClosingStage;
-    case PrepareOutcome::kLeaveProgram:
-      return kLeave;
-  }
+  // A table that will be refused is refused before its contact file and companions are
+  // deleted: what makes it one (its version, its header, its size) is known first.
   if (!program.files.Exists(selection.TableFile)) {
     return screens::ShowRejection(console, program.print, dbf::RefusedName(selection));
   }
@@ -73,6 +67,20 @@ terminal::Flow RunCycle(Program& program) {
       return screens::ShowProblem(console, "Cannot read " + selection.TableFile, opened.error);
     case dbf::OpenedTable::Outcome::kRefused:
       return screens::ShowRejection(console, program.print, dbf::RefusedName(selection));
+  }
+  screens::CountingScreen counting(console);
+  if (const std::optional<contact::Conversion> refused = contact::Unconvertible(table, counting)) {
+    return screens::ShowConversionProblem(console, *refused, selection.TableName);
+  }
+  counting.TakeBack();
+  switch (PrepareOutput(console, program.files, selection)) {
+    case PrepareOutcome::kGoOn:
+      break;
+    case PrepareOutcome::kRefused:
+    case PrepareOutcome::kFailed:
+      return kClosingStage;
+    case PrepareOutcome::kLeaveProgram:
+      return kLeave;
   }
   table.code_page = dbf::RecodingFrom(
       dbf::DeclareCodePage(program.files, selection.TableFile, table.header.language_driver),

@@ -10,6 +10,8 @@
 #include "cli/map_argument.h"
 #include "contact/conversion_report.h"
 #include "contact/convert_records.h"
+#include "dbf/code_page.h"
+#include "dbf/memo_file.h"
 #include "dbf/table_names.h"
 #include "format/number_mask.h"
 #include "format/text.h"
@@ -42,11 +44,14 @@ constexpr std::string_view kConvertHelp =
     "                         standard input; an empty map suits a table of no fields\n"
     "\n"
     "Options:\n"
-    "      --map MAP          the KRV field of each dBASE field, as above (required)\n"
+    "      --map MAP          the KRV field of each dBASE field, as above (required;\n"
+    "                         given once only)\n"
     "      --force            replace an existing contact file (and its .LOG and\n"
     "                         .NOT) once the new one is complete\n"
     "      --output FILE.KRV  the contact file to write (one table only), in place\n"
-    "                         of the one beside the table\n"
+    "                         of the one beside the table; never the table, its\n"
+    "                         memo file or its .CPG, nor '-' (standard output\n"
+    "                         takes no contact file: './-' names a file '-')\n"
     "      --quiet            say nothing of values that did not go over whole (cut\n"
     "                         to fit, numbers out of range, dates that were not\n"
     "                         dates, characters code page 437 lacks, memo values\n"
@@ -95,19 +100,70 @@ platform::Result<platform::FileSystem::Found> FindOutputName(platform::FileSyste
   return platform::FileSystem::Found{entry, name};
 }
 
-// Whether the contact file may be written: each of its names is free, or (with --force) a
-// regular file other than the table itself. Nothing is removed here: the contact file takes
-// the old one's place only once it is complete, and the companions go after it.
+// A file that the conversion of a table reads, and what it is to the table.
+struct SourceFile {
+  std::string name;
+  std::string what;
+};
+
+// The files a conversion of the table reads, which nothing it writes or removes may be: the
+// table itself, the memo file its version keeps memo values in, and its code-page file, whether
+// they are there or not (a file written under such a name would become one of them).
+std::vector<SourceFile> FilesRead(const Job& job) {
+  const std::string& table = job.selection.TableFile;
+  std::vector<SourceFile> read = {{table, "the table " + Quoted(job.argument) + " itself"}};
+  if (job.table.memo != dbf::MemoLayout::kNone) {
+    read.push_back(
+        {dbf::MemoFileName(table, job.table.memo), "the memo file of " + Quoted(job.argument)});
+  }
+  read.push_back({dbf::CodePageFileName(table), "the code-page file of " + Quoted(job.argument)});
+  return read;
+}
+
+// Why the file of this name may not be written (the contact file, named by --output when
+// named_by_option) or removed (a companion found): it is a file the conversion reads. None
+// when it is none of them.
+std::optional<std::string> SourceAt(platform::FileSystem& files,
+                                    const std::vector<SourceFile>& sources,
+                                    const std::string& output, const std::string& name,
+                                    bool named_by_option) {
+  for (const SourceFile& source : sources) {
+    if (!files.NamesOneFile(name, source.name)) continue;
+    if (name != output) {
+      return Quoted(name) + ", a companion of the contact file " + Quoted(output) + ", is " +
+             source.what;
+    }
+    if (named_by_option) return "--output " + Quoted(output) + " is " + source.what;
+    return "the contact file " + Quoted(output) + " is " + source.what +
+           "; give it another name with --output";
+  }
+  return std::nullopt;
+}
+
+// Whether the contact file may be written: none of its names is a file the conversion reads,
+// and each is free, or (with --force) a regular file. Nothing is removed here: the contact file
+// takes the old one's place only once it is complete, and the companions go after it.
 platform::Result<void> OutputIsClear(platform::FileSystem& files, const Job& job,
-                                     const std::string& output, bool force) {
-  const platform::FileIdentity table = job.table.file->Identity();
+                                     const std::string& output, bool named_by_option, bool force) {
+  std::vector<platform::FileSystem::Found> found_names;
   for (const std::string& asked : OutputNames(output)) {
-    const platform::Result<platform::FileSystem::Found> found =
-        FindOutputName(files, output, asked);
+    platform::Result<platform::FileSystem::Found> found = FindOutputName(files, output, asked);
     if (!found) return Failed("cannot look at " + Quoted(asked), found.error());
-    const platform::Entry& entry = found->entry;
-    const std::string& name = found->path;
-    switch (entry.kind) {
+    found_names.push_back(std::move(found).value());
+  }
+  // First what --force cannot change: the contact file is written under its name, whatever is
+  // there; a companion is touched only where one is found.
+  const std::vector<SourceFile> sources = FilesRead(job);
+  for (const platform::FileSystem::Found& found : found_names) {
+    if (found.path.empty()) continue;
+    if (std::optional<std::string> problem =
+            SourceAt(files, sources, output, found.path, named_by_option)) {
+      return Problem(std::move(*problem));
+    }
+  }
+  for (const platform::FileSystem::Found& found : found_names) {
+    const std::string& name = found.path;
+    switch (found.entry.kind) {
       case platform::EntryKind::kNone:
         continue;
       case platform::EntryKind::kRegularFile:
@@ -116,10 +172,6 @@ platform::Result<void> OutputIsClear(platform::FileSystem& files, const Job& job
       case platform::EntryKind::kOther:
         // Devices, pipes and folders are never replaced, --force or not.
         return Problem(Quoted(name) + " exists and is not a regular file; it is left as it is");
-    }
-    if (table != platform::FileIdentity{} && entry.identity == table) {
-      return Problem(Quoted(name) + " is the table " + Quoted(job.argument) +
-                     " itself; --output names another");
     }
     if (!force) return Problem(Quoted(name) + " exists; --force replaces it");
   }
@@ -182,8 +234,9 @@ std::string InSentence(std::string_view sentence, const std::vector<std::string>
 // Converts one accepted table; the line that says what was done, or why it was not, and in
 // note what did not go over whole.
 platform::Result<std::string> Convert(Job& job, platform::FileSystem& files,
-                                      const std::string& output, bool force, std::string& note) {
-  TABVERT_TRY_VOID(OutputIsClear(files, job, output, force));
+                                      const std::string& output, bool named_by_option, bool force,
+                                      std::string& note) {
+  TABVERT_TRY_VOID(OutputIsClear(files, job, output, named_by_option, force));
   contact::ConversionObserver silent;
   const contact::Conversion conversion = contact::ConvertRecords(
       job.table, job.map, files, output,
@@ -224,6 +277,12 @@ platform::Result<MapRequest> CheckArguments(const std::vector<std::string>& tabl
   if (!map_argument) return Problem("--map is required");
   if (output && tables.size() > 1) return Problem("--output takes one table only");
   if (output && output->empty()) return Problem("--output names no file");
+  // A contact file appears whole or not at all, and standard output carries the report.
+  if (output && format::TrimBlanks(*output) == "-") {
+    return Problem(
+        "--output '-': a contact file is not written to standard output ('./-' names "
+        "a file called '-')");
+  }
   if (output && output->find_last_of("/\\") + 1 == format::TrimBlanks(*output).size()) {
     return Problem("--output " + Quoted(*output) + " names a folder, not a contact file");
   }
@@ -264,6 +323,9 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
         output = parser.Argument();
         break;
       case 'm':
+        // Maps are not joined, and the one given last taking over would leave fields unmapped
+        // without a word.
+        if (map_argument) return UsageError(err, "--map given more than once", "convert");
         map_argument = parser.Argument();
         break;
       case 'q':
@@ -328,7 +390,8 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
     if (!job.accepted) continue;
     const std::string& target = output ? *output : job.selection.OutputName;
     std::string note;
-    const platform::Result<std::string> converted = Convert(job, files, target, force, note);
+    const platform::Result<std::string> converted =
+        Convert(job, files, target, output.has_value(), force, note);
     if (converted) {
       std::fprintf(out, "%s\n", format::EscapeControls(*converted).c_str());
       // Said, but the table still counts as converted.

@@ -144,7 +144,36 @@ Conversion ReadFailed(Conversion conversion, const dbf::Table& table,
   return Failed(std::move(conversion), "Cannot read " + name, error);
 }
 
+// The records a run reads: those the file really holds, no more than its header announces,
+// both noted in the conversion. Blanks past the file's end are no contacts, and a negative
+// count announces nothing.
+std::int32_t RecordsToRead(dbf::Table& table, Conversion& conversion) {
+  conversion.records_announced = table.header.record_count;
+  const std::int64_t held = dbf::RecordsHeld(*table.file, table.header);
+  conversion.records_held = static_cast<std::int32_t>(
+      std::min<std::int64_t>(held, std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(
+      std::max<std::int64_t>(0, std::min<std::int64_t>(held, table.header.record_count)));
+}
+
 }  // namespace
+
+std::optional<Conversion> Unconvertible(dbf::Table& table, ConversionObserver& observer) {
+  Conversion conversion;
+  const std::int32_t records = RecordsToRead(table, conversion);
+  // Without fields nothing is written, so only a table with fields can hold too many contacts.
+  if (records <= kMostContacts || table.FieldCount <= 0) return std::nullopt;
+  observer.Counting();
+  if (observer.StopRequested()) return Stopped(conversion);
+  std::vector<std::uint8_t> text(table.header.record_length);
+  const platform::Result<std::int64_t> live = CountLiveRecords(
+      *table.file, static_cast<std::uint16_t>(table.header.header_length), records, text);
+  if (!live) return ReadFailed(conversion, table, live.error());
+  if (*live <= kMostContacts) return std::nullopt;
+  conversion.outcome = Conversion::Outcome::kTooLarge;
+  conversion.live_records = static_cast<std::int32_t>(*live);
+  return conversion;
+}
 
 Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::FileSystem& files,
                           const std::string& OutputName, platform::Replacing replacing,
@@ -156,14 +185,7 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
   const std::size_t record_length = header.record_length;
 
   Conversion conversion;
-  conversion.records_announced = header.record_count;
-  const std::int64_t held = dbf::RecordsHeld(input, header);
-  conversion.records_held = static_cast<std::int32_t>(
-      std::min<std::int64_t>(held, std::numeric_limits<std::int32_t>::max()));
-  // Only the records the file really holds are read: blanks past its end are no contacts. A
-  // negative count announces nothing.
-  const auto records = static_cast<std::int32_t>(
-      std::max<std::int64_t>(0, std::min<std::int64_t>(held, header.record_count)));
+  const std::int32_t records = RecordsToRead(table, conversion);
 
   // Text in a code page other than the contact file's is recoded before it is trimmed and
   // stored, so that widths and cuts are those of the text the contact file holds.
@@ -177,20 +199,8 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
   std::vector<std::uint8_t> text(record_length);
   const std::vector<FieldSlice> slices =
       SliceFields(table, map, record_length, recoder.has_value());
-  // Without fields nothing is written, so only a table with fields can hold too many contacts.
+  if (std::optional<Conversion> refused = Unconvertible(table, observer)) return *refused;
   const bool has_fields = table.FieldCount > 0;
-  if (records > kMostContacts && has_fields) {
-    observer.Counting();
-    if (observer.StopRequested()) return Stopped(conversion);
-    const platform::Result<std::int64_t> live =
-        CountLiveRecords(input, header_length, records, text);
-    if (!live) return ReadFailed(conversion, table, live.error());
-    if (*live > kMostContacts) {
-      conversion.outcome = Conversion::Outcome::kTooLarge;
-      conversion.live_records = static_cast<std::int32_t>(*live);
-      return conversion;
-    }
-  }
 
   platform::Result<std::unique_ptr<platform::OutputFile>> created =
       files.CreateContactFile(OutputName);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "contact/field_map.h"
@@ -53,6 +54,12 @@ class ConversionObserver {
   // Asked after each step told: true ends the run there, as one that failed, with nothing left.
   virtual bool StopRequested() { return false; }
 };
+
+// Why the table cannot be converted whatever its map, found before anything is written or
+// deleted: more live records than a contact file numbers (kTooLarge, the observer told it is
+// Counting first), a read that failed on the way (kFailed), the observer's stop (kStopped).
+// None for a table that can be converted.
+std::optional<Conversion> Unconvertible(dbf::Table& table, ConversionObserver& observer);
 
 // Converts every live record the table really holds (no more than its header announces) into
 // one contact record of OutputName, telling the observer how far it has come. The contact file

@@ -149,11 +149,15 @@ bool IsDosCodePage(std::string_view name) {
          std::find(kDosCodePages.begin(), kDosCodePages.end(), *number) != kDosCodePages.end();
 }
 
+std::string CodePageFileName(std::string_view table_file) {
+  return std::string(platform::WithoutExtension(table_file)) + ".CPG";
+}
+
 DeclaredCodePage DeclareCodePage(platform::FileSystem& files, std::string_view table_file,
                                  std::uint8_t driver) {
   // A .CPG file holds a name and a line end; anything much longer is no such file.
   constexpr std::size_t kLongestCpg = 256;
-  const std::string cpg = std::string(platform::WithoutExtension(table_file)) + ".CPG";
+  const std::string cpg = CodePageFileName(table_file);
   if (const platform::Result<std::string> text = files.ReadSmallFile(cpg, kLongestCpg); text) {
     std::optional<std::string> named = CodePageOfCpgText(*text);
     // A name that is no code page at all is as good as none: the header may still tell.

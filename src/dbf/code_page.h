@@ -31,6 +31,9 @@ std::optional<std::string> CodePageOfCpgText(std::string_view text);
 // 866...), whose bytes the KRV system of that machine read as they are.
 bool IsDosCodePage(std::string_view name);
 
+// The .CPG file beside the table: its name without the extension, then ".CPG".
+std::string CodePageFileName(std::string_view table_file);
+
 // What the table declares: a .CPG file beside it whose text names a code page iconv knows,
 // else its language driver byte, else none.
 DeclaredCodePage DeclareCodePage(platform::FileSystem& files, std::string_view table_file,

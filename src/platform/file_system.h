@@ -113,6 +113,13 @@ class FileSystem {
   virtual Result<std::unique_ptr<InputFile>> OpenForReading(std::string_view name) = 0;
   // Starts writing the contact file of this name.
   virtual Result<std::unique_ptr<OutputFile>> CreateContactFile(std::string_view name) = 0;
+
+  // Whether the contact file of contact_name, once written, would be the file that name finds
+  // or be found by it in that file's place: one file under both names (links followed), the
+  // same name in the same folder, or a name alike but for letter case where nothing is there
+  // under exactly the name looked up (the lookup may then take the contact file). Names that
+  // cannot be placed are not.
+  virtual bool NamesOneFile(std::string_view contact_name, std::string_view name) = 0;
 };
 
 }  // namespace tabvert::platform

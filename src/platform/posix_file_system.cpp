@@ -427,6 +427,29 @@ class PosixFileSystem final : public FileSystem {
     return file;
   }
 
+  bool NamesOneFile(std::string_view contact_name, std::string_view name) override {
+    const Result<Placement> contact = Place(contact_name);
+    const Result<Placement> other = Place(name);
+    if (!contact || !other) return false;
+    const std::optional<FileIdentity> contact_folder = IdentityAt(ForOpening(contact->directory));
+    if (contact_folder && contact_folder == IdentityAt(ForOpening(other->directory)) &&
+        names_.SameIgnoringCase(names_.Shown(contact->file_name), names_.Shown(other->file_name))) {
+      // A file there under exactly the name looked up is the one found; a contact file spelled
+      // otherwise beside it is a file of its own.
+      struct stat status {};
+      const std::string exact = Join(other->directory, other->file_name);
+      if (contact->file_name == other->file_name ||
+          calls_->StatAt(AT_FDCWD, exact.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return true;
+      }
+    }
+    const Result<std::string> found = Resolve(name, Kind::kAny);
+    if (!found) return false;
+    const std::optional<FileIdentity> contact_file =
+        IdentityAt(Join(contact->directory, contact->file_name).c_str());
+    return contact_file && contact_file == IdentityAt(found->c_str());
+  }
+
  private:
   enum class Kind { kDirectory, kRegularFile, kAny };
 
@@ -517,6 +540,13 @@ class PosixFileSystem final : public FileSystem {
       return Entry{EntryKind::kOther, IdentityOf(status)};
     }
     return Entry{KindOf(status), IdentityOf(status)};
+  }
+
+  // Which file the path leads to (links followed); none where it leads nowhere.
+  std::optional<FileIdentity> IdentityAt(const char* path) {
+    struct stat status {};
+    if (calls_->Stat(path, &status) != 0) return std::nullopt;
+    return IdentityOf(status);
   }
 
   bool IsKind(const std::string& path, Kind kind) { return KindError(path, kind) == 0; }

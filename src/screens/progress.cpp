@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "console/text_screen.h"
 #include "format/number_mask.h"
@@ -72,6 +73,17 @@ void ProgressScreen::Counting() {
   console_.print.column = 5;
   console::PrintAt(console_);
   flow_ = console::Present(console_);
+}
+
+void CountingScreen::Counting() {
+  progress_.Counting();
+  shown_ = true;
+}
+
+void CountingScreen::TakeBack() {
+  if (!std::exchange(shown_, false)) return;
+  console_.print.text.assign(80, ' ');
+  Put(console_, 24, 1, 0);
 }
 
 void ProgressScreen::Writing() {

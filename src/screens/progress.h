@@ -30,4 +30,20 @@ class ProgressScreen : public contact::ConversionObserver {
   terminal::Flow flow_ = terminal::Flow::kGoOn;
 };
 
+// The size check before a table's screens: "Working..." while a large table is counted, as
+// in a run. TakeBack() blanks row 24 again as the pick list left it, so that the screens that
+// follow look as they would without the check.
+class CountingScreen : public contact::ConversionObserver {
+ public:
+  explicit CountingScreen(console::Console& console) : console_(console), progress_(console) {}
+  void Counting() override;
+  bool StopRequested() override { return progress_.StopRequested(); }
+  void TakeBack();
+
+ private:
+  console::Console& console_;
+  ProgressScreen progress_;
+  bool shown_ = false;
+};
+
 }  // namespace tabvert::screens

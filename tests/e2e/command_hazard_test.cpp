@@ -134,18 +134,97 @@ TEST(ConvertHazardTest, TheTableIsNeverItsOwnContactFile) {
   EXPECT_EQ(ReadFile(directory.File("data.krv")), table);
   EXPECT_EQ(ContactSize(directory.File("data.KRV")), 3 * kRecordSize);
 
-  // A table whose own name is its contact file's, or an --output that is the table.
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"convert", "--force", "--map", "6,10", "T.KRV"},
-        std::vector<std::string>{"convert", "--force", "--map", "6,10", "-o", "data.krv",
-                                 "data.krv"}}) {
-    const Finished refused = RunInDirectory(directory.path(), arguments);
-    EXPECT_EQ(refused.status, 1) << Describe(refused);
-    EXPECT_NE(refused.err.find(" itself; --output names another"), std::string::npos)
-        << refused.err;
-  }
+  // A table whose own name is its contact file's is told so, not as a mistake with --output.
+  const Finished own =
+      RunInDirectory(directory.path(), {"convert", "--force", "--map", "6,10", "T.KRV"});
+  EXPECT_EQ(own.status, 1) << Describe(own);
+  EXPECT_EQ(own.err,
+            "tabvert: the contact file 'T.KRV' is the table 'T.KRV' itself; give it another name "
+            "with --output\n");
   EXPECT_EQ(ReadFile(directory.File("data.krv")), table);
   EXPECT_EQ(ReadFile(directory.File("T.KRV")), table);
+}
+
+// Nothing a conversion writes or removes is a file it reads: the table, its memo file or its
+// .CPG, under their own names, in another letter case, by another path, or not there yet (the
+// file written would become the table's memo file or code page).
+TEST(ConvertHazardTest, TheTableAndItsCompanionsAreNeverTheContactFile) {
+  const DbfBuilder memos = DbfBuilder()
+                               .Version(0x83)
+                               .Field("NAME", 'C', 5)
+                               .Field("NOTES", 'M', 10)
+                               .Record({"Ann", "         1"});
+  const std::string memo_file = std::string(512, '\0') + "Kept text\x1a\x1a";
+  const struct {
+    const char* what;
+    std::vector<std::string> companions;  // written beside M3.DBF, then left as they were
+    std::vector<std::string> options;
+    std::string message;
+  } cases[] = {
+      {"the memo file",
+       {"M3.DBT", "M3.CPG"},
+       {"--output", "M3.DBT"},
+       "--output 'M3.DBT' is the memo file of 'M3.DBF'"},
+      {"the code-page file",
+       {"M3.DBT", "M3.CPG"},
+       {"--output", "M3.CPG"},
+       "--output 'M3.CPG' is the code-page file of 'M3.DBF'"},
+      {"the memo file in another letter case",
+       {"m3.dbt"},
+       {"--output", "M3.DBT"},
+       "--output 'M3.DBT' is the memo file of 'M3.DBF'"},
+      {"the code-page file in another letter case",
+       {"M3.DBT", "m3.cpg"},
+       {"--output", "M3.Cpg"},
+       "--output 'M3.Cpg' is the code-page file of 'M3.DBF'"},
+      {"a memo file not there yet",
+       {},
+       {"--output", "M3.DBT"},
+       "--output 'M3.DBT' is the memo file of 'M3.DBF'"},
+      {"the memo file by another path",
+       {"M3.DBT"},
+       {"--output", "sub/../M3.DBT"},
+       "--output 'sub/../M3.DBT' is the memo file of 'M3.DBF'"},
+      {"the table by a link",
+       {"M3.DBT"},
+       {"--output", "link.KRV"},
+       "--output 'link.KRV' is the table 'M3.DBF' itself"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir directory;
+    WriteTable(directory.File("M3.DBF"), memos);
+    std::filesystem::create_directory(directory.File("sub"));
+    std::filesystem::create_symlink("M3.DBF", directory.File("link.KRV"));
+    for (const std::string& name : c.companions) {
+      WriteFile(directory.File(name), name.ends_with("pg") ? "CP1252\r\n" : memo_file);
+    }
+    const std::vector<std::string> before = ListDirectory(directory.path());
+    std::vector<std::string> arguments = {"convert", "--force", "--map", "NAME=6"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back("M3.DBF");
+    const Finished refused = RunInDirectory(directory.path(), arguments);
+    EXPECT_EQ(refused.status, 1) << Describe(refused);
+    EXPECT_EQ(refused.err, "tabvert: " + c.message + "\n");
+    EXPECT_EQ(ListDirectory(directory.path()), before);
+    for (const std::string& name : c.companions) {
+      EXPECT_EQ(ReadFile(directory.File(name)), name.ends_with("pg") ? "CP1252\r\n" : memo_file)
+          << name;
+    }
+  }
+}
+
+// A table named like a companion of its contact file: the forced run would remove it.
+TEST(ConvertHazardTest, ATableNamedAsACompanionOfItsContactFileIsRefused) {
+  TempDir directory;
+  WriteTable(directory.File("X.LOG"), People());
+  const Finished refused =
+      RunInDirectory(directory.path(), {"convert", "--force", "--map", "6,10", "X.LOG"});
+  EXPECT_EQ(refused.status, 1) << Describe(refused);
+  EXPECT_EQ(refused.err,
+            "tabvert: 'X.LOG', a companion of the contact file 'X.KRV', is the table 'X.LOG' "
+            "itself\n");
+  EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"X.LOG"});
 }
 
 TEST(ConvertHazardTest, TablesThatDifferOnlyInCaseKeepTheirOwnContactFiles) {
@@ -311,6 +390,17 @@ TEST(ConvertHazardTest, OutputNamingAFolderIsAUsageError) {
       finished.err.starts_with("tabvert: --output 'out.KRV/' names a folder, not a contact file\n"))
       << finished.err;
   EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"T.DBF"});
+}
+
+// "-" is no name for a contact file (see the usage errors); a file called "-" is named so.
+TEST(ConvertHazardTest, AFileCalledDashIsNamedAsAPath) {
+  TempDir directory;
+  WriteTable(directory.File("T.DBF"), People());
+  const Finished finished =
+      RunInDirectory(directory.path(), {"convert", "--map", "6,10", "--output", "./-", "T.DBF"});
+  EXPECT_EQ(finished.status, 0) << Describe(finished);
+  EXPECT_EQ(finished.out, "T.DBF -> ./-: 3 records transferred\n");
+  EXPECT_EQ(ContactSize(directory.File("-")), 3 * kRecordSize);
 }
 
 TEST(ConvertHazardTest, AReportThatCannotBeWrittenIsSaid) {

@@ -189,6 +189,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OutputOverATable",
                   {"convert", "--force", "--output", "clients.dbf ", "--map", "1", "WIDE.DBF"},
                   "names a table"},
+        // Standard output takes the report, and a contact file is whole or not there at all.
+        UsageCase{"OutputToStandardOutput",
+                  {"convert", "--output", "-", "--map", "6,4,10,2", "CLIENTS.DBF"},
+                  "--output '-': a contact file is not written to standard output"},
+        // Maps are not joined: the later one would leave the earlier one's fields unmapped.
+        UsageCase{"MapTwice",
+                  {"convert", "--map", "NAME=6", "-m", "CITY=10", "CLIENTS.DBF"},
+                  "--map given more than once"},
         UsageCase{"UnknownOption", {"convert", "--fast", "--map", "1", "CLIENTS.DBF"}, "'--fast'"},
         UsageCase{
             "UnknownOptionOfShow", {"show", "--csv", "CLIENTS.DBF"}, "unknown option '--csv'"},

@@ -213,16 +213,11 @@ TEST(FaultRoadTest, AHugeSparseTableIsRefusedAtOnce) {
       ProblemScreen("HUGE.DBF holds more than 32,767 live records",
                     "A contact file holds at most 32,767; nothing was written.");
   auto session = StartTabvert(directory, Terminal{});
-  ASSERT_TRUE(RunSteps(
-      *session, {{"", PathPromptScreen()}, {"<Enter>", PickListScreen("", {Entry("HUGE.DBF")}, 1)}},
-      false));
-  session->Type("<Enter>");
-  ASSERT_TRUE(session->WaitForText(3, "Total records:")) << session->Dump();
-  session->Type("n");
-  ASSERT_TRUE(session->WaitForText(24, "Enter NUMBER (of Field Name) for A:")) << session->Dump();
   ASSERT_TRUE(RunSteps(*session,
                        {
-                           {"4<Enter>", refusal},
+                           {"", PathPromptScreen()},
+                           {"<Enter>", PickListScreen("", {Entry("HUGE.DBF")}, 1)},
+                           {"<Enter>", refusal},
                            {"<Enter>", ClosingQuestionScreen()},
                            {"n", ExitBannerScreen()},
                        },

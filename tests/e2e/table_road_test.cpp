@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -319,20 +320,70 @@ TEST(TableRoadTest, RecordsAnnouncedButNotHeldAreNotInventedAndTheTotalsSaySo) {
   EXPECT_EQ(ReadFile(directory.File("SHORT.KRV")), ContactBytes(first) + ContactBytes(second));
 }
 
-TEST(TableRoadTest, MoreLiveRecordsThanAContactFileCanNumberAreRefusedWithoutWriting) {
-  TempDir directory;
+// A table that will be refused is refused before anything is deleted: its contact file is not
+// offered for deletion, and its .LOG and .NOT stay. Too many live records are known before
+// its structure and mapping are shown.
+TEST(TableRoadTest, ARefusedTableLeavesItsContactFileAndCompanions) {
   DbfBuilder big;
   big.Date(93, 3, 3).Field("A", 'C', 1);
   for (int i = 0; i < 32768; ++i) big.Record({"x"});
-  WriteTable(directory.File("BIG.DBF"), big);
-  const std::vector<ListedField> fields = {{"A", 'C', 1}};
-  const ExpectedScreen refusal =
-      ProblemScreen("BIG.DBF holds more than 32,767 live records",
-                    "A contact file holds at most 32,767; nothing was written.");
+  const struct {
+    const char* what;
+    std::string file;
+    DbfBuilder table;
+    ExpectedScreen refusal;
+  } cases[] = {
+      {"another version", "notes.dbf",
+       DbfBuilder().Version(0x83).Field("A", 'C', 3).Record({"abc"}),
+       RejectionScreen("notes.dbf   ")},
+      {"more live records than a contact file numbers", "BIG.DBF", big,
+       ProblemScreen("BIG.DBF holds more than 32,767 live records",
+                     "A contact file holds at most 32,767; nothing was written.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir directory;
+    WriteTable(directory.File(c.file), c.table);
+    const std::string base = c.file.substr(0, c.file.rfind('.'));
+    const std::vector<std::string> kept = {base + ".KRV", base + ".LOG", base + ".NOT"};
+    for (const std::string& name : kept) WriteFile(directory.File(name), "old");
+    std::vector<std::string> all = kept;
+    all.push_back(c.file);
+    std::sort(all.begin(), all.end());
+    auto session = StartTabvert(directory, Terminal{});
+    ASSERT_TRUE(RunSteps(*session,
+                         {
+                             {"", PathPromptScreen()},
+                             {"<Enter>", PickListScreen("", {Entry(c.file)}, 1)},
+                             {"<Enter>", c.refusal},
+                             {"<Enter>", ClosingQuestionScreen()},
+                             {"n", ExitBannerScreen()},
+                         },
+                         false));
+    EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+    EXPECT_EQ(ListDirectory(directory.path()), all);
+    for (const std::string& name : kept) EXPECT_EQ(ReadFile(directory.File(name)), "old") << name;
+  }
+}
+
+// A table of more records than a contact file numbers, but few of them live, is counted before
+// its screens and converts as any other.
+TEST(TableRoadTest, ManyRecordsFewOfThemLiveAreCountedAndConverted) {
+  TempDir directory;
+  DbfBuilder many;
+  many.Date(93, 3, 3).Field("A", 'C', 1);
+  for (int i = 0; i < 32768; ++i) many.Record({"x"}, i != 0);
+  WriteTable(directory.File("MANY.DBF"), many);
   auto session = StartTabvert(directory, Terminal{});
-  ASSERT_TRUE(RunSteps(*session, OneFieldRoad("BIG.DBF", fields[0], 32768, refusal), false));
+  ASSERT_TRUE(RunSteps(*session,
+                       OneFieldRoad("MANY.DBF", {"A", 'C', 1}, 32768,
+                                    TotalsScreen("MANY.DBF    ", kDate, 1, 32768, 1)),
+                       false));
   EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
-  EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"BIG.DBF"});
+  Contact only;
+  only.number = 1;
+  only.company = "x";
+  EXPECT_EQ(ReadFile(directory.File("MANY.KRV")), ContactBytes(only));
 }
 
 // ---- An existing contact file ----

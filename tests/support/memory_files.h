@@ -137,6 +137,7 @@ class MemoryContactFiles : public platform::FileSystem {
     file.name = created_name;
     return std::make_unique<Forward>(*this);
   }
+  bool NamesOneFile(std::string_view, std::string_view) override { return false; }
 
   MemoryOutputFile file;
   int create_errno = 0;  // CreateContactFile fails with it when set

@@ -34,6 +34,7 @@ class EmptyFileSystem : public platform::FileSystem {
       std::string_view name) override {
     return platform::SystemError(EROFS, std::string(name));
   }
+  bool NamesOneFile(std::string_view, std::string_view) override { return false; }
 };
 
 class OffPrinter : public platform::Printer {
