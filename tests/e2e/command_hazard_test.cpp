@@ -214,17 +214,21 @@ TEST(ConvertHazardTest, TheTableAndItsCompanionsAreNeverTheContactFile) {
   }
 }
 
-// A table named like a companion of its contact file: the forced run would remove it.
+// A table named like a companion of its contact file, in any letter case: the forced run would
+// remove it.
 TEST(ConvertHazardTest, ATableNamedAsACompanionOfItsContactFileIsRefused) {
-  TempDir directory;
-  WriteTable(directory.File("X.LOG"), People());
-  const Finished refused =
-      RunInDirectory(directory.path(), {"convert", "--force", "--map", "6,10", "X.LOG"});
-  EXPECT_EQ(refused.status, 1) << Describe(refused);
-  EXPECT_EQ(refused.err,
-            "tabvert: 'X.LOG', a companion of the contact file 'X.KRV', is the table 'X.LOG' "
-            "itself\n");
-  EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"X.LOG"});
+  for (const std::string table : {"X.LOG", "X.log"}) {
+    SCOPED_TRACE(table);
+    TempDir directory;
+    WriteTable(directory.File(table), People());
+    const Finished refused =
+        RunInDirectory(directory.path(), {"convert", "--force", "--map", "6,10", table});
+    EXPECT_EQ(refused.status, 1) << Describe(refused);
+    EXPECT_EQ(refused.err, "tabvert: '" + table +
+                               "', a companion of the contact file 'X.KRV', is the table '" +
+                               table + "' itself\n");
+    EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{table});
+  }
 }
 
 TEST(ConvertHazardTest, TablesThatDifferOnlyInCaseKeepTheirOwnContactFiles) {
