@@ -14,9 +14,6 @@
 namespace tabvert::cli {
 namespace {
 
-// The highest number the mapping dialog accepts; 0 leaves a field unmapped.
-constexpr int kHighestTarget = 21;
-
 std::string_view TrimmedSpace(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r");
   if (first == std::string_view::npos) return {};
@@ -39,15 +36,17 @@ std::string Excerpt(std::string_view text) {
   return std::string(text.substr(0, end)) + "...";
 }
 
-// A contact-field number: decimal digits only, 0 to 21.
+// A contact-field number: decimal digits only, 0 (the field left unmapped) to the highest
+// number the mapping dialog accepts.
 platform::Result<std::int16_t> ReadTarget(std::string_view text) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
     return Mistake(Quoted(Excerpt(text)) + " is not a number");
   }
   int number = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (result.ec != std::errc{} || number > kHighestTarget) {
-    return Mistake(Quoted(Excerpt(text)) + " is not a KRV field number (0 to 21)");
+  if (result.ec != std::errc{} || number > contact::HighestTarget()) {
+    return Mistake(Quoted(Excerpt(text)) + " is not a KRV field number (0 to " +
+                   std::to_string(contact::HighestTarget()) + ")");
   }
   return static_cast<std::int16_t>(number);
 }

@@ -10,7 +10,7 @@ namespace tabvert::contact {
 namespace {
 
 using enum FieldKind;
-constexpr std::array<ContactField, 23> kContactFields{{
+constexpr std::array<ContactField, kContactFieldCount> kContactFields{{
     {1, 0, 2, kInteger16, ""},
     {2, 2, 2, kInteger16, "Category"},
     {3, 4, 12, kAppendingText, "ID Number"},
@@ -56,7 +56,16 @@ constexpr std::array<std::uint8_t, kContactRecordSize> BlankRecord() {
 constexpr std::array<std::uint8_t, kContactRecordSize> kBlankRecord = BlankRecord();
 
 constexpr std::int16_t kCategory = 2;
-constexpr std::int16_t kUserNumber4 = 21;
+
+// The offered fields are the ones with a label; the last of them is the highest a value can go to.
+constexpr std::int16_t LastOffered() {
+  std::int16_t last = 0;
+  for (const ContactField& field : kContactFields) {
+    if (!field.label.empty()) last = field.number;
+  }
+  return last;
+}
+constexpr std::int16_t kHighestTarget = LastOffered();
 
 void PutInteger(ContactRecord& record, const ContactField& field, std::uint32_t value) {
   // Little-endian, in the field's two or four bytes.
@@ -188,8 +197,12 @@ void StoreValueInto(ContactRecord& record, std::string_view value, const Contact
 
 }  // namespace
 
-const std::array<ContactField, 23>& ContactFields() {
+const std::array<ContactField, kContactFieldCount>& ContactFields() {
   return kContactFields;
+}
+
+std::int16_t HighestTarget() {
+  return kHighestTarget;
 }
 
 void ClearContactRecord(ContactRecord& record) {
@@ -198,8 +211,8 @@ void ClearContactRecord(ContactRecord& record) {
 }
 
 bool IsStorable(std::int16_t target) {
-  // Fields 1 and 18 (and 22, 23, which cannot be chosen) belong to the program, not the table.
-  return target >= 2 && target <= kUserNumber4 && target != 18;
+  // The fields without a label belong to the program, not the table.
+  return target >= 1 && target <= kHighestTarget && !FieldNumbered(target).label.empty();
 }
 
 void SetRecordNumber(ContactRecord& record, std::int16_t number) {

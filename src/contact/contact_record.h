@@ -12,12 +12,13 @@
 namespace tabvert::contact {
 
 inline constexpr std::size_t kContactRecordSize = 262;
+inline constexpr std::size_t kContactFieldCount = 23;
 
 struct ContactRecord {
   std::array<std::uint8_t, kContactRecordSize> bytes{};
   // For each field, in record order: how far from its start storing may have changed it since
   // the record was cleared. Beyond that it is still blank, so storing need look no further.
-  std::array<std::uint8_t, 23> written{};
+  std::array<std::uint8_t, kContactFieldCount> written{};
 };
 
 enum class FieldKind { kInteger16, kInteger32, kAppendingText, kReplacingText };
@@ -31,7 +32,11 @@ struct ContactField {
 };
 
 // Fields 1 to 23 in record order.
-const std::array<ContactField, 23>& ContactFields();
+const std::array<ContactField, kContactFieldCount>& ContactFields();
+
+// The highest number a value can be given to; every number from 0 to it can be chosen, though
+// only the offered fields store what they are given.
+std::int16_t HighestTarget();
 
 // Every text field blank, every number 0.
 void ClearContactRecord(ContactRecord& record);

@@ -1,6 +1,5 @@
 #include "screens/map_fields.h"
 
-#include <array>
 #include <string>
 #include <string_view>
 
@@ -14,29 +13,24 @@
 namespace tabvert::screens {
 namespace {
 
-// The fields a table value may be given to, in the order of the list; 1 and 18 belong to the
-// program and 22, 23 cannot be chosen.
-constexpr std::array<std::int16_t, 19> kOffered = {2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
-                                                   12, 13, 14, 15, 16, 17, 19, 20, 21};
 constexpr int kListTop = 5;
 constexpr int kListBottom = 20;
 constexpr int kListColumn = 5;
 constexpr int kListColumnStep = 25;
 constexpr int kPromptRow = 24;
 constexpr int kPromptColumn = 5;
-constexpr std::int16_t kHighestTarget = 21;
 
 void DrawList(console::Console& console) {
   console::PrintAt(console, 4, 1, "KRV Field Names:", 112);
   int row = kListTop;
   int column = kListColumn;
-  for (const std::int16_t target : kOffered) {
-    const contact::ContactField& field =
-        contact::ContactFields()[static_cast<std::size_t>(target - 1)];
-    console::PrintAt(
-        console, row, column,
-        format::FormatNumber(format::NumberToText(target), "##") + " - " + std::string(field.label),
-        15);
+  // The fields a table value may be given to, in record order.
+  for (const contact::ContactField& field : contact::ContactFields()) {
+    if (!contact::IsStorable(field.number)) continue;
+    console::PrintAt(console, row, column,
+                     format::FormatNumber(format::NumberToText(field.number), "##") + " - " +
+                         std::string(field.label),
+                     15);
     if (++row > kListBottom) {
       row = kListTop;
       column += kListColumnStep;
@@ -45,10 +39,10 @@ void DrawList(console::Console& console) {
 }
 
 // The typed text as a target number: the low 16 bits of the whole number read from it, and 0
-// for anything outside 1 to 21.
+// for anything outside 1 to the highest target.
 std::int16_t TargetOf(std::string_view typed) {
   const auto number = static_cast<std::int16_t>(format::ReadWholeNumber(typed));
-  return number >= 1 && number <= kHighestTarget ? number : std::int16_t{0};
+  return number >= 1 && number <= contact::HighestTarget() ? number : std::int16_t{0};
 }
 
 }  // namespace
