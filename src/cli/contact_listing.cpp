@@ -59,25 +59,13 @@ std::size_t ValueWidth(const contact::ContactField& field) {
   return field.width == 2 ? 6 : 11;  // -32768, -2147483648
 }
 
-void AppendLine(const std::array<Value, 23>& values, bool csv,
-                const std::array<std::size_t, 23>& widths, std::string& lines) {
-  const std::size_t start = lines.size();
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (csv) {
-      if (i > 0) lines.push_back(',');
-      lines += CsvField(values[i].text);
-      continue;
-    }
-    if (i > 0) lines += "  ";
-    const std::string padding(widths[i] - std::min(widths[i], values[i].width), ' ');
-    const bool right = !IsText(contact::ContactFields()[i]);
-    lines += right ? padding + values[i].text : values[i].text + padding;
-  }
-  if (!csv) {
-    const std::size_t last = lines.find_last_not_of(' ');
-    lines.erase(last == std::string::npos || last < start ? start : last + 1);
-  }
-  lines += csv ? "\r\n" : "\n";
+void AppendValues(const std::array<Value, contact::kContactFieldCount>& values, bool csv,
+                  const std::array<std::size_t, contact::kContactFieldCount>& widths,
+                  std::string& lines) {
+  AppendListingLine(values.size(), csv, lines, [&values, &widths](std::size_t i) {
+    return ListedValue{values[i].text, values[i].width, widths[i],
+                       !IsText(contact::ContactFields()[i])};
+  });
 }
 
 }  // namespace
@@ -90,30 +78,54 @@ ContactListing::ContactListing(bool csv) : csv_(csv) {
 }
 
 void ContactListing::AppendHeadings(std::string& lines) const {
-  std::array<Value, 23> labels;
+  std::array<Value, contact::kContactFieldCount> labels;
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const std::string label = Label(contact::ContactFields()[i]);
     labels[i] = {label, label.size()};
   }
-  AppendLine(labels, csv_, widths_, lines);
+  AppendValues(labels, csv_, widths_, lines);
 }
 
 void ContactListing::AppendRecord(RecordBytes record, std::string& lines) const {
-  std::array<Value, 23> values;
+  std::array<Value, contact::kContactFieldCount> values;
   for (std::size_t i = 0; i < values.size(); ++i) {
     values[i] = FieldValue(record, contact::ContactFields()[i]);
   }
-  AppendLine(values, csv_, widths_, lines);
+  AppendValues(values, csv_, widths_, lines);
 }
 
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
   std::string quoted = "\"";
   for (const char c : text) {
     if (c == '"') quoted.push_back('"');
     quoted.push_back(c);
   }
   return quoted + "\"";
+}
+
+void AppendListingLine(std::size_t count, bool csv, std::string& lines,
+                       const std::function<ListedValue(std::size_t)>& value_at) {
+  const std::size_t start = lines.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const ListedValue value = value_at(i);
+    if (csv) {
+      if (i > 0) lines.push_back(',');
+      lines += CsvField(value.text);
+      continue;
+    }
+    if (i > 0) lines += "  ";
+    const std::string padding(value.column_width - std::min(value.column_width, value.characters),
+                              ' ');
+    if (value.right) lines += padding;
+    lines += value.text;
+    if (!value.right) lines += padding;
+  }
+  if (!csv) {
+    const std::size_t last = lines.find_last_not_of(' ');
+    lines.erase(last == std::string::npos || last < start ? start : last + 1);
+  }
+  lines += csv ? "\r\n" : "\n";
 }
 
 platform::Result<ListingEnd> ListContactFile(

@@ -29,12 +29,27 @@ class ContactListing {
 
  private:
   bool csv_;
-  std::array<std::size_t, 23> widths_{};
+  std::array<std::size_t, contact::kContactFieldCount> widths_{};
 };
 
 // A value as a CSV field: quoted, its quotes doubled, when it holds a comma, a quote or a line
 // end; as it is otherwise.
-std::string CsvField(const std::string& text);
+std::string CsvField(std::string_view text);
+
+// One value of a listing's line, in UTF-8, and the column it stands in: text to the left of
+// it, numbers to the right.
+struct ListedValue {
+  std::string_view text;
+  std::size_t characters = 0;  // the text's width
+  std::size_t column_width = 0;
+  bool right = false;
+};
+
+// Appends a line of count values, each as value_at gives it, with its line end: CSV fields and
+// CRLF, or columns two blanks apart without the line's trailing blanks. The listings of a
+// contact file and of a table are laid out alike.
+void AppendListingLine(std::size_t count, bool csv, std::string& lines,
+                       const std::function<ListedValue(std::size_t)>& value_at);
 
 // Records read at a time: as many as fit in 64 KiB.
 inline constexpr std::size_t kListingRecordsPerRead = 65536 / contact::kContactRecordSize;

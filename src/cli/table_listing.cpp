@@ -135,26 +135,13 @@ std::vector<Column> ColumnsOf(const dbf::Table& table, std::vector<std::string>&
   return columns;
 }
 
-void AppendLine(const std::vector<std::string>& values, const std::vector<Column>& columns,
-                bool csv, std::string& lines) {
-  const std::size_t start = lines.size();
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (csv) {
-      if (i > 0) lines.push_back(',');
-      lines += CsvField(values[i]);
-      continue;
-    }
-    if (i > 0) lines += "  ";
-    const std::size_t width = Characters(values[i]);
-    const std::string padding(columns[i].width - std::min(columns[i].width, width), ' ');
-    const bool right = columns[i].shape == Shape::kNumber;
-    lines += right ? padding + values[i] : values[i] + padding;
-  }
-  if (!csv) {
-    const std::size_t last = lines.find_last_not_of(' ');
-    lines.erase(last == std::string::npos || last < start ? start : last + 1);
-  }
-  lines += csv ? "\r\n" : "\n";
+void AppendValues(const std::vector<std::string>& values, const std::vector<Column>& columns,
+                  bool csv, std::string& lines) {
+  AppendListingLine(values.size(), csv, lines, [&values, &columns, csv](std::size_t i) {
+    // Only aligned columns need the width.
+    return ListedValue{values[i], csv ? 0 : Characters(values[i]), columns[i].width,
+                       columns[i].shape == Shape::kNumber};
+  });
 }
 
 }  // namespace
@@ -182,7 +169,7 @@ platform::Result<TableListing> ListTable(dbf::Table& table, const std::string& c
   std::vector<std::string> values;
   const std::vector<Column> columns = ColumnsOf(table, values);
   std::string lines;
-  AppendLine(values, columns, csv, lines);
+  AppendValues(values, columns, csv, lines);
 
   TableListing listing;
   std::string decoded;
@@ -208,7 +195,7 @@ platform::Result<TableListing> ListTable(dbf::Table& table, const std::string& c
             format::TrimBlanks(dbf::DecodeField(field, column.type, table.dialect, decoded)));
       }
     }
-    AppendLine(values, columns, csv, lines);
+    AppendValues(values, columns, csv, lines);
     if (lines.size() < kPiece) return true;
     const bool taken = write(lines);
     lines.clear();
