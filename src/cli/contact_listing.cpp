@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/command_support.h"
+#include "format/text.h"
 
 namespace tabvert::cli {
 namespace {
@@ -42,7 +43,7 @@ Value FieldValue(RecordBytes record, const contact::ContactField& field) {
   const std::uint8_t* bytes = record.data() + field.offset;
   if (IsText(field)) {
     std::string_view raw(reinterpret_cast<const char*>(bytes), field.width);
-    raw = raw.substr(0, raw.find_last_not_of(' ') + 1);
+    raw = format::TrimEnd(raw, " ");
     return {Cp437AsUtf8(raw), raw.size()};
   }
   std::uint32_t value = 0;

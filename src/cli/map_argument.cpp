@@ -15,9 +15,7 @@ namespace tabvert::cli {
 namespace {
 
 std::string_view TrimmedSpace(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+  return format::Trim(text, " \t\r");
 }
 
 // A mistake in the map, in words.
@@ -83,11 +81,6 @@ std::size_t Characters(std::string_view text) {
   return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   }));
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = format::AsciiUpper(c);
-  return text;
 }
 
 }  // namespace
@@ -181,7 +174,7 @@ std::string MapTemplate(const dbf::Table& table, std::string_view table_name) {
     std::string entry = (field.number < 10 ? " " : "") + std::to_string(field.number) + " " +
                         std::string(field.label);
     if (in_line == 3) {
-      text += "#  " + line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+      text.append("#  ").append(format::TrimEnd(line, " ")).append("\n");
       line.clear();
       in_line = 0;
     }
@@ -189,7 +182,7 @@ std::string MapTemplate(const dbf::Table& table, std::string_view table_name) {
     line += entry;
     ++in_line;
   }
-  if (!line.empty()) text += "#  " + line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+  if (!line.empty()) text.append("#  ").append(format::TrimEnd(line, " ")).append("\n");
 
   const dbf::Structure structure = dbf::StructureOf(table);
   const int field_count = static_cast<int>(structure.fields.size());
@@ -203,7 +196,7 @@ std::string MapTemplate(const dbf::Table& table, std::string_view table_name) {
     const std::string& name = names[static_cast<std::size_t>(i - 1)];
     const dbf::DbfFieldDescriptor& descriptor = table.FieldDescriptors[static_cast<std::size_t>(i)];
     const dbf::StructureField& field = structure.fields[static_cast<std::size_t>(i - 1)];
-    std::string kind = Upper(field.type) + " " + std::to_string(descriptor.length);
+    std::string kind = format::AsciiUppercase(field.type) + " " + std::to_string(descriptor.length);
     if (!field.decimals.empty() && descriptor.decimal_count > 0) {
       kind += "," + std::to_string(descriptor.decimal_count);
     }

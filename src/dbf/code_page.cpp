@@ -5,6 +5,7 @@
 #include <cctype>
 #include <utility>
 
+#include "format/text.h"
 #include "platform/dos_names.h"
 #include "platform/text_recoder.h"
 
@@ -92,15 +93,12 @@ constexpr std::array kDosCodePages = {437, 620, 737, 775, 850, 852, 855, 857, 85
                                       860, 861, 862, 863, 864, 865, 866, 869, 895};
 
 std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
+  return format::AsciiUppercase(text);
 }
 
 bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return std::isdigit(static_cast<unsigned char>(c)) != 0;
-  });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return format::IsAsciiDigit(c); });
 }
 
 // The number of a code page named by its number alone, or CP, IBM or DOS and its number.

@@ -10,7 +10,9 @@
 #include <optional>
 #include <system_error>
 
+#include "format/date_text.h"
 #include "format/number_mask.h"
+#include "format/text.h"
 
 namespace tabvert::dbf {
 namespace {
@@ -21,10 +23,6 @@ constexpr format::NumberMask kNumericMask = format::ReadNumberMask("########.###
 constexpr std::size_t kExactDigits = 15;
 // Exponents are held to this size: any number with a larger one is out of range anyway.
 constexpr std::int32_t kExponentLimit = 99'999'999;
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // Characters 5-6, 7-8 and 3-4 of a YYYYMMDD text as "MM/DD/YY"; a short text gives short
 // pieces and the slashes stay.
@@ -57,7 +55,9 @@ bool IsBlankField(std::string_view field) {
 // not a wrong one.
 bool HoldsDateOrNothing(std::string_view field) {
   if (IsBlankField(field)) return true;
-  if (field.size() != 8 || !std::all_of(field.begin(), field.end(), IsDigit)) return false;
+  if (field.size() != 8 ||
+      !std::all_of(field.begin(), field.end(), [](char c) { return format::IsAsciiDigit(c); }))
+    return false;
   const auto number = [field](std::size_t at, std::size_t width) {
     int value = 0;
     for (std::size_t i = at; i < at + width; ++i) value = value * 10 + (field[i] - '0');
@@ -66,10 +66,7 @@ bool HoldsDateOrNothing(std::string_view field) {
   const int year = number(0, 4);
   const int month = number(4, 2);
   const int day = number(6, 2);
-  if (month < 1 || month > 12 || day < 1) return false;
-  constexpr std::array<int, 12> kDays = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return day <= (month == 2 && !leap ? 28 : kDays[static_cast<std::size_t>(month - 1)]);
+  return month >= 1 && month <= 12 && day >= 1 && day <= format::DaysInMonth(year, month);
 }
 
 // A number laid over the mask that did not fit shows its "%" form, which is counted.
@@ -98,7 +95,7 @@ double ReadDecimalNumber(std::string_view text, std::string& scratch) {
   bool seen_significant = false;
   for (; i < text.size(); ++i) {
     const char c = text[i];
-    if (IsDigit(c)) {
+    if (format::IsAsciiDigit(c)) {
       seen_digit = true;
       if (c != '0') seen_significant = true;
       if (!seen_point && seen_significant) ++integer_places;
@@ -119,8 +116,8 @@ double ReadDecimalNumber(std::string_view text, std::string& scratch) {
     std::size_t j = i + 1;
     bool exponent_negative = false;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent_negative = text[j++] == '-';
-    if (j < text.size() && IsDigit(text[j])) {
-      for (; j < text.size() && IsDigit(text[j]); ++j) {
+    if (j < text.size() && format::IsAsciiDigit(text[j])) {
+      for (; j < text.size() && format::IsAsciiDigit(text[j]); ++j) {
         if (exponent < kExponentLimit) exponent = exponent * 10 + (text[j] - '0');
       }
       if (exponent > kExponentLimit) exponent = kExponentLimit;
@@ -193,7 +190,7 @@ bool ReadPlainDecimal(std::string_view field, PlainDecimal& decimal) {
     decimal.negative = field[i++] == '-';
   const auto digits_from = [&field, &i]() {
     const std::size_t first = i;
-    while (i < field.size() && IsDigit(field[i])) ++i;
+    while (i < field.size() && format::IsAsciiDigit(field[i])) ++i;
     return field.substr(first, i - first);
   };
   decimal.whole = digits_from();
@@ -239,13 +236,14 @@ std::optional<PlainNumber> ReadPlainNumber(std::string_view field) {
   const char* const digits_start = next;
   while (next < end && *next == '0') ++next;
   const char* const whole = next;
-  while (next < end && IsDigit(*next)) ++next;
+  while (next < end && format::IsAsciiDigit(*next)) ++next;
   number.whole = std::string_view(whole, static_cast<std::size_t>(next - whole));
   std::size_t digits = static_cast<std::size_t>(next - digits_start);  // leading zeros too
   bool significant = !number.whole.empty();
   if (next < end && *next == '.') {
     const char* const fraction = ++next;
-    for (; next < end && IsDigit(*next); ++next) significant = significant || *next != '0';
+    for (; next < end && format::IsAsciiDigit(*next); ++next)
+      significant = significant || *next != '0';
     number.fraction = std::string_view(fraction, static_cast<std::size_t>(next - fraction));
     digits += number.fraction.size();
   }
@@ -261,22 +259,9 @@ std::optional<PlainNumber> ReadPlainNumber(std::string_view field) {
 }
 
 std::string_view DecodeNumber(std::string_view field, std::string& buffer) {
+  // The plainest field first, which needs no more reading.
   if (const std::optional<PlainNumber> plain = ReadPlainNumber(field)) {
-    // Right-aligned: the decimals, cut or padded with zeros, the point, the whole part, the
-    // sign, and blanks before them.
-    std::array<char, kNumericMask.width> text;
-    text.fill(' ');
-    char* next = text.data() + text.size() - kNumericMask.decimals;
-    for (std::size_t place = 0; place < kNumericMask.decimals; ++place) {
-      next[place] = place < plain->fraction.size() ? plain->fraction[place] : '0';
-    }
-    *--next = '.';
-    if (plain->whole.empty()) *--next = '0';
-    for (std::size_t place = plain->whole.size(); place > 0; --place) {
-      *--next = plain->whole[place - 1];
-    }
-    if (plain->negative) *--next = '-';
-    buffer.assign(text.data(), text.size());
+    format::FormatDecimal(plain->negative, plain->whole, plain->fraction, kNumericMask, buffer);
     return buffer;
   }
   PlainDecimal decimal;

@@ -32,18 +32,9 @@ int ReadGroup(std::string_view text, std::size_t& position) {
   if (position + 2 > text.size()) return -1;
   const char tens = text[position];
   const char units = text[position + 1];
-  if (tens < '0' || tens > '9' || units < '0' || units > '9') return -1;
+  if (!IsAsciiDigit(tens) || !IsAsciiDigit(units)) return -1;
   position += 2;
   return (tens - '0') * 10 + (units - '0');
-}
-
-bool IsLeapYear(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int year, int month) {
-  constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[static_cast<std::size_t>(month - 1)];
 }
 
 // 0 for Sunday; the Gregorian calendar, counted from March so that leap days fall last.
@@ -55,7 +46,16 @@ int Weekday(int year, int month, int day) {
          7;
 }
 
+bool IsLeapYear(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
 }  // namespace
+
+int DaysInMonth(int year, int month) {
+  constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[static_cast<std::size_t>(month - 1)];
+}
 
 std::string ShortDateText(std::uint8_t year, std::uint8_t month, std::uint8_t day) {
   std::string text = TwoDigits(month);

@@ -8,6 +8,8 @@
 #include <limits>
 #include <system_error>
 
+#include "format/text.h"
+
 namespace tabvert::format {
 namespace {
 
@@ -91,10 +93,6 @@ int SignificantDigits(double magnitude, char (&digits)[kSignificantDigits], int&
 
 // ---- FormatNumber ------------------------------------------------------------------------
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // A number text after its sign position, as written: the digits before and after the point
 // and the power of ten of the exponent part.
 struct NumberParts {
@@ -107,7 +105,7 @@ NumberParts ReadParts(std::string_view text) {
   std::size_t i = 0;
   const auto digits_from = [&text, &i]() {
     const std::size_t first = i;
-    while (i < text.size() && IsDigit(text[i])) ++i;
+    while (i < text.size() && IsAsciiDigit(text[i])) ++i;
     return text.substr(first, i - first);
   };
   NumberParts parts;
@@ -121,7 +119,7 @@ NumberParts ReadParts(std::string_view text) {
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     std::int64_t exponent = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
+    for (; i < text.size() && IsAsciiDigit(text[i]); ++i) {
       if (exponent < kExponentLimit) exponent = exponent * 10 + (text[i] - '0');
     }
     parts.exponent = negative ? -exponent : exponent;

@@ -15,7 +15,7 @@ bool IsBlank(char c) {
 }
 
 int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
+  if (IsAsciiDigit(c)) return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
@@ -29,6 +29,23 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   }
   return true;
+}
+
+std::string AsciiUppercase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = AsciiUpper(c);
+  return upper;
+}
+
+std::string_view Trim(std::string_view text, std::string_view characters) {
+  const std::size_t first = text.find_first_not_of(characters);
+  if (first == std::string_view::npos) return text.substr(0, 0);
+  return text.substr(first, text.find_last_not_of(characters) - first + 1);
+}
+
+std::string_view TrimEnd(std::string_view text, std::string_view characters) {
+  // npos + 1 is 0: a text of those characters alone ends at its start.
+  return text.substr(0, text.find_last_not_of(characters) + 1);
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -91,7 +108,7 @@ std::int32_t ReadWholeNumber(std::string_view text, bool& wrapped) {
       negative = text[i] == '-';
       ++i;
     }
-    for (first = i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    for (first = i; i < text.size() && IsAsciiDigit(text[i]); ++i) {
       value = value * 10u + static_cast<std::uint64_t>(text[i] - '0');
     }
   }

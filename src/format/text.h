@@ -12,6 +12,12 @@ namespace tabvert::format {
 constexpr bool IsAsciiLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
+constexpr bool IsAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+constexpr bool IsAsciiDigit(std::uint8_t byte) {
+  return byte >= '0' && byte <= '9';
+}
 constexpr char AsciiUpper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -25,11 +31,17 @@ constexpr std::uint8_t AsciiLower(std::uint8_t byte) {
   return static_cast<std::uint8_t>(AsciiLower(static_cast<char>(byte)));
 }
 
+// The text with its ASCII letters in capitals; whatever the locale, nothing else changes.
+std::string AsciiUppercase(std::string_view text);
+
 // Equal when the texts differ at most in the case of ASCII letters.
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // The text without its leading and trailing blanks (32) and NULs (0); bytes inside stay.
 std::string_view TrimBlanks(std::string_view text);
+// The text without the characters of the set at its ends, or at its end only.
+std::string_view Trim(std::string_view text, std::string_view characters);
+std::string_view TrimEnd(std::string_view text, std::string_view characters);
 
 // A signed 32-bit whole number: leading blanks skipped; "&" and the next character introduce
 // hexadecimal digits; otherwise an optional sign and decimal digits up to the first other

@@ -194,10 +194,6 @@ std::optional<KeyPair> LookUp(std::string_view canonical) {
   return std::nullopt;
 }
 
-bool IsDigit(unsigned char byte) {
-  return byte >= '0' && byte <= '9';
-}
-
 ParseResult Complete(std::size_t used, std::optional<KeyPair> key) {
   return ParseResult{ParseStatus::kComplete, used,          key, std::nullopt,
                      TerminalReply::kNone,   LockKey::kNone};
@@ -417,7 +413,8 @@ ParseResult ParseControlSequence(std::span<const unsigned char> bytes) {
   if (index >= kLongestSequence) return Invalid(index);
   // rxvt's $ after a number ends the sequence, though elsewhere $ is an intermediate byte.
   if (index < bytes.size() && bytes[index] == '$' && index > 2 &&
-      std::all_of(bytes.begin() + 2, bytes.begin() + static_cast<std::ptrdiff_t>(index), IsDigit)) {
+      std::all_of(bytes.begin() + 2, bytes.begin() + static_cast<std::ptrdiff_t>(index),
+                  [](unsigned char byte) { return format::IsAsciiDigit(std::uint8_t{byte}); })) {
     return DecodeControlSequence(index + 1, as_text(2, index), {}, '$');
   }
   while (index < bytes.size() && bytes[index] >= 0x20 && bytes[index] <= 0x2F) ++index;
@@ -432,7 +429,9 @@ ParseResult ParseControlSequence(std::span<const unsigned char> bytes) {
 // ESC O ...; the bytes start with ESC O. Old terminals put a modifier digit before the final.
 ParseResult ParseSingleShift(std::span<const unsigned char> bytes) {
   std::size_t index = 2;
-  while (index < bytes.size() && (IsDigit(bytes[index]) || bytes[index] == ';')) ++index;
+  while (index < bytes.size() &&
+         (format::IsAsciiDigit(std::uint8_t{bytes[index]}) || bytes[index] == ';'))
+    ++index;
   if (index >= kLongestSequence) return Invalid(index);
   if (index == bytes.size()) return Partial();
   const unsigned char final = bytes[index];
