@@ -118,7 +118,7 @@ Closing CloseDown(Program& program) {
   console::ClearScreen(console);
   if (program.print.PrintAbandoned != 0) return Closing::kBanner;
   console.print.text = " Convert another dB file to KRV format (Y/N)? ";
-  console.print.colour = 112;
+  console.print.colour = console::kBlackOnGrey;
   console::PrintCentredOnRow23(console);
   const console::Answer answer = console::WaitForKey(console);
   if (answer.quit) return Closing::kLeaveProgram;
@@ -129,11 +129,11 @@ Closing CloseDown(Program& program) {
 
 terminal::Flow ShowExitBanner(Program& program) {
   console::Console& console = program.console;
-  console::PrintCentred(console, 5, console::kProgramTitle, 14);
-  console::PrintCentred(console, 7, program.settings.NoticeLine, 14);
+  console::PrintCentred(console, 5, console::kProgramTitle, console::kYellowOnBlack);
+  console::PrintCentred(console, 7, program.settings.NoticeLine, console::kYellowOnBlack);
   for (int i = 0; i < 3; ++i) {
     console::PrintCentred(console, 13 + i, program.settings.MakerLines[static_cast<std::size_t>(i)],
-                          15);
+                          console::kWhiteOnBlack);
   }
   console.print.row = 25;
   console::BlankRow(console);

@@ -45,10 +45,11 @@ PrepareOutcome PrepareOutput(console::Console& console, platform::FileSystem& fi
   if (files.Exists(output)) {
     console::ClearScreen(console);
     const std::string shown = Fitted(output);
-    console::PrintCentred(console, 5, shown + std::string(kExists), 14);
+    console::PrintCentred(console, 5, shown + std::string(kExists), console::kYellowOnBlack);
     console::PrintCentred(console, 7,
-                          std::string(kMustDelete) + shown + std::string(kBeforeContinuing), 14);
-    console::PrintCentred(console, 23, " Delete this file (Y/N)? ", 112);
+                          std::string(kMustDelete) + shown + std::string(kBeforeContinuing),
+                          console::kYellowOnBlack);
+    console::PrintCentred(console, 23, " Delete this file (Y/N)? ", console::kBlackOnGrey);
     // The warning is on the screen when the bell sounds.
     if (console::Present(console) == terminal::Flow::kQuit ||
         console::Beep(console) == terminal::Flow::kQuit) {

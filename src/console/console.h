@@ -9,6 +9,14 @@
 
 namespace tabvert::console {
 
+// The attributes the screens write, named by their look: the PC's colour byte, the background
+// in the high half and the foreground in the low one.
+inline constexpr std::uint8_t kBlackOnBlack = 0;  // nothing shows
+inline constexpr std::uint8_t kGreyOnBlack = 7;   // the plain screen
+inline constexpr std::uint8_t kYellowOnBlack = 14;
+inline constexpr std::uint8_t kWhiteOnBlack = 15;
+inline constexpr std::uint8_t kBlackOnGrey = 112;  // bars, entry fields, lit indicators
+
 // The print variables that page-drawing code sets before calling PrintAt and the layout
 // operations; some of those operations change them, and callers rely on that.
 struct PrintState {

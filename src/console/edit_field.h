@@ -24,8 +24,8 @@ struct EditFieldArguments {
   std::int16_t exit_key = 0;  // out: the key code of the key that ended the edit
   bool numbers_only = false;
   bool capitals = false;
-  std::int16_t done_colour = 112;
-  std::int16_t editing_colour = 112;
+  std::int16_t done_colour = kBlackOnGrey;
+  std::int16_t editing_colour = kBlackOnGrey;
   std::int16_t row = 0;
   std::int16_t column = 0;
 };

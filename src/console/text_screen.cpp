@@ -46,7 +46,7 @@ void PrintCentred(Console& console, int row, std::string_view text, int colour) 
 void PrintCentred(Console& console) {
   PrintState& print = console.print;
   print.column = static_cast<std::int16_t>(CentredColumn(print.text));
-  if (print.colour < 2) print.colour = 7;
+  if (print.colour < 2) print.colour = kGreyOnBlack;
   if (print.row > 0) {
     PrintAt(console);
   } else {
@@ -68,7 +68,7 @@ void ClearFromRow(Console& console) {
   print.column = 1;
   const int count = 2001 - 80 * print.row;
   print.text.assign(count > 0 ? static_cast<std::size_t>(count) : 0, ' ');
-  print.colour = 7;
+  print.colour = kGreyOnBlack;
   PrintAt(console);
   print.row = 0;
   ShowLockIndicators(console);
@@ -83,7 +83,7 @@ void BlankRow(Console& console) {
   PrintState& print = console.print;
   print.text.assign(terminal::kScreenColumns, ' ');
   print.column = 1;
-  print.colour = 7;
+  print.colour = kGreyOnBlack;
   PrintAt(console);
 }
 
@@ -125,8 +125,8 @@ void ShowLockIndicators(Console& console) {
   const terminal::LockStates locks = console.terminal.Locks();
   const bool caps = locks.caps_lock == terminal::LockState::kOn;
   const bool num = locks.num_lock == terminal::LockState::kOn;
-  WriteCells(console, 25, 69, caps ? " CAP " : "     ", caps ? 112 : 7);
-  WriteCells(console, 25, 75, num ? " NUM " : "     ", num ? 112 : 7);
+  WriteCells(console, 25, 69, caps ? " CAP " : "     ", caps ? kBlackOnGrey : kGreyOnBlack);
+  WriteCells(console, 25, 75, num ? " NUM " : "     ", num ? kBlackOnGrey : kGreyOnBlack);
 }
 
 }  // namespace tabvert::console

@@ -21,7 +21,7 @@ constexpr int kPromptRow = 24;
 constexpr int kPromptColumn = 5;
 
 void DrawList(console::Console& console) {
-  console::PrintAt(console, 4, 1, "KRV Field Names:", 112);
+  console::PrintAt(console, 4, 1, "KRV Field Names:", console::kBlackOnGrey);
   int row = kListTop;
   int column = kListColumn;
   // The fields a table value may be given to, in record order.
@@ -30,7 +30,7 @@ void DrawList(console::Console& console) {
     console::PrintAt(console, row, column,
                      format::FormatNumber(format::NumberToText(field.number), "##") + " - " +
                          std::string(field.label),
-                     15);
+                     console::kWhiteOnBlack);
     if (++row > kListBottom) {
       row = kListTop;
       column += kListColumnStep;
@@ -57,14 +57,14 @@ MapOutcome MapFields(console::Console& console, const dbf::Table& table, contact
     const std::string_view name = format::TrimBlanks(std::string_view(
         reinterpret_cast<const char*>(descriptor.name.data()), descriptor.name.size()));
     const std::string prompt = "Enter NUMBER (of Field Name) for " + std::string(name) + ":";
-    console::PrintAt(console, kPromptRow, kPromptColumn, prompt, 14);
+    console::PrintAt(console, kPromptRow, kPromptColumn, prompt, console::kYellowOnBlack);
 
     console::EditFieldArguments entry;
     entry.text = "  ";
     entry.numbers_only = true;
     entry.capitals = false;
-    entry.done_colour = 112;
-    entry.editing_colour = 112;
+    entry.done_colour = console::kBlackOnGrey;
+    entry.editing_colour = console::kBlackOnGrey;
     entry.row = kPromptRow;
     entry.column = static_cast<std::int16_t>(prompt.size() + 7);
     if (console::EditField(console, entry) == terminal::Flow::kQuit) {
@@ -74,7 +74,7 @@ MapOutcome MapFields(console::Console& console, const dbf::Table& table, contact
 
     console.print.row = kPromptRow;
     console::BlankRow(console);
-    console::PrintAt(console, kPromptRow, kPromptColumn, "Working...", 7);
+    console::PrintAt(console, kPromptRow, kPromptColumn, "Working...", console::kGreyOnBlack);
     if (entry.exit_key == console::kKeyEscape) return MapOutcome::kQuit;
   }
 

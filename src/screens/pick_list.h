@@ -12,10 +12,10 @@
 namespace tabvert::screens {
 
 struct PickAttributes {
-  std::uint8_t text = 0;  // count line, label, echo, help line
-  std::uint8_t entry = 112;
-  std::uint8_t highlight = 15;
-  std::uint8_t frame = 112;
+  std::uint8_t text = console::kBlackOnBlack;  // count line, label, echo, help line
+  std::uint8_t entry = console::kBlackOnGrey;
+  std::uint8_t highlight = console::kWhiteOnBlack;
+  std::uint8_t frame = console::kBlackOnGrey;
 };
 
 inline constexpr int kPickSlots = 35;  // five columns of seven

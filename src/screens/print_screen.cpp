@@ -9,6 +9,7 @@
 #include "console/keyboard.h"
 #include "console/program_title.h"
 #include "console/text_screen.h"
+#include "format/text.h"
 
 namespace tabvert::screens {
 namespace {
@@ -26,7 +27,7 @@ void Send(platform::Printer& printer, std::string_view bytes) {
 void PromptOnRow24(console::Console& console, std::string text) {
   console.print.text = std::move(text);
   console.print.row = 24;
-  console.print.colour = 112;
+  console.print.colour = console::kBlackOnGrey;
   console::PrintCentred(console);
 }
 
@@ -62,7 +63,7 @@ void SendPage(console::Console& console, PrintContext& print) {
     for (int column = 1; column <= terminal::kScreenColumns; ++column) {
       line.push_back(static_cast<char>(console::ReadScreenChar(console, row, column, 0)));
     }
-    line.erase(line.find_last_not_of(std::string_view(" \0", 2)) + 1);
+    line.resize(format::TrimEnd(line, std::string_view(" \0", 2)).size());
     line += "\r\n";
     Send(print.printer, line);
   }

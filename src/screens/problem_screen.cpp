@@ -17,15 +17,15 @@ terminal::Flow ShowProblem(console::Console& console, std::string_view what, std
   console::ClearScreen(console);
   console.print.text = FitWidth(what, 78);
   console.print.row = 5;
-  console.print.colour = 14;
+  console.print.colour = console::kYellowOnBlack;
   console::PrintCentred(console);
   console.print.text = FitWidth(why, 78);
   console.print.row = 7;
-  console.print.colour = 15;
+  console.print.colour = console::kWhiteOnBlack;
   console::PrintCentred(console);
   console.print.text = "Press <Enter> to Continue";
   console.print.row = 24;
-  console.print.colour = 15;
+  console.print.colour = console::kWhiteOnBlack;
   console::PrintCentred(console);
   return console::WaitForKey(console).quit ? terminal::Flow::kQuit : terminal::Flow::kGoOn;
 }

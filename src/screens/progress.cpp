@@ -40,7 +40,7 @@ std::int32_t RoundHalfEven(float value) {
 void ShowProgress(console::Console& console, std::int32_t read, std::int32_t total) {
   if (read == 0) {
     console.print.text.assign(kBarCells, kShade);
-    Put(console, kBarRow, kBarColumn, 14);
+    Put(console, kBarRow, kBarColumn, console::kYellowOnBlack);
   }
   // The quotient in double precision, then held in single precision as the screen keeps it, so
   // that a figure of exactly one half (1475 of 5000) is one and goes to the even neighbour.
@@ -50,16 +50,16 @@ void ShowProgress(console::Console& console, std::int32_t read, std::int32_t tot
 
   const std::int32_t full = std::clamp(rounded / 4, 0, kBarCells);
   console.print.text.assign(static_cast<std::size_t>(full), kBlock);
-  Put(console, kBarRow, kBarColumn, 15);
+  Put(console, kBarRow, kBarColumn, console::kWhiteOnBlack);
 
   if (percent >= 100.0f) {
     console.print.text.assign(80, ' ');
-    Put(console, kBarRow, 1, 15);
-    Put(console, kFigureRow, 1, 15);
+    Put(console, kBarRow, 1, console::kWhiteOnBlack);
+    Put(console, kFigureRow, 1, console::kWhiteOnBlack);
   }
   console.print.text = format::FormatNumber(format::NumberToText(rounded), "###");
   console.print.text += "% records processed";
-  Put(console, kFigureRow, kFigureColumn, 15);
+  Put(console, kFigureRow, kFigureColumn, console::kWhiteOnBlack);
 }
 
 void ProgressScreen::Counting() {
@@ -67,7 +67,7 @@ void ProgressScreen::Counting() {
   console_.print.text.assign(80, ' ');
   console_.print.row = 24;
   console_.print.column = 1;
-  console_.print.colour = 7;
+  console_.print.colour = console::kGreyOnBlack;
   console::PrintAt(console_);
   console_.print.text = "Working...";
   console_.print.column = 5;
@@ -92,7 +92,7 @@ void ProgressScreen::Writing() {
   console_.print.text = "Field Name  Data";
   console_.print.row = 4;
   console_.print.column = 1;
-  console_.print.colour = 112;
+  console_.print.colour = console::kBlackOnGrey;
   console::PrintAt(console_);
 }
 

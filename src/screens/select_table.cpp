@@ -42,16 +42,16 @@ std::string NormaliseDataPath(std::string_view edited) {
 
 SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files,
                           dbf::Selection& selection) {
-  console::PrintCentred(console, 2, console::kProgramTitle, 15);
-  console::PrintAt(console, kFieldRow, 1, kPathPrompt, 15);
+  console::PrintCentred(console, 2, console::kProgramTitle, console::kWhiteOnBlack);
+  console::PrintAt(console, kFieldRow, 1, kPathPrompt, console::kWhiteOnBlack);
   console::ShowCursor(console);
 
   console::EditFieldArguments field;
   field.text = InitialFieldText(selection.DataPath);
   field.numbers_only = false;
   field.capitals = true;
-  field.done_colour = 112;
-  field.editing_colour = 112;
+  field.done_colour = console::kBlackOnGrey;
+  field.editing_colour = console::kBlackOnGrey;
   field.row = kFieldRow;
   field.column = kFieldColumn;
   if (console::EditField(console, field) == terminal::Flow::kQuit) {
@@ -72,14 +72,18 @@ SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files
     return SelectOutcome::kFinished;
   }
 
-  console::PrintCentred(console, 23, kListHelp, 14);
+  console::PrintCentred(console, 23, kListHelp, console::kYellowOnBlack);
   std::vector<std::string> entries;
   entries.reserve(list.size());
   for (const dbf::ListedTable& table : list) entries.push_back(table.entry);
   std::int16_t count = static_cast<std::int16_t>(entries.size());
   const std::optional<std::int16_t> picked =
       PickFromList(console, entries, count,
-                   PickAttributes{.text = 0, .entry = 112, .highlight = 15, .frame = 112}, found);
+                   PickAttributes{.text = console::kBlackOnBlack,
+                                  .entry = console::kBlackOnGrey,
+                                  .highlight = console::kWhiteOnBlack,
+                                  .frame = console::kBlackOnGrey},
+                   found);
   if (!picked) return SelectOutcome::kLeaveProgram;
   const std::int16_t exit_code = *picked;
 
