@@ -18,42 +18,39 @@
 namespace tabvert::cli {
 namespace {
 
-// One line laid out as the structure screen lays out its row: each text from its column, the
-// rest blank, then without its trailing blanks and in the characters the screen shows.
-class Line {
- public:
-  Line& At(std::size_t column, std::string_view text) {
-    if (bytes_.size() < column - 1 + text.size()) bytes_.resize(column - 1 + text.size(), ' ');
-    bytes_.replace(column - 1, text.size(), text);
-    return *this;
-  }
-  std::string Text() const {
-    return Cp437AsUtf8(bytes_.substr(0, bytes_.find_last_not_of(std::string_view(" \0", 2)) + 1));
-  }
+// What the screen shows as nothing: blanks and NULs.
+constexpr std::string_view kBlanks(" \0", 2);
 
- private:
-  std::string bytes_;
-};
+// A row of the structure as the structure screen lays it out: each text from its column, the
+// rest blank, then without its trailing blanks and in the characters the screen shows. The
+// table's name goes in as given, in the user's own characters, rather than through the
+// screen's character set and 80 columns.
+std::string LineOf(const dbf::StructureRow& row, const std::string& name) {
+  std::string bytes;
+  for (const dbf::StructureText& text : row) {
+    if (text.role == dbf::StructureText::Role::kTableName) {
+      // Last in its row: after what the screen shows before it, as far as its column.
+      std::string line = Cp437AsUtf8(format::TrimEnd(bytes, kBlanks));
+      line.resize(std::max(line.size(), text.column - 1), ' ');
+      return line + format::EscapeControls(name);
+    }
+    const std::size_t start = text.column - 1;
+    if (bytes.size() < start + text.text.size()) bytes.resize(start + text.text.size(), ' ');
+    bytes.replace(start, text.text.size(), text.text);
+  }
+  return Cp437AsUtf8(format::TrimEnd(bytes, kBlanks));
+}
 
 // The structure screen's words and figures, one line for each of its rows and one for each
-// field. The name goes after the first heading as given, in the user's own characters, rather
-// than through the screen's character set and 80 columns.
+// field.
 std::vector<std::string> StructureLines(const dbf::Table& table, const std::string& name) {
   const dbf::Structure structure = dbf::StructureOf(table);
-  std::vector<std::string> lines = {
-      Line().At(1, "Data Base Name   :").Text() + " " + format::EscapeControls(name),
-      Line().At(1, "Last modification:").At(20, structure.modified).Text(),
-      Line()
-          .At(1, "Total Fields: " + structure.field_count)
-          .At(30, "Total records: " + structure.record_count)
-          .Text(),
-      Line().At(1, " Field#  Field Name         Type       Length  Dec Plcs ").Text(),
-  };
+  std::vector<std::string> lines;
+  for (const dbf::StructureRow& row : dbf::HeadingRows(structure)) {
+    lines.push_back(LineOf(row, name));
+  }
   for (const dbf::StructureField& field : structure.fields) {
-    Line line;
-    line.At(1, field.number).At(10, field.name).At(29, field.type).At(42, field.length);
-    if (!field.decimals.empty()) line.At(50, field.decimals);
-    lines.push_back(line.Text());
+    lines.push_back(LineOf(dbf::FieldRow(field), name));
   }
   return lines;
 }

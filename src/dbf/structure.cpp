@@ -95,6 +95,29 @@ Structure StructureOf(const Table& table) {
   return structure;
 }
 
+std::vector<StructureRow> HeadingRows(const Structure& structure) {
+  using enum StructureText::Role;
+  return {
+      {{1, "Data Base Name   :", kLabel}, {20, "", kTableName}},
+      {{1, "Last modification:", kLabel}, {20, structure.modified, kValue}},
+      {{1, "Total Fields: " + structure.field_count, kLabel},
+       {30, "Total records: " + structure.record_count, kLabel}},
+      {{1, " Field#  Field Name         Type       Length  Dec Plcs ", kColumnHeads}},
+  };
+}
+
+StructureRow FieldRow(const StructureField& field) {
+  using enum StructureText::Role;
+  StructureRow row = {
+      {1, field.number, kValue},
+      {10, field.name, kLabel},
+      {29, field.type, kValue},
+      {42, field.length, kLabel},
+  };
+  if (!field.decimals.empty()) row.push_back({50, field.decimals, kValue});
+  return row;
+}
+
 std::string_view TableKind(std::uint8_t version) {
   switch (version) {
     case 0x03:

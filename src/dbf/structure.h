@@ -2,6 +2,7 @@
 // its counts and its fields, in the words and figures they show.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +29,27 @@ struct Structure {
 };
 
 Structure StructureOf(const Table& table);
+
+// One text of a row of the structure as both faces lay it out, from its column (the first is
+// 1). Labels and values take turns along a row, so that a face can set neighbours apart.
+struct StructureText {
+  enum class Role {
+    kLabel,
+    kValue,
+    kColumnHeads,  // the bar of headings over the fields
+    kTableName,    // no text: each face shows the table's name in its own characters
+  };
+  std::size_t column = 1;
+  std::string text;
+  Role role = Role::kValue;
+};
+using StructureRow = std::vector<StructureText>;
+
+// The rows above the fields: the table's name and date, its counts, the column headings.
+std::vector<StructureRow> HeadingRows(const Structure& structure);
+
+// A field's row under the column headings.
+StructureRow FieldRow(const StructureField& field);
 
 // The kind of table a version byte stands for, in its writers' words ("dBASE III PLUS with
 // memo", "Visual FoxPro"); "unknown" for a version no command reads.
