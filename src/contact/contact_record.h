@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "platform/file_system.h"
@@ -13,6 +14,8 @@ namespace tabvert::contact {
 
 inline constexpr std::size_t kContactRecordSize = 262;
 inline constexpr std::size_t kContactFieldCount = 23;
+// The most records a contact file holds: it numbers them with 16 bits.
+inline constexpr std::int32_t kMostContacts = std::numeric_limits<std::int16_t>::max();
 
 struct ContactRecord {
   std::array<std::uint8_t, kContactRecordSize> bytes{};

@@ -13,7 +13,8 @@ std::string ShortTableNote(const Conversion& conversion) {
 }
 
 std::string TooLargeText(std::string_view table_name) {
-  return std::string(table_name) + " holds more than 32,767 live records";
+  return std::string(table_name) + " holds more than " + format::GroupedCount(kMostContacts) +
+         " live records";
 }
 
 }  // namespace tabvert::contact

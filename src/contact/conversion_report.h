@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "contact/contact_record.h"
 #include "contact/convert_records.h"
+#include "format/number_mask.h"
 
 namespace tabvert::contact {
 
@@ -16,7 +18,8 @@ std::string ShortTableNote(const Conversion& conversion);
 // stops at the first live record too many.
 std::string TooLargeText(std::string_view table_name);
 
-inline constexpr std::string_view kTooLargeConsequence =
-    "A contact file holds at most 32,767; nothing was written.";
+inline const std::string kTooLargeConsequence = "A contact file holds at most " +
+                                                format::GroupedCount(kMostContacts) +
+                                                "; nothing was written.";
 
 }  // namespace tabvert::contact

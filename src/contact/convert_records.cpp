@@ -20,8 +20,6 @@
 namespace tabvert::contact {
 namespace {
 
-// A contact file numbers its records with 16 bits.
-constexpr std::int64_t kMostContacts = 32'767;
 constexpr std::int32_t kProgressBatch = 25;
 constexpr std::uint8_t kDeleted = '*';
 
