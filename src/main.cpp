@@ -2,17 +2,17 @@
 // command for scripts. main chooses the face; each reaches the host through the ports it wires.
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/main_flow.h"
 #include "cli/arguments.h"
+#include "cli/command_support.h"
 #include "cli/commands.h"
-#include "format/text.h"
 #include "platform/fatal_signals.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_printer.h"
@@ -24,9 +24,8 @@ namespace {
 
 using namespace tabvert;
 
-// Arguments and names come from outside: never raw to the terminal.
-void Complain(const std::string& message) {
-  std::fprintf(stderr, "tabvert: %s\n", format::EscapeControls(message).c_str());
+void Complain(std::string_view message) {
+  cli::Complain(stderr, message);
 }
 
 // Help, the version or a usage error: answered without the screen, the terminal untouched.
@@ -42,7 +41,7 @@ int AnswerWithoutScreen(const cli::ParsedArguments& parsed) {
       std::fflush(stdout) == 0) {
     return 0;
   }
-  Complain(std::string("cannot write to standard output: ") + std::strerror(errno));
+  cli::WriteFailed(stderr, errno, cli::Reader::kWantsAll);
   return 1;
 }
 

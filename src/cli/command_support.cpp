@@ -95,7 +95,7 @@ platform::Result<std::optional<NamedTable>> OpenIfTable(platform::FileSystem& fi
 }
 
 std::string NotATable(std::string_view argument) {
-  return Quoted(argument) + " isn't a data base file that Tabvert recognizes";
+  return Quoted(argument) + std::string(dbf::kNotATableWords);
 }
 
 platform::Result<NamedTable> OpenTable(platform::FileSystem& files, const std::string& argument,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -120,5 +121,9 @@ struct OpenedTable {
 // Opens the file and reads its header; the table keeps name for the messages about it.
 OpenedTable OpenTable(platform::FileSystem& files, const std::string& file, const std::string& name,
                       Versions versions = Versions::kDbaseThree);
+
+// What the screens and the commands alike say of a refused table, after its name.
+inline constexpr std::string_view kNotATableWords =
+    " isn't a data base file that Tabvert recognizes";
 
 }  // namespace tabvert::dbf

@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "console/text_screen.h"
 #include "contact/conversion_report.h"
+#include "dbf/dbf_table.h"
 #include "format/number_mask.h"
 #include "format/text.h"
 #include "screens/problem_screen.h"
@@ -17,7 +18,8 @@ namespace {
 // the closing stage; P prints the screen first.
 terminal::Flow ContinuePrompt(console::Console& console, PrintContext& print) {
   console::PrintCentred(console, 24,
-                        " Press <Enter> to continue \xFE <ESC> to Quit \xFE 'P' = Print ", 112);
+                        " Press <Enter> to continue \xFE <ESC> to Quit \xFE 'P' = Print ",
+                        console::kBlackOnGrey);
   const console::Answer answer = console::WaitForKey(console);
   if (answer.quit) return terminal::Flow::kQuit;
   if (answer.key == 'Q' || answer.key == console::kKeyEscape) return terminal::Flow::kGoOn;
@@ -38,24 +40,26 @@ terminal::Flow ShowRejection(console::Console& console, PrintContext& print,
   const std::string name =
       format::TrimBlanks(table_name).empty() ? std::string("there") : table_name;
   constexpr std::string_view kBefore = "Sorry, ";
-  constexpr std::string_view kAfter = " isn't a data base file that Tabvert recognizes";
+  constexpr std::string_view kAfter = dbf::kNotATableWords;
   const int column = console::CentredColumn(std::string(kBefore) + name + std::string(kAfter));
-  console::PrintAt(console, 5, column, kBefore, 15);
-  console::PrintAt(console, 5, column + static_cast<int>(kBefore.size()), name, 14);
-  console::PrintAt(console, 5, column + static_cast<int>(kBefore.size() + name.size()), kAfter, 15);
+  console::PrintAt(console, 5, column, kBefore, console::kWhiteOnBlack);
+  console::PrintAt(console, 5, column + static_cast<int>(kBefore.size()), name,
+                   console::kYellowOnBlack);
+  console::PrintAt(console, 5, column + static_cast<int>(kBefore.size() + name.size()), kAfter,
+                   console::kWhiteOnBlack);
   return ContinuePrompt(console, print);
 }
 
 terminal::Flow ShowTotals(console::Console& console, const contact::Conversion& conversion) {
   const std::string note = contact::ShortTableNote(conversion);
-  if (!note.empty()) console::PrintCentred(console, 20, note, 15);
-  console::PrintAt(console, 22, 1, std::string(80, ' '), 14);
+  if (!note.empty()) console::PrintCentred(console, 20, note, console::kWhiteOnBlack);
+  console::PrintAt(console, 22, 1, std::string(80, ' '), console::kYellowOnBlack);
   console::PrintCentred(
       console, 22,
       "Total records transfered: " +
           format::FormatNumber(format::NumberToText(conversion.RecordsTransferred), "#####,"),
-      14);
-  console::PrintCentred(console, 24, "Press <Enter> to Continue", 15);
+      console::kYellowOnBlack);
+  console::PrintCentred(console, 24, "Press <Enter> to Continue", console::kWhiteOnBlack);
   return console::WaitForKey(console).quit ? terminal::Flow::kQuit : terminal::Flow::kGoOn;
 }
 
