@@ -223,6 +223,16 @@ TEST(StoreFieldTest, IgnoresTargetsThatNameNoStorableField) {
   }
 }
 
+TEST(ContactFieldsTest, TheLabelledFieldsAreTheOnesAValueCanGoTo) {
+  EXPECT_EQ(HighestTarget(), 21);
+  for (int target = -1; target <= 24; ++target) {
+    SCOPED_TRACE(target);
+    const bool labelled = target >= 1 && target <= 23 && !Field(target).label.empty();
+    EXPECT_EQ(IsStorable(static_cast<std::int16_t>(target)), labelled);
+    EXPECT_EQ(StorableField(static_cast<std::int16_t>(target)) != nullptr, labelled);
+  }
+}
+
 TEST(StoreFieldTest, WritesTheRecordAfterTheLastFieldAndClearsIt) {
   MemoryOutputFile file;
   ContactRecord record = ClearedRecord();

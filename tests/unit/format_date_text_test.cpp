@@ -68,6 +68,19 @@ TEST(DateTextTest, DayOfWeekReadsTwoDigitGroups) {
   for (const Case& c : cases) EXPECT_EQ(DayOfWeek(c.text), c.weekday) << c.text;
 }
 
+TEST(DateTextTest, DaysInMonthKeepsTheGregorianLeapYears) {
+  struct Case {
+    int year;
+    int month;
+    int days;
+  };
+  for (const Case& c :
+       {Case{2023, 2, 28}, Case{2024, 2, 29}, Case{1900, 2, 28}, Case{2000, 2, 29},
+        Case{2100, 2, 28}, Case{2024, 1, 31}, Case{2024, 4, 30}, Case{2023, 12, 31}}) {
+    EXPECT_EQ(DaysInMonth(c.year, c.month), c.days) << c.year << "-" << c.month;
+  }
+}
+
 TEST(DateTextTest, MonthAbbreviation) {
   EXPECT_EQ(MonthAbbreviation(1), "Jan");
   EXPECT_EQ(MonthAbbreviation(6), "Jun");

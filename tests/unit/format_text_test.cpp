@@ -60,6 +60,48 @@ TEST(TrimBlanksTest, DropsBlanksAndNulsAtBothEndsOnly) {
   for (const Case& c : cases) EXPECT_EQ(TrimBlanks(c.text), c.trimmed) << c.text;
 }
 
+TEST(TrimTest, DropsTheGivenCharactersAtBothEndsOrAtTheEnd) {
+  struct Case {
+    std::string text;
+    std::string_view characters;
+    std::string trimmed;
+    std::string trimmed_at_end;
+  };
+  const Case cases[] = {
+      {"", " ", "", ""},
+      {" \t\r", " \t\r", "", ""},
+      {" \ta = 1\r", " \t\r", "a = 1", " \ta = 1"},
+      {"\na\n", " \t\r", "\na\n", "\na\n"},  // only the characters of the set
+      {"  \0x\0 "s, std::string_view(" \0", 2), "x", "  \0x"s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Trim(c.text, c.characters), c.trimmed);
+    EXPECT_EQ(TrimEnd(c.text, c.characters), c.trimmed_at_end);
+  }
+}
+
+TEST(AsciiCaseTest, UppercaseChangesOnlyAsciiLetters) {
+  EXPECT_EQ(AsciiUppercase(""), "");
+  EXPECT_EQ(AsciiUppercase("cp1252 utf-8_z"), "CP1252 UTF-8_Z");
+  // Whatever the locale: bytes above 127 are not letters here.
+  EXPECT_EQ(AsciiUppercase("\xE1\xE9\xB5"), "\xE1\xE9\xB5");
+}
+
+TEST(AsciiDigitTest, OnlyTheTenDigits) {
+  int digits = 0;
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto as_byte = static_cast<std::uint8_t>(byte);
+    EXPECT_EQ(IsAsciiDigit(as_byte), IsAsciiDigit(static_cast<char>(byte))) << byte;
+    if (IsAsciiDigit(as_byte)) ++digits;
+  }
+  EXPECT_EQ(digits, 10);
+  EXPECT_TRUE(IsAsciiDigit('0'));
+  EXPECT_TRUE(IsAsciiDigit('9'));
+  EXPECT_FALSE(IsAsciiDigit('/'));
+  EXPECT_FALSE(IsAsciiDigit(':'));
+}
+
 // Blanks and NULs mixed around one or two other bytes at every place of texts up to 20 long,
 // so that each end falls at every place of an eight-byte word: the other bytes include those
 // that differ from a blank or a NUL in one bit only.
