@@ -31,7 +31,8 @@ struct Structure {
 Structure StructureOf(const Table& table);
 
 // One text of a row of the structure as both faces lay it out, from its column (the first is
-// 1). Labels and values take turns along a row, so that a face can set neighbours apart.
+// 1). Each is a label or a value, so that a face can set them apart; along a field's row the
+// two take turns.
 struct StructureText {
   enum class Role {
     kLabel,
