@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstddef>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cli/command_support.h"
@@ -49,9 +51,16 @@ platform::Result<std::int16_t> ReadTarget(std::string_view text) {
   return static_cast<std::int16_t>(number);
 }
 
-// Adds one NAME=NUMBER pair; where says where it came from, for the message.
-platform::Result<void> AddPair(MapRequest& request, std::string_view pair,
-                               const std::string& where) {
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = format::AsciiUpper(c);
+  return upper;
+}
+
+// Adds one NAME=NUMBER pair; where says where it came from, for the message. seen holds the
+// names given so far in capitals, so that a map of many lines is checked in one pass.
+platform::Result<void> AddPair(MapRequest& request, std::unordered_set<std::string>& seen,
+                               std::string_view pair, const std::string& where) {
   const std::size_t equals = pair.find('=');
   const std::string_view name =
       TrimmedSpace(pair.substr(0, equals == std::string_view::npos ? pair.size() : equals));
@@ -60,10 +69,8 @@ platform::Result<void> AddPair(MapRequest& request, std::string_view pair,
   }
   const platform::Result<std::int16_t> target = ReadTarget(TrimmedSpace(pair.substr(equals + 1)));
   if (!target) return Mistake(where + target.error().reason);
-  for (const NamedTarget& earlier : request.named) {
-    if (format::EqualIgnoringAsciiCase(earlier.name, name)) {
-      return Mistake(where + "the field " + Quoted(Excerpt(name)) + " is named twice");
-    }
+  if (!seen.insert(Upper(name)).second) {
+    return Mistake(where + "the field " + Quoted(Excerpt(name)) + " is named twice");
   }
   request.named.push_back({std::string(name), *target});
   return {};
@@ -90,6 +97,7 @@ ParsedMap ParseMapText(std::string_view text) {
   // No numbers at all: the map of a table without fields.
   if (TrimmedSpace(text).empty()) return request;
   request.by_position = text.find('=') == std::string_view::npos;
+  std::unordered_set<std::string> seen;
   for (;;) {
     const std::size_t comma = text.find(',');
     const std::string_view item = TrimmedSpace(text.substr(0, comma));
@@ -97,7 +105,7 @@ ParsedMap ParseMapText(std::string_view text) {
       TABVERT_TRY(const std::int16_t target, ReadTarget(item));
       request.targets.push_back(target);
     } else {
-      TABVERT_TRY_VOID(AddPair(request, item, ""));
+      TABVERT_TRY_VOID(AddPair(request, seen, item, ""));
     }
     if (comma == std::string_view::npos) return request;
     text.remove_prefix(comma + 1);
@@ -110,6 +118,7 @@ ParsedMap ParseMapLines(std::string_view contents, std::string_view file_name) {
   // Editors that save UTF-8 may start the file with a byte-order mark; it is no part of a name.
   if (contents.starts_with("\xEF\xBB\xBF")) contents.remove_prefix(3);
   int line_number = 0;
+  std::unordered_set<std::string> seen;
   while (!contents.empty()) {
     const std::size_t end = contents.find('\n');
     std::string_view line = TrimmedSpace(contents.substr(0, end));
@@ -122,7 +131,7 @@ ParsedMap ParseMapLines(std::string_view contents, std::string_view file_name) {
     }
     const std::string where =
         std::string(file_name) + ", line " + std::to_string(line_number) + ": ";
-    TABVERT_TRY_VOID(AddPair(request, line, where));
+    TABVERT_TRY_VOID(AddPair(request, seen, line, where));
   }
   return request;
 }
@@ -145,17 +154,21 @@ platform::Result<contact::FieldMap> FitMap(const MapRequest& request, const dbf:
     }
     return map;
   }
+  // Each field under its name as stored and as shown, in capitals: one look-up a name.
+  std::unordered_map<std::string, std::vector<std::size_t>> fields;
+  for (int i = 1; i <= field_count; ++i) {
+    const std::string_view name = StoredName(table, i);
+    const std::string stored = Upper(name);
+    const std::string shown = Upper(Cp437AsUtf8(name));
+    fields[stored].push_back(static_cast<std::size_t>(i));
+    if (shown != stored) fields[shown].push_back(static_cast<std::size_t>(i));
+  }
   for (const NamedTarget& named : request.named) {
-    bool found = false;
-    for (int i = 1; i <= field_count; ++i) {
-      const std::string_view name = StoredName(table, i);
-      if (format::EqualIgnoringAsciiCase(name, named.name) ||
-          format::EqualIgnoringAsciiCase(Cp437AsUtf8(name), named.name)) {
-        map[static_cast<std::size_t>(i)] = named.target;
-        found = true;
-      }
+    const auto found = fields.find(Upper(named.name));
+    if (found == fields.end()) {
+      return Mistake("the table has no field " + Quoted(Excerpt(named.name)));
     }
-    if (!found) return Mistake("the table has no field " + Quoted(Excerpt(named.name)));
+    for (const std::size_t field : found->second) map[field] = named.target;
   }
   return map;
 }
