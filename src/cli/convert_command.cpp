@@ -20,13 +20,12 @@
 namespace tabvert::cli {
 namespace {
 
-// One named table on its way: what it is called, and the table once its header is read.
+// One named table on its way: what it is called, the table with its header read, and its map.
 struct Job {
   std::string argument;
   dbf::Selection selection;
   dbf::Table table;
   contact::FieldMap map;
-  bool accepted = false;
 };
 
 // What --help tells after the synopsis.
@@ -55,7 +54,8 @@ constexpr std::string_view kConvertHelp =
     "      --quiet            say nothing of values that did not go over whole (cut\n"
     "                         to fit, numbers out of range, dates that were not\n"
     "                         dates, characters code page 437 lacks, memo values\n"
-    "                         lost); failures are still told\n";
+    "                         lost, the bytes of a last record cut short); failures\n"
+    "                         are still told\n";
 
 constexpr std::string_view kConvertExample =
     "\n"
@@ -209,6 +209,9 @@ std::string LossesNote(const Job& job, const contact::Conversion& conversion) {
   if (std::string memo = MemoLoss(job.table, conversion.memo_values_lost); !memo.empty()) {
     parts.push_back(std::move(memo));
   }
+  if (std::string left_over = contact::LeftOverNote(conversion); !left_over.empty()) {
+    parts.push_back(std::move(left_over));
+  }
   if (parts.empty()) return {};
   std::string note = job.argument + ": " + parts.front();
   for (auto part = parts.begin() + 1; part != parts.end(); ++part) note += ", " + *part;
@@ -265,6 +268,17 @@ platform::Result<std::string> Convert(Job& job, platform::FileSystem& files,
   }
   return Problem(InSentence(contact::TooLargeText(Quoted(job.argument))) + "; " +
                  InSentence(contact::kTooLargeConsequence));
+}
+
+// The table of an argument, opened when its turn comes, with its map fitted again: the table may
+// have changed since the map was found to fit it.
+platform::Result<Job> OpenJob(platform::FileSystem& files, const std::string& argument,
+                              const dbf::Encoding& encoding, const MapRequest& request) {
+  TABVERT_TRY(NamedTable opened, OpenTable(files, argument, encoding));
+  platform::Result<contact::FieldMap> fitted = FitMap(request, opened.table);
+  if (!fitted) return Problem("--map: " + argument + ": " + fitted.error().reason);
+  return Job{argument, std::move(opened.selection), std::move(opened.table),
+             std::move(fitted).value()};
 }
 
 // What the options and operands ask for, once they make sense together; every failure here is
@@ -349,49 +363,43 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
   const platform::Result<MapRequest> request = CheckArguments(tables, output, map_argument, files);
   if (!request) return UsageError(err, request.error().reason, "convert");
 
-  // Every failure from here on is reported here, and the run goes on with the next table.
-  bool failed = false;
-  const auto report = [err, &failed](const platform::Error& failure) {
-    Complain(err, failure);
-    failed = true;
-  };
-
   // Every table is read and its map fitted before anything is written, so that a map that
-  // does not fit one of them leaves all of them as they were.
-  std::vector<Job> jobs(tables.size());
+  // does not fit one of them leaves all of them as they were. Only one table is open at a time,
+  // and nothing of it is kept: any number of tables fits the limit of open files, in the same
+  // memory. A table that cannot be read is told in its turn below.
   bool misfit = false;
-  for (std::size_t i = 0; i < tables.size(); ++i) {
-    Job& job = jobs[i];
-    job.argument = tables[i];
-    platform::Result<NamedTable> opened = OpenTable(files, job.argument, encoding);
-    if (!opened) {
-      report(opened.error());
-      continue;
-    }
-    job.selection = std::move(opened->selection);
-    job.table = std::move(opened->table);
-    job.accepted = true;
-    platform::Result<contact::FieldMap> fitted = FitMap(*request, job.table);
-    if (!fitted) {
+  for (const std::string& table : tables) {
+    const platform::Result<NamedTable> opened = OpenTable(files, table, encoding);
+    if (!opened) continue;
+    if (const platform::Result<contact::FieldMap> fitted = FitMap(*request, opened->table);
+        !fitted) {
       // A map that does not fit is a mistake in the arguments: the pointer at the help follows
       // them all.
-      Complain(err, "--map: " + job.argument + ": " + fitted.error().reason);
+      Complain(err, "--map: " + table + ": " + fitted.error().reason);
       misfit = true;
-      continue;
     }
-    job.map = std::move(fitted).value();
   }
   if (misfit) {
     std::fputs(TryHelpLine("convert").c_str(), err);
     return 2;
   }
 
-  for (Job& job : jobs) {
-    if (!job.accepted) continue;
-    const std::string& target = output ? *output : job.selection.OutputName;
+  // Every failure from here on is reported here, and the run goes on with the next table.
+  bool failed = false;
+  const auto report = [err, &failed](const platform::Error& failure) {
+    Complain(err, failure);
+    failed = true;
+  };
+  for (const std::string& table : tables) {
+    platform::Result<Job> job = OpenJob(files, table, encoding, *request);
+    if (!job) {
+      report(job.error());
+      continue;
+    }
+    const std::string& target = output ? *output : job->selection.OutputName;
     std::string note;
     const platform::Result<std::string> converted =
-        Convert(job, files, target, output.has_value(), force, note);
+        Convert(*job, files, target, output.has_value(), force, note);
     if (converted) {
       std::fprintf(out, "%s\n", format::EscapeControls(*converted).c_str());
       // Said, but the table still counts as converted.
@@ -402,7 +410,6 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
     } else {
       report(converted.error());
     }
-    job.table.file.reset();
   }
   return Flushed(out, err) && !failed ? 0 : 1;
 }

@@ -12,6 +12,13 @@ std::string ShortTableNote(const Conversion& conversion) {
          format::GroupedCount(conversion.records_held) + ".";
 }
 
+std::string LeftOverNote(const Conversion& conversion) {
+  if (conversion.bytes_left_over <= 0) return {};
+  const bool one = conversion.bytes_left_over == 1;
+  return format::GroupedCount(conversion.bytes_left_over) + (one ? " byte" : " bytes") +
+         " after the last whole record " + (one ? "was" : "were") + " left out";
+}
+
 std::string TooLargeText(std::string_view table_name) {
   return std::string(table_name) + " holds more than " + format::GroupedCount(kMostContacts) +
          " live records";

@@ -14,6 +14,10 @@ namespace tabvert::contact {
 // than its header announces; empty otherwise.
 std::string ShortTableNote(const Conversion& conversion);
 
+// "17 bytes after the last whole record were left out", without a full stop, for a table whose
+// file ends inside a record its header announces; empty otherwise.
+std::string LeftOverNote(const Conversion& conversion);
+
 // "<table> holds more than 32,767 live records", for a table refused as too large: counting
 // stops at the first live record too many.
 std::string TooLargeText(std::string_view table_name);

@@ -131,6 +131,14 @@ Conversion Failed(Conversion conversion, std::string_view what, const platform::
   return conversion;
 }
 
+// More live records than a contact file numbers: counting went no further than the first
+// one too many.
+Conversion TooLarge(Conversion conversion, std::int64_t live) {
+  conversion.outcome = Conversion::Outcome::kTooLarge;
+  conversion.live_records = static_cast<std::int32_t>(live);
+  return conversion;
+}
+
 Conversion Stopped(Conversion conversion) {
   conversion.outcome = Conversion::Outcome::kStopped;
   return conversion;
@@ -142,16 +150,17 @@ Conversion ReadFailed(Conversion conversion, const dbf::Table& table,
   return Failed(std::move(conversion), "Cannot read " + name, error);
 }
 
-// The records a run reads: those the file really holds, no more than its header announces,
+// The records a run reads: the whole ones the file really holds, no more than its header announces,
 // both noted in the conversion. Blanks past the file's end are no contacts, and a negative
 // count announces nothing.
 std::int32_t RecordsToRead(dbf::Table& table, Conversion& conversion) {
   conversion.records_announced = table.header.record_count;
-  const std::int64_t held = dbf::RecordsHeld(*table.file, table.header);
+  const dbf::HeldRecords held = dbf::RecordsHeld(*table.file, table.header);
   conversion.records_held = static_cast<std::int32_t>(
-      std::min<std::int64_t>(held, std::numeric_limits<std::int32_t>::max()));
+      std::min<std::int64_t>(held.whole, std::numeric_limits<std::int32_t>::max()));
+  conversion.bytes_left_over = held.bytes_left_over;
   return static_cast<std::int32_t>(
-      std::max<std::int64_t>(0, std::min<std::int64_t>(held, table.header.record_count)));
+      std::max<std::int64_t>(0, std::min<std::int64_t>(held.whole, table.header.record_count)));
 }
 
 }  // namespace
@@ -168,9 +177,7 @@ std::optional<Conversion> Unconvertible(dbf::Table& table, ConversionObserver& o
       *table.file, static_cast<std::uint16_t>(table.header.header_length), records, text);
   if (!live) return ReadFailed(conversion, table, live.error());
   if (*live <= kMostContacts) return std::nullopt;
-  conversion.outcome = Conversion::Outcome::kTooLarge;
-  conversion.live_records = static_cast<std::int32_t>(*live);
-  return conversion;
+  return TooLarge(conversion, *live);
 }
 
 Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::FileSystem& files,
@@ -230,6 +237,8 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
     if (text[0] == kDeleted) {
       ClearContactRecord(record);
     } else if (has_fields) {
+      // A table changed in place since it was counted may hold more live records than it did.
+      if (transferred == kMostContacts) return TooLarge(conversion, transferred + 1);
       ++transferred;
       SetRecordNumber(record, static_cast<std::int16_t>(transferred));
       for (const FieldSlice& slice : slices) {

@@ -23,8 +23,10 @@ struct Conversion {
   std::int16_t RecordsTransferred = 0;
   std::string failure;
   std::int32_t records_announced = 0;  // the header's record count
-  std::int32_t records_held = 0;       // the records the file really holds (whole or cut)
-  std::int32_t live_records = 0;       // counted before writing, up to one past what fits
+  std::int32_t records_held = 0;       // the whole records the file really holds
+  // The bytes of a record the header announces that the file ends inside: never converted.
+  std::int64_t bytes_left_over = 0;
+  std::int32_t live_records = 0;  // counted before writing, up to one past what fits
   // What did not go over whole, of the values of mapped fields: texts cut to fit their KRV
   // field, numbers out of the range of their KRV field or of the numeric mask, date fields
   // that held no date.

@@ -12,24 +12,26 @@ constexpr std::uint8_t kEndOfFileMarker = 0x1A;
 
 }  // namespace
 
-std::int64_t RecordsHeld(platform::InputFile& file, const DbfHeader& header) {
+HeldRecords RecordsHeld(platform::InputFile& file, const DbfHeader& header) {
   // The header stores both lengths as unsigned 16-bit numbers.
   const std::uint64_t header_length = static_cast<std::uint16_t>(header.header_length);
   const std::uint64_t record_length = header.record_length;
   const std::uint64_t size = file.Size();
-  if (record_length == 0 || size <= header_length) return 0;
+  HeldRecords held;
+  if (record_length == 0 || size <= header_length) return held;
   const std::uint64_t data = size - header_length;
-  std::uint64_t held = data / record_length;
+  held.whole = static_cast<std::int64_t>(data / record_length);
   const std::uint64_t tail = data % record_length;
-  if (tail > 1) {
-    ++held;
-  } else if (tail == 1) {
+  // Bytes after the records the header announces are no part of the table.
+  if (tail == 0 || held.whole >= header.record_count) return held;
+  if (tail == 1) {
     std::uint8_t last = 0;
     const platform::Result<std::size_t> got =
         file.ReadAt(size - 1, std::span<std::uint8_t>(&last, 1));
-    if (got && *got == 1 && last != kEndOfFileMarker) ++held;
+    if (got && *got == 1 && last == kEndOfFileMarker) return held;
   }
-  return static_cast<std::int64_t>(held);
+  held.bytes_left_over = static_cast<std::int64_t>(tail);
+  return held;
 }
 
 platform::Result<void> ReadRecord(platform::InputFile& file, std::span<std::uint8_t> record) {
@@ -37,10 +39,10 @@ platform::Result<void> ReadRecord(platform::InputFile& file, std::span<std::uint
   while (got < record.size()) {
     const platform::Result<std::size_t> count = file.Read(record.subspan(got));
     if (!count) return count.error();
-    if (*count == 0) break;
+    // Only whole records are read: one that ends early was there when the file was measured.
+    if (*count == 0) return platform::Error{0, "the file became shorter while it was read", {}};
     got += *count;
   }
-  std::fill(record.begin() + static_cast<std::ptrdiff_t>(got), record.end(), std::uint8_t{' '});
   return {};
 }
 
@@ -49,7 +51,7 @@ platform::Result<void> ForEachRecord(Table& table,
   if (!table.file) return {};
   platform::InputFile& file = *table.file;
   const std::int64_t records = std::max<std::int64_t>(
-      0, std::min<std::int64_t>(RecordsHeld(file, table.header), table.header.record_count));
+      0, std::min<std::int64_t>(RecordsHeld(file, table.header).whole, table.header.record_count));
   std::string text(table.header.record_length, ' ');
   const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
   file.Seek(static_cast<std::uint16_t>(table.header.header_length));

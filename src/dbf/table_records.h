@@ -12,17 +12,22 @@
 
 namespace tabvert::dbf {
 
-// The records the file holds after its header: the whole ones, and a last one cut short unless
-// all that is left is the end-of-file marker.
-std::int64_t RecordsHeld(platform::InputFile& file, const DbfHeader& header);
+// What the file holds after its header, as its size was when it was opened: whole records, and
+// the bytes of a record the header announces that the file ends inside (the end-of-file marker
+// alone is none). Such a piece is no record: it is never read as one.
+struct HeldRecords {
+  std::int64_t whole = 0;
+  std::int64_t bytes_left_over = 0;
+};
+HeldRecords RecordsHeld(platform::InputFile& file, const DbfHeader& header);
 
-// Reads the next record into record; the part a read that stops at the end of the file leaves
-// unfilled becomes blanks. The error is the file's, when a read failed.
+// Reads the next whole record into record. The error is the file's, when a read failed, or
+// says that the file ended inside the record: it was cut short after its size was taken.
 platform::Result<void> ReadRecord(platform::InputFile& file, std::span<std::uint8_t> record);
 
-// Hands each record the file holds, no more than its header announces, to visit in order: the
-// record's bytes from its deletion flag, a cut last record completed with blanks. Stops early
-// when visit returns false. The error is the file's, when a read failed.
+// Hands each whole record the file holds, no more than its header announces, to visit in
+// order: the record's bytes from its deletion flag. Stops early when visit returns false. The
+// error is the file's, when a read failed or the file was cut short while it was read.
 platform::Result<void> ForEachRecord(Table& table,
                                      const std::function<bool(std::string_view record)>& visit);
 

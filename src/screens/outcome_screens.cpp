@@ -53,6 +53,10 @@ terminal::Flow ShowRejection(console::Console& console, PrintContext& print,
 terminal::Flow ShowTotals(console::Console& console, const contact::Conversion& conversion) {
   const std::string note = contact::ShortTableNote(conversion);
   if (!note.empty()) console::PrintCentred(console, 20, note, console::kWhiteOnBlack);
+  const std::string left_over = contact::LeftOverNote(conversion);
+  if (!left_over.empty()) {
+    console::PrintCentred(console, 21, left_over + ".", console::kWhiteOnBlack);
+  }
   console::PrintAt(console, 22, 1, std::string(80, ' '), console::kYellowOnBlack);
   console::PrintCentred(
       console, 22,

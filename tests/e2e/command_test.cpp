@@ -342,9 +342,9 @@ TEST(ConvertCommandTest, ADamagedTableFailsAloneAndTheOthersAreConverted) {
             "short.dbf -> short.KRV: 1 record transferred (the header announced 2 records; "
             "the file held 1)\n");
   EXPECT_EQ(finished.err,
+            "tabvert: CLIENTS.DBF: 1 number out of range\n"
             "tabvert: 'BROKEN.DBF' isn't a data base file that Tabvert recognizes\n"
-            "tabvert: 'OLD.DBF' isn't a data base file that Tabvert recognizes\n"
-            "tabvert: CLIENTS.DBF: 1 number out of range\n");
+            "tabvert: 'OLD.DBF' isn't a data base file that Tabvert recognizes\n");
   EXPECT_TRUE(ReadFile(directory.File("CLIENTS.KRV")) == BytesOf(ClientContacts()));
   Contact only;
   only.number = 1;
@@ -378,10 +378,10 @@ TEST(ConvertCommandTest, TellsWhatDidNotGoOverWholeInOneLineUnlessQuiet) {
   EXPECT_EQ(told.status, 1) << Describe(told);
   EXPECT_EQ(told.out, "LOSSY.DBF -> LOSSY.KRV: 3 records transferred\n");
   EXPECT_EQ(told.err,
-            "tabvert: 'BROKEN.DBF' isn't a data base file that Tabvert recognizes\n"
             "tabvert: LOSSY.DBF: 2 values cut to fit, 1 number out of range, 2 dates that were "
             "not dates, 1 character without a code page 437 form, memo file 'LOSSY.DBT' not "
-            "found (memo values left empty)\n");
+            "found (memo values left empty)\n"
+            "tabvert: 'BROKEN.DBF' isn't a data base file that Tabvert recognizes\n");
 
   std::vector<std::string> quiet = arguments;
   quiet.insert(quiet.begin() + 1, {"--force", "--quiet"});

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -20,7 +21,16 @@ namespace tabvert::testing {
 
 class MemoryInputFile : public platform::InputFile {
  public:
-  explicit MemoryInputFile(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  explicit MemoryInputFile(std::vector<std::uint8_t> bytes)
+      : bytes_(std::move(bytes)), size_(bytes_.size()) {}
+
+  // Called with the offset of each read before it is served, and free to change the bytes, as
+  // another program may change a table while it is read; Size() stays the size at opening.
+  MemoryInputFile& BeforeEachRead(
+      std::function<void(std::uint64_t offset, std::vector<std::uint8_t>& bytes)> hook) {
+    before_read_ = std::move(hook);
+    return *this;
+  }
 
   // Every read that would touch a byte at or past this offset fails with an I/O error.
   MemoryInputFile& FailReadsFrom(std::uint64_t offset) {
@@ -37,6 +47,7 @@ class MemoryInputFile : public platform::InputFile {
   platform::Result<std::size_t> ReadAt(std::uint64_t offset,
                                        std::span<std::uint8_t> buffer) override {
     ++reads;
+    if (before_read_) before_read_(offset, bytes_);
     if (buffer.empty()) return std::size_t{0};
     if (offset >= fail_from_ || buffer.size() > fail_from_ - offset) {
       return platform::SystemError(EIO, name_);
@@ -56,13 +67,15 @@ class MemoryInputFile : public platform::InputFile {
     return count;
   }
 
-  std::uint64_t Size() const override { return bytes_.size(); }
+  std::uint64_t Size() const override { return size_; }
   platform::FileIdentity Identity() const override { return {}; }
 
   int reads = 0;  // calls of ReadAt and Read
 
  private:
   std::vector<std::uint8_t> bytes_;
+  std::uint64_t size_;
+  std::function<void(std::uint64_t, std::vector<std::uint8_t>&)> before_read_;
   std::uint64_t position_ = 0;
   std::uint64_t fail_from_ = std::numeric_limits<std::uint64_t>::max();
   std::string name_;

@@ -360,6 +360,64 @@ TEST_F(ConvertRecordsTest, ATableThatCannotBeReadIsAFailure) {
   EXPECT_TRUE(files_.released);
 }
 
+// A table that another program cuts short while it is converted: the records it no longer holds
+// are no blanks to convert but a failure of the run, whether the cut comes while the records are
+// converted, while a large table is counted, or between the two.
+TEST_F(ConvertRecordsTest, ATableCutShortWhileItIsReadFailsTheRun) {
+  struct Case {
+    const char* what;
+    int count;
+    int deleted;
+    int pass;        // the table is cut when this pass over its records begins (1 or 2)
+    int cut_record;  // ...when that pass reads this record (from 0), to half its records
+  };
+  const Case cases[] = {
+      {"while converting", 100, 0, 1, 60},
+      {"while counting", 40'000, 20'000, 1, 30'000},
+      {"between counting and converting", 40'000, 20'000, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    table_ = dbf::Table{};
+    files_ = MemoryContactFiles{};
+    const Bytes bytes = CountedTable(c.count, c.deleted);
+    const std::size_t header_length = bytes.size() - 2 * static_cast<std::size_t>(c.count) - 1;
+    const std::uint64_t cut_at = header_length + 2 * static_cast<std::uint64_t>(c.cut_record);
+    auto input = std::make_unique<MemoryInputFile>(bytes);
+    int pass = 0;
+    input->BeforeEachRead([&](std::uint64_t offset, Bytes& file) {
+      if (offset == header_length) ++pass;
+      if (pass == c.pass && offset == cut_at) file.resize(header_length + c.count);
+    });
+    const Conversion conversion = Convert(std::move(input), FieldMap{0, 4});
+    EXPECT_EQ(conversion.outcome, Conversion::Outcome::kFailed);
+    EXPECT_EQ(conversion.failure,
+              "Cannot read C:\\DATA\\T.DBF: the file became shorter while it was read");
+    EXPECT_EQ(conversion.RecordsTransferred, 0);
+    EXPECT_FALSE(files_.file.committed);
+    EXPECT_EQ(files_.released, files_.creates == 1);
+  }
+}
+
+// Records undeleted in place after a large table was counted: the run still never numbers more
+// contacts than a contact file holds, and writes none of them.
+TEST_F(ConvertRecordsTest, ATableThatGainsLiveRecordsAfterItWasCountedIsTooLarge) {
+  const int count = 40'000;
+  const Bytes bytes = CountedTable(count, count - 32'767);
+  const std::size_t header_length = bytes.size() - 2 * static_cast<std::size_t>(count) - 1;
+  auto input = std::make_unique<MemoryInputFile>(bytes);
+  int pass = 0;
+  input->BeforeEachRead([&](std::uint64_t offset, Bytes& file) {
+    if (offset == header_length && ++pass == 2) file[header_length] = ' ';
+  });
+  const Conversion conversion = Convert(std::move(input), FieldMap{0, 4});
+  EXPECT_EQ(conversion.outcome, Conversion::Outcome::kTooLarge);
+  EXPECT_EQ(conversion.live_records, 32'768);
+  EXPECT_EQ(conversion.RecordsTransferred, 0);
+  EXPECT_FALSE(files_.file.committed);
+  EXPECT_TRUE(files_.released);
+}
+
 // Counting stops at the first live record too many: nothing after it is read, so a huge table
 // is refused at once, however many records its header announces.
 TEST_F(ConvertRecordsTest, CountingStopsAtTheFirstLiveRecordTooMany) {

@@ -256,15 +256,17 @@ TEST_F(ConvertRecordsOnScreenTest, ATableCutShortConvertsOnlyTheRecordsItHolds) 
     std::size_t cut;  // bytes removed from the end of the built file
     bool end_marker;
     std::int32_t held;
-    const char* last;  // what the last contact's company holds
+    std::int64_t left_over;  // bytes of a record cut short, which is no record
+    const char* last;        // what the last contact's company holds
   };
   // Three records of 1 + 6 bytes follow the header.
   const std::vector<Case> cases = {
-      {"the last record cut inside", 3, 3 + 1, true, 3, "THR"},
-      {"two more announced, marker kept", 5, 0, true, 3, "THREE"},
-      {"two more announced, no marker", 5, 0, false, 3, "THREE"},
-      {"the last record cut after its flag", 3, 6 + 1, true, 3, ""},
-      {"the last record gone entirely", 3, 7 + 1, true, 2, "TWO"},
+      {"the last record cut inside", 3, 3 + 1, true, 2, 4, "TWO"},
+      {"two more announced, marker kept", 5, 0, true, 3, 0, "THREE"},
+      {"two more announced, no marker", 5, 0, false, 3, 0, "THREE"},
+      {"the last record cut after its flag", 3, 6 + 1, true, 2, 1, "TWO"},
+      {"the last record gone entirely", 3, 7 + 1, true, 2, 0, "TWO"},
+      {"a piece after the records announced", 2, 3 + 1, true, 2, 0, "TWO"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -289,6 +291,7 @@ TEST_F(ConvertRecordsOnScreenTest, ATableCutShortConvertsOnlyTheRecordsItHolds) 
     EXPECT_EQ(conversion.outcome, Conversion::Outcome::kConverted);
     EXPECT_EQ(conversion.records_announced, c.announced);
     EXPECT_EQ(conversion.records_held, c.held);
+    EXPECT_EQ(conversion.bytes_left_over, c.left_over);
     EXPECT_EQ(conversion.RecordsTransferred, c.held);
     ASSERT_EQ(files.file.bytes.size(), kRecordSize * static_cast<std::size_t>(c.held));
     const Contact last = ContactAt(files.file.bytes, static_cast<std::size_t>(c.held - 1));
