@@ -320,6 +320,50 @@ TEST(TableRoadTest, RecordsAnnouncedButNotHeldAreNotInventedAndTheTotalsSaySo) {
   EXPECT_EQ(ReadFile(directory.File("SHORT.KRV")), ContactBytes(first) + ContactBytes(second));
 }
 
+// A record the file ends inside is no record: it is left out, and the totals say how much.
+TEST(TableRoadTest, ARecordTheFileEndsInsideIsLeftOutAndTheTotalsSaySo) {
+  TempDir directory;
+  DbfBuilder cut;
+  cut.Date(93, 3, 3).Field("A", 'C', 3).Record({"abc"}).Record({"def"}).Record({"ghi"});
+  // The end-of-file marker and the last letter go: 3 bytes of the third record are left.
+  WriteTable(directory.File("CUT.DBF"), cut.TruncateTo(cut.Bytes().size() - 2));
+  ExpectedScreen totals = TotalsScreen("CUT.DBF     ", kDate, 1, 3, 2);
+  totals.Centred(20, "The header announced 3 records; the file held 2.", 15);
+  totals.Centred(21, "3 bytes after the last whole record were left out.", 15);
+  auto session = StartTabvert(directory, Terminal{});
+  ASSERT_TRUE(RunSteps(*session, OneFieldRoad("CUT.DBF", {"A", 'C', 3}, 3, totals), false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+  Contact first;
+  first.number = 1;
+  first.company = "abc";
+  Contact second;
+  second.number = 2;
+  second.company = "def";
+  EXPECT_EQ(ReadFile(directory.File("CUT.KRV")), ContactBytes(first) + ContactBytes(second));
+}
+
+// The table is cut short by another program while the mapping dialog waits, after the program
+// has opened it: the conversion that follows fails, leaves no contact file and says why.
+TEST(TableRoadTest, ATableCutShortAfterItWasOpenedFailsItsConversion) {
+  TempDir directory;
+  DbfBuilder table;
+  table.Date(93, 3, 3).Field("A", 'C', 3);
+  for (int i = 0; i < 100; ++i) table.Record({"x"});
+  WriteTable(directory.File("CUT.DBF"), table);
+  auto session = StartTabvert(directory, Terminal{});
+  ASSERT_TRUE(RunSteps(*session, RoadToTheMapping({"", "CUT.DBF", {{"A", 'C', 3}}, 100}), false));
+  std::filesystem::resize_file(directory.File("CUT.DBF"), table.LayoutHeaderLength() + 40 * 4);
+  const ExpectedScreen failure =
+      ProblemScreen("Cannot read CUT.DBF: the file became shorter while it was read",
+                    "No contact file was written.");
+  ASSERT_TRUE(RunSteps(
+      *session,
+      {{"4<Enter>", failure}, {"<Enter>", ClosingQuestionScreen()}, {"n", ExitBannerScreen()}},
+      false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+  EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"CUT.DBF"});
+}
+
 // A table that will be refused is refused before anything is deleted: its contact file is not
 // offered for deletion, and its .LOG and .NOT stay. Too many live records are known before
 // its structure and mapping are shown.
