@@ -297,49 +297,48 @@ TEST(TableRoadTest, ADirectoryArgumentIsWhereEnterListsAndTypedPathsStart) {
 
 // ---- Tables whose header does not match the file, or holds too many contacts ----
 
+// Records announced but not held, or held only in part (the end-of-file marker and the last
+// letter cut off, 3 bytes of the third record left), are not invented, and the totals say so.
 TEST(TableRoadTest, RecordsAnnouncedButNotHeldAreNotInventedAndTheTotalsSaySo) {
-  TempDir directory;
-  WriteTable(directory.File("SHORT.DBF"), DbfBuilder()
-                                              .Date(93, 3, 3)
-                                              .Field("A", 'C', 3)
-                                              .Record({"abc"})
-                                              .Record({"def"})
-                                              .RecordCount(5));
-  const std::vector<ListedField> fields = {{"A", 'C', 3}};
-  ExpectedScreen totals = TotalsScreen("SHORT.DBF   ", kDate, 1, 5, 2);
-  totals.Centred(20, "The header announced 5 records; the file held 2.", 15);
-  auto session = StartTabvert(directory, Terminal{});
-  ASSERT_TRUE(RunSteps(*session, OneFieldRoad("SHORT.DBF", fields[0], 5, totals), false));
-  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
-  Contact first;
-  first.number = 1;
-  first.company = "abc";
-  Contact second;
-  second.number = 2;
-  second.company = "def";
-  EXPECT_EQ(ReadFile(directory.File("SHORT.KRV")), ContactBytes(first) + ContactBytes(second));
-}
-
-// A record the file ends inside is no record: it is left out, and the totals say how much.
-TEST(TableRoadTest, ARecordTheFileEndsInsideIsLeftOutAndTheTotalsSaySo) {
-  TempDir directory;
-  DbfBuilder cut;
-  cut.Date(93, 3, 3).Field("A", 'C', 3).Record({"abc"}).Record({"def"}).Record({"ghi"});
-  // The end-of-file marker and the last letter go: 3 bytes of the third record are left.
-  WriteTable(directory.File("CUT.DBF"), cut.TruncateTo(cut.Bytes().size() - 2));
-  ExpectedScreen totals = TotalsScreen("CUT.DBF     ", kDate, 1, 3, 2);
-  totals.Centred(20, "The header announced 3 records; the file held 2.", 15);
-  totals.Centred(21, "3 bytes after the last whole record were left out.", 15);
-  auto session = StartTabvert(directory, Terminal{});
-  ASSERT_TRUE(RunSteps(*session, OneFieldRoad("CUT.DBF", {"A", 'C', 3}, 3, totals), false));
-  EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
-  Contact first;
-  first.number = 1;
-  first.company = "abc";
-  Contact second;
-  second.number = 2;
-  second.company = "def";
-  EXPECT_EQ(ReadFile(directory.File("CUT.KRV")), ContactBytes(first) + ContactBytes(second));
+  struct Case {
+    const char* name;
+    DbfBuilder table;
+    long announced;
+    std::string left_over;  // the note on row 21
+  };
+  DbfBuilder two;
+  two.Date(93, 3, 3).Field("A", 'C', 3).Record({"abc"}).Record({"def"});
+  DbfBuilder three = two;
+  three.Record({"ghi"});
+  const Case cases[] = {
+      {"SHORT.DBF", DbfBuilder(two).RecordCount(5), 5, ""},
+      {"CUT.DBF", DbfBuilder(three).TruncateTo(three.Bytes().size() - 2), 3,
+       "3 bytes after the last whole record were left out."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir directory;
+    WriteTable(directory.File(c.name), c.table);
+    ExpectedScreen totals = TotalsScreen(
+        std::string(c.name).append(12 - std::string(c.name).size(), ' '), kDate, 1, c.announced, 2);
+    totals.Centred(
+        20, "The header announced " + std::to_string(c.announced) + " records; the file held 2.",
+        15);
+    if (!c.left_over.empty()) totals.Centred(21, c.left_over, 15);
+    auto session = StartTabvert(directory, Terminal{});
+    ASSERT_TRUE(
+        RunSteps(*session, OneFieldRoad(c.name, {"A", 'C', 3}, c.announced, totals), false));
+    EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
+    Contact first;
+    first.number = 1;
+    first.company = "abc";
+    Contact second;
+    second.number = 2;
+    second.company = "def";
+    const std::string contact_file =
+        std::string(c.name).substr(0, std::string(c.name).find('.')) + ".KRV";
+    EXPECT_EQ(ReadFile(directory.File(contact_file)), ContactBytes(first) + ContactBytes(second));
+  }
 }
 
 // The table is cut short by another program while the mapping dialog waits, after the program
