@@ -209,7 +209,8 @@ std::string LossesNote(const Job& job, const contact::Conversion& conversion) {
   if (std::string memo = MemoLoss(job.table, conversion.memo_values_lost); !memo.empty()) {
     parts.push_back(std::move(memo));
   }
-  if (std::string left_over = contact::LeftOverNote(conversion); !left_over.empty()) {
+  if (std::string left_over = contact::LeftOverNote(conversion.bytes_left_over);
+      !left_over.empty()) {
     parts.push_back(std::move(left_over));
   }
   if (parts.empty()) return {};

@@ -11,6 +11,8 @@
 #include "cli/contact_listing.h"
 #include "cli/table_listing.h"
 #include "contact/contact_record.h"
+#include "contact/conversion_report.h"
+#include "dbf/table_records.h"
 #include "format/number_mask.h"
 #include "format/text.h"
 #include "platform/dos_names.h"
@@ -43,6 +45,11 @@ int DumpTable(NamedTable& named, const std::string& name, const dbf::Encoding& e
   // Told as convert tells them; the records were all listed.
   if (const std::string memo = MemoLoss(named.table, listed->memo_values_lost); !memo.empty()) {
     Complain(err, name + ": " + memo);
+  }
+  const dbf::HeldRecords held = dbf::RecordsHeld(*named.table.file, named.table.header);
+  if (const std::string left_over = contact::LeftOverNote(held.bytes_left_over);
+      !left_over.empty()) {
+    Complain(err, name + ": " + left_over);
   }
   return 0;
 }

@@ -12,10 +12,10 @@ std::string ShortTableNote(const Conversion& conversion) {
          format::GroupedCount(conversion.records_held) + ".";
 }
 
-std::string LeftOverNote(const Conversion& conversion) {
-  if (conversion.bytes_left_over <= 0) return {};
-  const bool one = conversion.bytes_left_over == 1;
-  return format::GroupedCount(conversion.bytes_left_over) + (one ? " byte" : " bytes") +
+std::string LeftOverNote(std::int64_t bytes_left_over) {
+  if (bytes_left_over <= 0) return {};
+  const bool one = bytes_left_over == 1;
+  return format::GroupedCount(bytes_left_over) + (one ? " byte" : " bytes") +
          " after the last whole record " + (one ? "was" : "were") + " left out";
 }
 

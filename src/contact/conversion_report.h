@@ -1,6 +1,7 @@
 // The sentences that report how a conversion ended, shared by the screens and the commands.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,9 +15,9 @@ namespace tabvert::contact {
 // than its header announces; empty otherwise.
 std::string ShortTableNote(const Conversion& conversion);
 
-// "17 bytes after the last whole record were left out", without a full stop, for a table whose
-// file ends inside a record its header announces; empty otherwise.
-std::string LeftOverNote(const Conversion& conversion);
+// "17 bytes after the last whole record were left out", without a full stop, for the bytes of a
+// record its header announces that a table's file ends inside; empty for none.
+std::string LeftOverNote(std::int64_t bytes_left_over);
 
 // "<table> holds more than 32,767 live records", for a table refused as too large: counting
 // stops at the first live record too many.

@@ -53,7 +53,7 @@ terminal::Flow ShowRejection(console::Console& console, PrintContext& print,
 terminal::Flow ShowTotals(console::Console& console, const contact::Conversion& conversion) {
   const std::string note = contact::ShortTableNote(conversion);
   if (!note.empty()) console::PrintCentred(console, 20, note, console::kWhiteOnBlack);
-  const std::string left_over = contact::LeftOverNote(conversion);
+  const std::string left_over = contact::LeftOverNote(conversion.bytes_left_over);
   if (!left_over.empty()) {
     console::PrintCentred(console, 21, left_over + ".", console::kWhiteOnBlack);
   }

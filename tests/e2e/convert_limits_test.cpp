@@ -49,8 +49,8 @@ TEST(ConvertLimitsTest, MoreTablesThanTheProcessMayOpenFilesAreAllConverted) {
   EXPECT_EQ(finished.out, lines);
 }
 
-// Only whole records are converted; the bytes of the one the file ends inside are told beside
-// the line, unless --quiet.
+// Only whole records are converted, or dumped; the bytes of the one the file ends inside are
+// told on standard error (by convert unless --quiet).
 TEST(ConvertLimitsTest, ARecordTheFileEndsInsideIsLeftOutAndSaidSo) {
   TempDir directory;
   DbfBuilder cut;
@@ -73,6 +73,11 @@ TEST(ConvertLimitsTest, ARecordTheFileEndsInsideIsLeftOutAndSaidSo) {
   EXPECT_EQ(quiet.status, 0) << Describe(quiet);
   EXPECT_EQ(quiet.out, told.out);
   EXPECT_EQ(quiet.err, "");
+
+  const Finished dumped = RunInDirectory(directory.path(), {"dump", "--csv", "CUT.DBF"});
+  EXPECT_EQ(dumped.status, 0) << Describe(dumped);
+  EXPECT_EQ(dumped.out, "CITY\r\ncity01\r\n");
+  EXPECT_EQ(dumped.err, told.err);
 }
 
 }  // namespace

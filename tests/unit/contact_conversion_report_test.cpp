@@ -29,9 +29,7 @@ TEST(LeftOverNoteTest, CountsTheBytesOfARecordCutShort) {
   };
   for (const Case& c : {Case{0, ""}, Case{1, "1 byte after the last whole record was left out"},
                         Case{1'234, "1,234 bytes after the last whole record were left out"}}) {
-    Conversion conversion;
-    conversion.bytes_left_over = c.bytes;
-    EXPECT_EQ(LeftOverNote(conversion), c.note) << c.bytes << " bytes";
+    EXPECT_EQ(LeftOverNote(c.bytes), c.note) << c.bytes << " bytes";
   }
 }
 
