@@ -51,12 +51,6 @@ platform::Result<std::int16_t> ReadTarget(std::string_view text) {
   return static_cast<std::int16_t>(number);
 }
 
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = format::AsciiUpper(c);
-  return upper;
-}
-
 // Adds one NAME=NUMBER pair; where says where it came from, for the message. seen holds the
 // names given so far in capitals, so that a map of many lines is checked in one pass.
 platform::Result<void> AddPair(MapRequest& request, std::unordered_set<std::string>& seen,
@@ -69,7 +63,7 @@ platform::Result<void> AddPair(MapRequest& request, std::unordered_set<std::stri
   }
   const platform::Result<std::int16_t> target = ReadTarget(TrimmedSpace(pair.substr(equals + 1)));
   if (!target) return Mistake(where + target.error().reason);
-  if (!seen.insert(Upper(name)).second) {
+  if (!seen.insert(format::AsciiUppercase(name)).second) {
     return Mistake(where + "the field " + Quoted(Excerpt(name)) + " is named twice");
   }
   request.named.push_back({std::string(name), *target});
@@ -158,13 +152,13 @@ platform::Result<contact::FieldMap> FitMap(const MapRequest& request, const dbf:
   std::unordered_map<std::string, std::vector<std::size_t>> fields;
   for (int i = 1; i <= field_count; ++i) {
     const std::string_view name = StoredName(table, i);
-    const std::string stored = Upper(name);
-    const std::string shown = Upper(Cp437AsUtf8(name));
+    const std::string stored = format::AsciiUppercase(name);
+    const std::string shown = format::AsciiUppercase(Cp437AsUtf8(name));
     fields[stored].push_back(static_cast<std::size_t>(i));
     if (shown != stored) fields[shown].push_back(static_cast<std::size_t>(i));
   }
   for (const NamedTarget& named : request.named) {
-    const auto found = fields.find(Upper(named.name));
+    const auto found = fields.find(format::AsciiUppercase(named.name));
     if (found == fields.end()) {
       return Mistake("the table has no field " + Quoted(Excerpt(named.name)));
     }
