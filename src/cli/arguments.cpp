@@ -26,8 +26,8 @@ constexpr std::array kOptionTexts = {
     OptionText{"    --encoding NAME", "read every table's text in code page NAME (as"},
     OptionText{"", "iconv names it), not in the one it declares;"},
     OptionText{"", "none keeps the bytes as they are"},
-    OptionText{"    --any-version", "take dBASE III PLUS, IV, FoxPro and Visual"},
-    OptionText{"", "FoxPro tables too"},
+    OptionText{"    --any-version", "take dBASE III PLUS, IV and 7, FoxPro 2 and"},
+    OptionText{"", "Visual FoxPro tables too, with their memo files"},
     OptionText{"-h, --help", "show this text and exit"},
     OptionText{"-V, --version", "show the version and exit"},
 };
@@ -80,7 +80,12 @@ ParsedArguments ParseArguments(std::span<const std::string> arguments) {
 }
 
 std::string VersionText() {
-  return std::string("tabvert ") + TABVERT_VERSION + "\n";
+  return std::string("tabvert ") + TABVERT_VERSION + "\n" + TABVERT_COPYRIGHT +
+         "\n"
+         "License " TABVERT_LICENCE ": <https://spdx.org/licenses/" TABVERT_LICENCE
+         ".html>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 std::string UsageText() {
@@ -100,7 +105,8 @@ std::string UsageText() {
   }
   text +=
       "\n"
-      "Converts dBASE III tables (.DBF) into KRV contact files, on a full-screen\n"
+      "Converts dBASE tables (.DBF: dBASE III, III PLUS, IV and 7, FoxPro 2 and\n"
+      "Visual FoxPro, with their memo files) into KRV contact files, on a full-screen\n"
       "terminal of at least 80 x 25. DIRECTORY is where the program starts: Enter at\n"
       "its path prompt lists the tables there, and paths typed at the prompt are\n"
       "taken from there. The screens take version-3 tables only, unless started with\n"

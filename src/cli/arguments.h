@@ -33,7 +33,7 @@ using ParsedArguments = platform::Result<Invocation>;
 // The arguments after the program's name.
 ParsedArguments ParseArguments(std::span<const std::string> arguments);
 
-// "tabvert 1.01" and a newline.
+// "tabvert 1.01", then the copyright, the licence and the absence of warranty, a line each.
 std::string VersionText();
 
 // The synopsis and options, for --help and after a usage error.

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,35 @@ INSTANTIATE_TEST_SUITE_P(
              "",
              "cannot enter '/dev/null': Not a directory"}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
+
+// GNU's manner: the version, then the licence's own copyright line, the licence and the
+// absence of warranty.
+TEST(CommandLineWithoutTerminalTest, VersionTellsCopyrightLicenceAndNoWarranty) {
+  std::ifstream licence(TABVERT_SOURCE_DIR "/LICENSE");
+  std::string licence_name;
+  std::string copyright;
+  ASSERT_TRUE(std::getline(licence, licence_name));
+  for (std::string line; copyright.empty() && std::getline(licence, line);) {
+    if (line.starts_with("Copyright ")) copyright = line;
+  }
+  ASSERT_FALSE(copyright.empty());
+  licence_name = licence_name.substr(0, licence_name.find(' '));
+
+  const QuietTerminal terminal;
+  const Ended ended = RunWithoutScreen({"--version"}, terminal.fd(), -1);
+  EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 0)
+      << DescribeStatus(ended.status);
+  std::vector<std::string> lines;
+  std::istringstream out(ended.out);
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u) << ended.out;
+  EXPECT_EQ(lines[0], "tabvert " TABVERT_VERSION);
+  EXPECT_EQ(lines[1], copyright);
+  EXPECT_TRUE(lines[2].starts_with("License " + licence_name + ": <https://")) << lines[2];
+  EXPECT_EQ(lines[3], "This is free software: you are free to change and redistribute it.");
+  EXPECT_EQ(lines[4], "There is NO WARRANTY, to the extent permitted by law.");
+  EXPECT_EQ(ended.err, "");
+}
 
 TEST(CommandLineWithoutTerminalTest, HelpThatCannotBeWrittenFails) {
   const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);

@@ -17,7 +17,7 @@ endfunction()
 function(expect_version program version)
   execute_process(COMMAND ${program} --version RESULT_VARIABLE status OUTPUT_VARIABLE out
                   ERROR_VARIABLE err)
-  if(NOT status EQUAL 0 OR NOT out STREQUAL "tabvert ${version}\n")
+  if(NOT status EQUAL 0 OR NOT out MATCHES "^tabvert ${version}\nCopyright ")
     message(FATAL_ERROR "${program} --version: status ${status}, '${out}', '${err}'")
   endif()
 endfunction()
