@@ -1,6 +1,7 @@
 // Fuzz target: the input is a contact file. It is listed as the dump command lists it, as
-// aligned text and as CSV: read in the command's pieces and in pieces of a few records, with
-// reads failing from the middle of the file, and with output refused from the second piece.
+// aligned text, as CSV and as JSON Lines: read in the command's pieces and in pieces of a few
+// records, with reads failing from the middle of the file, and with output refused from the
+// second piece.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -37,8 +38,9 @@ std::string LinesOf(const cli::ContactListing& listing, std::span<const std::uin
 }
 
 // Every line ends as its form wants, and no value breaks a line: a CSV line has a field for
-// every contact field, an aligned one no blanks at its end.
-void CheckShape(std::string_view lines, bool csv, std::size_t records) {
+// every contact field, a JSON line is one object, an aligned one has no blanks at its end.
+void CheckShape(std::string_view lines, cli::ListingForm form, std::size_t records) {
+  const bool csv = form == cli::ListingForm::kCsv;
   const std::string_view end = csv ? "\r\n" : "\n";
   std::size_t count = 0;
   while (!lines.empty()) {
@@ -54,13 +56,18 @@ void CheckShape(std::string_view lines, bool csv, std::size_t records) {
         if (c == ',' && !quoted) ++fields;
       }
       Require(!quoted && fields == kFields, "a CSV line has one field for every contact field");
+    } else if (form == cli::ListingForm::kJson) {
+      Require(line.starts_with("{\"Record No.\":") && line.ends_with("}"),
+              "a JSON line is one object");
     } else {
       Require(!line.empty() && line.back() != ' ', "an aligned line has no blanks at its end");
     }
     lines.remove_prefix(at + end.size());
     ++count;
   }
-  Require(count == records + 1, "the listing has the headings and a line for each whole record");
+  const std::size_t headings = form == cli::ListingForm::kJson ? 0 : 1;
+  Require(count == records + headings,
+          "the listing has the headings and a line for each whole record");
 }
 
 // The number of pieces a listing of the records hands on, the headings going with the first.
@@ -68,19 +75,20 @@ std::size_t Pieces(std::size_t records, std::size_t records_per_read) {
   return records == 0 ? 1 : (records + records_per_read - 1) / records_per_read;
 }
 
-void CheckListing(std::span<const std::uint8_t> input, bool csv) {
+void CheckListing(std::span<const std::uint8_t> input, cli::ListingForm form) {
   const std::vector<std::uint8_t> bytes(input.begin(), input.end());
   const std::size_t whole = input.size() / kContactRecordSize;
-  const cli::ContactListing listing(csv);
+  tabvert::testing::MemoryInputFile measured(bytes);
+  const cli::ContactListing listing = cli::MeasureContactFile(measured, form, kFewRecords);
   const std::string expected = LinesOf(listing, input, whole);
-  CheckShape(expected, csv, whole);
+  CheckShape(expected, form, whole);
 
   for (const std::size_t records_per_read : {cli::kListingRecordsPerRead, kFewRecords}) {
     tabvert::testing::MemoryInputFile file(bytes);
     std::string lines;
     std::size_t pieces = 0;
     const platform::Result<cli::ListingEnd> listed = cli::ListContactFile(
-        file, csv,
+        file, listing,
         [&](std::string_view piece) {
           lines += piece;
           ++pieces;
@@ -101,9 +109,10 @@ void CheckListing(std::span<const std::uint8_t> input, bool csv) {
     const std::size_t readable = std::min(whole, fault / kContactRecordSize);
     tabvert::testing::MemoryInputFile file(bytes);
     file.FailReadsFrom(fault);
+    const cli::ContactListing partly = cli::MeasureContactFile(file, form, kFewRecords);
     std::string lines;
     const platform::Result<cli::ListingEnd> listed = cli::ListContactFile(
-        file, csv,
+        file, partly,
         [&](std::string_view piece) {
           lines += piece;
           return true;
@@ -111,7 +120,7 @@ void CheckListing(std::span<const std::uint8_t> input, bool csv) {
         kFewRecords);
     Require(listed.has_value() == (readable == whole),
             "a listing fails exactly when a record cannot be read");
-    Require(lines == LinesOf(listing, input, readable),
+    Require(lines == LinesOf(partly, input, readable),
             "a failed read ends the listing after the records before it");
   }
 
@@ -120,7 +129,7 @@ void CheckListing(std::span<const std::uint8_t> input, bool csv) {
     tabvert::testing::MemoryInputFile file(bytes);
     std::size_t pieces = 0;
     const platform::Result<cli::ListingEnd> listed = cli::ListContactFile(
-        file, csv, [&](std::string_view) { return ++pieces < 2; }, kFewRecords);
+        file, listing, [&](std::string_view) { return ++pieces < 2; }, kFewRecords);
     const bool several = Pieces(whole, kFewRecords) > 1;
     Require(listed == (several ? cli::ListingEnd::kRefused : cli::ListingEnd::kListed),
             "a listing ends when its output is refused");
@@ -134,7 +143,9 @@ void CheckListing(std::span<const std::uint8_t> input, bool csv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> input(data, size);
-  CheckListing(input, false);
-  CheckListing(input, true);
+  for (const cli::ListingForm form :
+       {cli::ListingForm::kText, cli::ListingForm::kCsv, cli::ListingForm::kJson}) {
+    CheckListing(input, form);
+  }
   return 0;
 }

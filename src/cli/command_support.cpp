@@ -1,5 +1,6 @@
 #include "cli/command_support.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -147,6 +148,29 @@ std::string Cp437AsUtf8(std::string_view bytes) {
     format::AppendUtf8(text, format::Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
   }
   return text;
+}
+
+std::string JsonString(std::string_view text) {
+  std::string json = "\"";
+  while (!text.empty()) {
+    const format::Utf8Character next = format::DecodeUtf8(text);
+    const std::size_t length = next.length > 0 ? next.length : 1;
+    if (next.status != format::Utf8Character::Status::kComplete) {
+      json += "\xEF\xBF\xBD";  // U+FFFD
+    } else if (next.character == '"' || next.character == '\\') {
+      json += '\\';
+      json += static_cast<char>(next.character);
+    } else if (next.character < 0x20 || (next.character >= 0x7F && next.character < 0xA0)) {
+      constexpr std::string_view kDigits = "0123456789ABCDEF";
+      json += "\\u00";
+      json += kDigits[next.character >> 4];
+      json += kDigits[next.character & 0xF];
+    } else {
+      json.append(text.substr(0, length));
+    }
+    text.remove_prefix(std::min(length, text.size()));
+  }
+  return json + "\"";
 }
 
 }  // namespace tabvert::cli

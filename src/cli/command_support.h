@@ -121,4 +121,9 @@ void WriteFailed(std::FILE* err, int error, Reader reader);
 // Code page 437 bytes as the characters the screen shows for them, in UTF-8.
 std::string Cp437AsUtf8(std::string_view bytes);
 
+// A JSON string of UTF-8 text: quotes, backslashes and control characters escaped, and each
+// byte that starts no well-formed character replaced by U+FFFD, so that any text gives valid
+// JSON.
+std::string JsonString(std::string_view text);
+
 }  // namespace tabvert::cli

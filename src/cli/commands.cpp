@@ -25,7 +25,8 @@ constexpr Command kCommands[] = {
      RunConvert},
     {"show", kShowSynopsis, "the structure and facts of each table, or a map file to fill in",
      RunShow},
-    {"dump", kDumpSynopsis, "the records of a contact file or of a table, as text or CSV", RunDump},
+    {"dump", kDumpSynopsis, "the records of a contact file or of a table, as text, CSV or JSON",
+     RunDump},
 };
 
 }  // namespace

@@ -20,6 +20,13 @@ std::string Label(const contact::ContactField& field) {
   return "Field " + std::to_string(field.number);
 }
 
+// The label without the hint at the range it takes ("Phone1", not "Phone1 (???-???-????)"):
+// a column's heading and a JSON key.
+std::string Name(const contact::ContactField& field) {
+  const std::string label = Label(field);
+  return label.substr(0, label.find(" ("));
+}
+
 bool IsText(const contact::ContactField& field) {
   switch (field.kind) {
     case contact::FieldKind::kInteger16:
@@ -33,10 +40,12 @@ bool IsText(const contact::ContactField& field) {
 }
 
 // A field's value as text: integers little-endian and signed, text without its trailing
-// blanks, in the characters the screen shows. The width is in characters.
+// blanks, in the characters the screen shows. The width is in characters; filled is false for
+// blank text and 0.
 struct Value {
   std::string text;
   std::size_t width = 0;
+  bool filled = false;
 };
 
 Value FieldValue(RecordBytes record, const contact::ContactField& field) {
@@ -44,104 +53,59 @@ Value FieldValue(RecordBytes record, const contact::ContactField& field) {
   if (IsText(field)) {
     std::string_view raw(reinterpret_cast<const char*>(bytes), field.width);
     raw = format::TrimEnd(raw, " ");
-    return {Cp437AsUtf8(raw), raw.size()};
+    return {Cp437AsUtf8(raw), raw.size(), !raw.empty()};
   }
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < field.width; ++i) value |= std::uint32_t{bytes[i]} << (8 * i);
   const std::int64_t number = field.width == 2 ? std::int64_t{static_cast<std::int16_t>(value)}
                                                : std::int64_t{static_cast<std::int32_t>(value)};
   std::string text = std::to_string(number);
-  return {text, text.size()};
+  return {text, text.size(), number != 0};
 }
 
-// The widest a field's value can be, in characters.
-std::size_t ValueWidth(const contact::ContactField& field) {
-  if (IsText(field)) return field.width;
-  return field.width == 2 ? 6 : 11;  // -32768, -2147483648
-}
-
-void AppendValues(const std::array<Value, contact::kContactFieldCount>& values, bool csv,
+void AppendValues(const std::array<Value, contact::kContactFieldCount>& values, ListingForm form,
                   const std::array<std::size_t, contact::kContactFieldCount>& widths,
+                  const std::array<bool, contact::kContactFieldCount>& shown,
+                  const std::array<std::string, contact::kContactFieldCount>& keys,
                   std::string& lines) {
-  AppendListingLine(values.size(), csv, lines, [&values, &widths](std::size_t i) {
-    return ListedValue{values[i].text, values[i].width, widths[i],
-                       !IsText(contact::ContactFields()[i])};
+  AppendListingLine(values.size(), form, lines, [&](std::size_t i) {
+    const bool number = !IsText(contact::ContactFields()[i]);
+    return ListedValue{values[i].text, values[i].width, widths[i], number,
+                       keys[i],        number,          shown[i]};
   });
 }
 
-}  // namespace
-
-ContactListing::ContactListing(bool csv) : csv_(csv) {
-  for (std::size_t i = 0; i < widths_.size(); ++i) {
-    const contact::ContactField& field = contact::ContactFields()[i];
-    widths_[i] = std::max(Label(field).size(), ValueWidth(field));
-  }
+// The fields' names, worked out once.
+const std::array<std::string, contact::kContactFieldCount>& Names() {
+  static const auto names = [] {
+    std::array<std::string, contact::kContactFieldCount> all;
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = Name(contact::ContactFields()[i]);
+    return all;
+  }();
+  return names;
 }
 
-void ContactListing::AppendHeadings(std::string& lines) const {
-  std::array<Value, contact::kContactFieldCount> labels;
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    const std::string label = Label(contact::ContactFields()[i]);
-    labels[i] = {label, label.size()};
-  }
-  AppendValues(labels, csv_, widths_, lines);
-}
-
-void ContactListing::AppendRecord(RecordBytes record, std::string& lines) const {
+std::array<Value, contact::kContactFieldCount> RecordValues(RecordBytes record) {
   std::array<Value, contact::kContactFieldCount> values;
   for (std::size_t i = 0; i < values.size(); ++i) {
     values[i] = FieldValue(record, contact::ContactFields()[i]);
   }
-  AppendValues(values, csv_, widths_, lines);
+  return values;
 }
 
-std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"') quoted.push_back('"');
-    quoted.push_back(c);
-  }
-  return quoted + "\"";
-}
-
-void AppendListingLine(std::size_t count, bool csv, std::string& lines,
-                       const std::function<ListedValue(std::size_t)>& value_at) {
-  const std::size_t start = lines.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const ListedValue value = value_at(i);
-    if (csv) {
-      if (i > 0) lines.push_back(',');
-      lines += CsvField(value.text);
-      continue;
-    }
-    if (i > 0) lines += "  ";
-    const std::string padding(value.column_width - std::min(value.column_width, value.characters),
-                              ' ');
-    if (value.right) lines += padding;
-    lines += value.text;
-    if (!value.right) lines += padding;
-  }
-  if (!csv) {
-    const std::size_t last = lines.find_last_not_of(' ');
-    lines.erase(last == std::string::npos || last < start ? start : last + 1);
-  }
-  lines += csv ? "\r\n" : "\n";
-}
-
-platform::Result<ListingEnd> ListContactFile(
-    platform::InputFile& file, bool csv, const std::function<bool(std::string_view lines)>& write,
-    std::size_t records_per_read) {
+// Reads the first `whole` records of the file in pieces of up to records_per_read and hands
+// each piece's records to take, in order, until take returns false. When a read fails, the
+// records before the one that cannot be read are handed on first, then the error is given:
+// the file's, or "the file became shorter" when it held less than its size. True when every
+// piece was taken.
+platform::Result<bool> ForEachPiece(
+    platform::InputFile& file, std::uint64_t whole, std::size_t records_per_read,
+    const std::function<bool(std::span<const std::uint8_t>)>& take) {
   constexpr std::size_t kSize = contact::kContactRecordSize;
-  const ContactListing listing(csv);
-  const std::uint64_t whole = file.Size() / kSize;
   records_per_read = std::max<std::size_t>(records_per_read, 1);
   std::vector<std::uint8_t> buffer(
       static_cast<std::size_t>(std::min<std::uint64_t>(records_per_read, whole)) * kSize);
   const platform::Error shorter{0, "the file became shorter", {}};
-
-  std::string lines;
-  listing.AppendHeadings(lines);
   std::uint64_t first = 0;
   do {
     const auto count =
@@ -166,18 +130,142 @@ platform::Result<ListingEnd> ListContactFile(
         }
       }
     }
-    for (std::size_t i = 0; i < read; ++i) {
-      listing.AppendRecord(piece.subspan(i * kSize).first<kSize>(), lines);
-    }
     if (failure) {
-      write(lines);
+      take(piece.first(read * kSize));
       return *failure;
     }
-    if (!write(lines)) return ListingEnd::kRefused;
-    lines.clear();
+    if (!take(piece)) return false;
     first += count;
   } while (first < whole);
-  return ListingEnd::kListed;
+  return true;
+}
+
+}  // namespace
+
+ContactListing::ContactListing(ListingForm form) : form_(form) {
+  for (std::size_t i = 0; i < widths_.size(); ++i) {
+    widths_[i] = Name(contact::ContactFields()[i]).size();
+    shown_[i] = true;
+  }
+  filled_[0] = true;  // the record number
+}
+
+void ContactListing::Measure(RecordBytes record) {
+  const std::array<Value, contact::kContactFieldCount> values = RecordValues(record);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    widths_[i] = std::max(widths_[i], values[i].width);
+    filled_[i] = filled_[i] || values[i].filled;
+  }
+}
+
+void ContactListing::LeaveOutEmptyColumns() {
+  shown_ = filled_;
+}
+
+void ContactListing::AppendHeadings(std::string& lines) const {
+  if (form_ == ListingForm::kJson) return;
+  std::array<Value, contact::kContactFieldCount> labels;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const contact::ContactField& field = contact::ContactFields()[i];
+    const std::string label = form_ == ListingForm::kCsv ? Label(field) : Name(field);
+    labels[i] = {label, label.size(), true};
+  }
+  AppendValues(labels, form_, widths_, shown_, Names(), lines);
+}
+
+void ContactListing::AppendRecord(RecordBytes record, std::string& lines) const {
+  AppendValues(RecordValues(record), form_, widths_, shown_, Names(), lines);
+}
+
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted.push_back('"');
+    quoted.push_back(c);
+  }
+  return quoted + "\"";
+}
+
+void AppendListingLine(std::size_t count, ListingForm form, std::string& lines,
+                       const std::function<ListedValue(std::size_t)>& value_at) {
+  const std::size_t start = lines.size();
+  bool first = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    const ListedValue value = value_at(i);
+    switch (form) {
+      case ListingForm::kCsv:
+        if (i > 0) lines.push_back(',');
+        lines += CsvField(value.text);
+        continue;
+      case ListingForm::kJson:
+        lines += i > 0 ? "," : "{";
+        lines += JsonString(value.key) + ":";
+        lines += value.json_literal ? std::string(value.text) : JsonString(value.text);
+        continue;
+      case ListingForm::kText:
+        break;
+    }
+    if (!value.shown) continue;
+    if (!first) lines += "  ";
+    first = false;
+    const std::string padding(value.column_width - std::min(value.column_width, value.characters),
+                              ' ');
+    if (value.right) lines += padding;
+    lines += value.text;
+    if (!value.right) lines += padding;
+  }
+  switch (form) {
+    case ListingForm::kCsv:
+      lines += "\r\n";
+      return;
+    case ListingForm::kJson:
+      lines += count == 0 ? "{}\n" : "}\n";
+      return;
+    case ListingForm::kText: {
+      const std::size_t last = lines.find_last_not_of(' ');
+      lines.erase(last == std::string::npos || last < start ? start : last + 1);
+      lines += "\n";
+      return;
+    }
+  }
+}
+
+ContactListing MeasureContactFile(platform::InputFile& file, ListingForm form,
+                                  std::size_t records_per_read) {
+  ContactListing listing(form);
+  if (form != ListingForm::kText) return listing;
+  const std::uint64_t whole = file.Size() / contact::kContactRecordSize;
+  const std::uint64_t measured = std::min<std::uint64_t>(whole, contact::kMostContacts);
+  const platform::Result<bool> read =
+      ForEachPiece(file, measured, records_per_read, [&](std::span<const std::uint8_t> piece) {
+        for (std::size_t at = 0; at < piece.size(); at += contact::kContactRecordSize) {
+          listing.Measure(piece.subspan(at).first<contact::kContactRecordSize>());
+        }
+        return true;
+      });
+  if (read && measured == whole) listing.LeaveOutEmptyColumns();
+  return listing;
+}
+
+platform::Result<ListingEnd> ListContactFile(
+    platform::InputFile& file, const ContactListing& listing,
+    const std::function<bool(std::string_view lines)>& write, std::size_t records_per_read) {
+  const std::uint64_t whole = file.Size() / contact::kContactRecordSize;
+  std::string lines;
+  listing.AppendHeadings(lines);
+  bool taken = true;
+  const platform::Result<bool> read =
+      ForEachPiece(file, whole, records_per_read, [&](std::span<const std::uint8_t> piece) {
+        for (std::size_t at = 0; at < piece.size(); at += contact::kContactRecordSize) {
+          listing.AppendRecord(piece.subspan(at).first<contact::kContactRecordSize>(), lines);
+        }
+        taken = write(lines);
+        lines.clear();
+        return taken;
+      });
+  if (!read) return read.error();
+  return *read ? ListingEnd::kListed : ListingEnd::kRefused;
 }
 
 }  // namespace tabvert::cli

@@ -403,6 +403,9 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
         Convert(*job, files, target, output.has_value(), force, note);
     if (converted) {
       std::fprintf(out, "%s\n", format::EscapeControls(*converted).c_str());
+      // Out before its note and the next table's messages, also where both streams share a
+      // pipe; a failed write is still told at the end.
+      std::fflush(out);
       // Said, but the table still counts as converted.
       if (!note.empty() && !quiet) Complain(err, note);
       if (force) {

@@ -1,5 +1,5 @@
 // tabvert dump [OPTION]... FILE.KRV|TABLE.DBF: the contact records of a file, or the live records
-// of a table, one a line, as aligned text or as CSV.
+// of a table, one a line, as aligned text, as CSV or as JSON Lines.
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -27,11 +27,11 @@ std::string ShownCodePage(const NamedTable& named, const dbf::Encoding& encoding
   return format::EqualIgnoringAsciiCase(*encoding.name, "none") ? std::string() : *encoding.name;
 }
 
-int DumpTable(NamedTable& named, const std::string& name, const dbf::Encoding& encoding, bool csv,
-              std::FILE* out, std::FILE* err) {
+int DumpTable(NamedTable& named, const std::string& name, const dbf::Encoding& encoding,
+              ListingForm form, std::FILE* out, std::FILE* err) {
   int write_error = 0;
   const platform::Result<TableListing> listed =
-      ListTable(named.table, ShownCodePage(named, encoding), csv, WriterTo(out, write_error));
+      ListTable(named.table, ShownCodePage(named, encoding), form, WriterTo(out, write_error));
   if (!listed) {
     Flushed(out, err, Reader::kMayStopEarly);
     Complain(err, "cannot read " + Quoted(name), listed.error());
@@ -56,13 +56,16 @@ int DumpTable(NamedTable& named, const std::string& name, const dbf::Encoding& e
 
 // What --help tells after the synopsis.
 constexpr std::string_view kDumpHelp =
-    "Prints the records of a contact file, one a line under the labels of its 23\n"
-    "fields, or the live records of a table under its field names, as the texts a\n"
-    "conversion takes from them. A file is read as a table when its header reads as\n"
-    "one, else as a contact file. Text is printed in UTF-8.\n"
+    "Prints the records of a contact file, one a line under the names of its\n"
+    "fields (aligned text leaves out the fields no record fills), or the live\n"
+    "records of a table under its field names, as the texts a conversion takes from\n"
+    "them. A file is read as a table when its header reads as one, else as a\n"
+    "contact file. Text is printed in UTF-8.\n"
     "\n"
     "Options:\n"
     "      --csv              RFC 4180 CSV in place of aligned text\n"
+    "      --json             one JSON object a record (JSON Lines), keyed by the\n"
+    "                         field names, numbers as numbers\n"
     "      --encoding NAME    read a table's text in code page NAME (as iconv names\n"
     "                         it), not in the one the table declares; none shows\n"
     "                         the bytes as code page 437\n";
@@ -78,17 +81,22 @@ int RunDump(const std::vector<std::string>& arguments, platform::FileSystem& fil
             std::FILE* err) {
   static const option kOptions[] = {
       {"csv", no_argument, nullptr, 'c'},
+      {"json", no_argument, nullptr, 'j'},
       {"encoding", required_argument, nullptr, 'e'},
       {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0},
   };
   OptionParser parser(arguments, ":ce:h", kOptions);
   bool csv = false;
+  bool json = false;
   dbf::Encoding encoding;
   for (int option = parser.Next(); option != -1; option = parser.Next()) {
     switch (option) {
       case 'c':
         csv = true;
+        break;
+      case 'j':
+        json = true;
         break;
       case 'e': {
         platform::Result<dbf::Encoding> chosen = EncodingOption(parser.Argument());
@@ -104,6 +112,8 @@ int RunDump(const std::vector<std::string>& arguments, platform::FileSystem& fil
         return UsageError(err, parser.Problem(), "dump");
     }
   }
+  if (csv && json) return UsageError(err, "--csv and --json do not go together", "dump");
+  const ListingForm form = csv ? ListingForm::kCsv : json ? ListingForm::kJson : ListingForm::kText;
   const std::vector<std::string> operands = parser.Operands();
   if (operands.size() != 1) {
     return UsageError(err, "name one contact file or table", "dump");
@@ -122,7 +132,7 @@ int RunDump(const std::vector<std::string>& arguments, platform::FileSystem& fil
     Complain(err, table.error());
     return 1;
   }
-  if (*table) return DumpTable(**table, name, encoding, csv, out, err);
+  if (*table) return DumpTable(**table, name, encoding, form, out, err);
   if (platform::HasDbfExtension(format::TrimBlanks(name))) {
     Complain(err, NotATable(name));
     return 1;
@@ -138,7 +148,7 @@ int RunDump(const std::vector<std::string>& arguments, platform::FileSystem& fil
   const std::uint64_t whole = size / contact::kContactRecordSize;
   int write_error = 0;
   const platform::Result<ListingEnd> listed =
-      ListContactFile(*file, csv, WriterTo(out, write_error));
+      ListContactFile(*file, MeasureContactFile(*file, form), WriterTo(out, write_error));
   if (!listed) {
     Flushed(out, err, Reader::kMayStopEarly);
     Complain(err, "cannot read " + Quoted(name), listed.error());

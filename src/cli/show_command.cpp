@@ -147,29 +147,6 @@ std::vector<std::string> FactLines(const NamedTable& named, const Facts& facts) 
   };
 }
 
-// A JSON string of UTF-8 text: quotes, backslashes and control characters escaped, and each
-// byte that starts no well-formed character replaced by U+FFFD, so that any name gives valid
-// JSON.
-std::string JsonString(std::string_view text) {
-  std::string json = "\"";
-  while (!text.empty()) {
-    const format::Utf8Character next = format::DecodeUtf8(text);
-    const std::size_t length = next.length > 0 ? next.length : 1;
-    if (next.status != format::Utf8Character::Status::kComplete) {
-      json += "\xEF\xBF\xBD";  // U+FFFD
-    } else if (next.character == '"' || next.character == '\\') {
-      json += '\\';
-      json += static_cast<char>(next.character);
-    } else if (next.character < 0x20 || (next.character >= 0x7F && next.character < 0xA0)) {
-      json += "\\u00" + Hex(static_cast<std::uint8_t>(next.character)).substr(2);
-    } else {
-      json.append(text.substr(0, length));
-    }
-    text.remove_prefix(std::min(length, text.size()));
-  }
-  return json + "\"";
-}
-
 std::string JsonOrNull(const std::string& text) {
   return text.empty() ? "null" : JsonString(text);
 }
@@ -306,6 +283,8 @@ int RunShow(const std::vector<std::string>& arguments, platform::FileSystem& fil
     if (const platform::Result<void> done = Show(table, files, encoding, form, shown, out); done) {
       shown = true;
     } else {
+      // After what the tables before it gave, also where both streams share a pipe.
+      std::fflush(out);
       Complain(err, done.error());
       failed = true;
     }

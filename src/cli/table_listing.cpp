@@ -86,6 +86,10 @@ std::string Shown(std::string_view text) {
   return shown;
 }
 
+// The widest a column of aligned text gets: a longer value (a memo, a long character field)
+// shows its start and "…"; CSV and JSON give it whole.
+constexpr std::size_t kWidestColumn = 40;
+
 struct Column {
   std::size_t offset = 0;
   std::size_t length = 0;
@@ -93,6 +97,7 @@ struct Column {
   bool binary = false;
   Shape shape = Shape::kText;
   std::size_t width = 0;
+  std::string key;  // the field's name in a JSON object
 };
 
 std::vector<Column> ColumnsOf(const dbf::Table& table, std::vector<std::string>& headings) {
@@ -126,27 +131,85 @@ std::vector<Column> ColumnsOf(const dbf::Table& table, std::vector<std::string>&
         widest = 2;  // -1
         break;
       case Shape::kNothing:
+        widest = descriptor.type == 'M' ? kWidestColumn : 0;
         break;
     }
-    column.width = std::max(widest, Characters(headings.back()));
+    column.width = std::max(std::min(widest, kWidestColumn), Characters(headings.back()));
+    // Every key of an object differs: a field without a name, or with the name of an earlier
+    // one, is keyed by its number as well.
+    column.key = headings.back().empty() ? "FIELD" + std::to_string(f) : headings.back();
+    for (const Column& earlier : columns) {
+      if (earlier.key == column.key) column.key += "_" + std::to_string(f);
+    }
     columns.push_back(column);
     position += descriptor.length;
   }
   return columns;
 }
 
+// The first `count` characters of UTF-8 text.
+std::string_view FirstCharacters(std::string_view text, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t seen = 0; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == count) break;
+  }
+  return text.substr(0, at);
+}
+
+// A number as JSON has it ("-12.5000" is one; a blank number is null), or as a JSON string
+// when the field holds something no number reads as.
+std::string JsonNumber(const std::string& text) {
+  if (text.empty()) return "null";
+  std::size_t at = text[0] == '-' ? 1 : 0;
+  const auto digits = [&text, &at] {
+    const std::size_t start = at;
+    while (at < text.size() && format::IsAsciiDigit(text[at])) ++at;
+    return at - start;
+  };
+  const std::size_t whole = digits();
+  bool number = whole > 0 && !(whole > 1 && text[at - whole] == '0');
+  if (number && at < text.size() && text[at] == '.') {
+    ++at;
+    number = digits() > 0;
+  }
+  return number && at == text.size() ? text : JsonString(text);
+}
+
 void AppendValues(const std::vector<std::string>& values, const std::vector<Column>& columns,
-                  bool csv, std::string& lines) {
-  AppendListingLine(values.size(), csv, lines, [&values, &columns, csv](std::size_t i) {
-    // Only aligned columns need the width.
-    return ListedValue{values[i], csv ? 0 : Characters(values[i]), columns[i].width,
-                       columns[i].shape == Shape::kNumber};
+                  ListingForm form, std::string& lines) {
+  // Each value as its form shows it: a number in JSON's form, a text cut to its column.
+  std::vector<std::string> shown(values.size());
+  std::vector<std::size_t> characters(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const Shape shape = columns[i].shape;
+    if (form == ListingForm::kJson && (shape == Shape::kNumber || shape == Shape::kLogical)) {
+      shown[i] = JsonNumber(values[i]);
+    } else if (form == ListingForm::kText) {
+      characters[i] = Characters(values[i]);
+      if (characters[i] > columns[i].width) {
+        shown[i] =
+            std::string(FirstCharacters(values[i], columns[i].width - 1)) + "\xE2\x80\xA6";  // …
+        characters[i] = columns[i].width;
+      }
+    }
+  }
+  AppendListingLine(values.size(), form, lines, [&](std::size_t i) {
+    const Shape shape = columns[i].shape;
+    const bool changed = !shown[i].empty();
+    return ListedValue{changed ? shown[i] : values[i],
+                       characters[i],
+                       columns[i].width,
+                       shape == Shape::kNumber,
+                       columns[i].key,
+                       form == ListingForm::kJson && changed,
+                       true};
   });
 }
 
 }  // namespace
 
-platform::Result<TableListing> ListTable(dbf::Table& table, const std::string& code_page, bool csv,
+platform::Result<TableListing> ListTable(dbf::Table& table, const std::string& code_page,
+                                         ListingForm form,
                                          const std::function<bool(std::string_view lines)>& write) {
   constexpr std::size_t kPiece = 65536;
   std::optional<platform::TextRecoder> recoder;
@@ -169,7 +232,7 @@ platform::Result<TableListing> ListTable(dbf::Table& table, const std::string& c
   std::vector<std::string> values;
   const std::vector<Column> columns = ColumnsOf(table, values);
   std::string lines;
-  AppendValues(values, columns, csv, lines);
+  if (form != ListingForm::kJson) AppendValues(values, columns, form, lines);
 
   TableListing listing;
   std::string decoded;
@@ -195,7 +258,7 @@ platform::Result<TableListing> ListTable(dbf::Table& table, const std::string& c
             format::TrimBlanks(dbf::DecodeField(field, column.type, table.dialect, decoded)));
       }
     }
-    AppendValues(values, columns, csv, lines);
+    AppendValues(values, columns, form, lines);
     if (lines.size() < kPiece) return true;
     const bool taken = write(lines);
     lines.clear();
