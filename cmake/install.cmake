@@ -4,6 +4,8 @@ include(GNUInstallDirs)
 
 install(TARGETS tabvert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES doc/tabvert.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Where Debian's bash-completion loads a command's completion when it is first completed.
+install(FILES completion/tabvert DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 # The documents of doc/ lie beside the installed README, so its links into doc/ lose that folder.
 file(READ README.md readme)
 string(REPLACE "](doc/" "](" readme "${readme}")
@@ -20,23 +22,24 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tabvert)
 set(CPACK_PACKAGE_VENDOR "The Tabvert Authors")
 set(CPACK_PACKAGE_CONTACT "The Tabvert Authors <tabvert@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert dBASE III tables into KRV contact files")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert dBASE tables into KRV contact files")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Tabvert is a full-screen terminal program that reads dBASE III tables\n"
-    "(.DBF) and writes their live records as contact files of the KRV contact\n"
-    "system (.KRV, fixed 262-byte records). It shows each table's structure,\n"
-    "asks which contact field each dBASE field fills, and can print its\n"
-    "screens.")
+    "Tabvert reads dBASE tables (.DBF: dBASE III, III PLUS, IV and 7, FoxPro 2\n"
+    "and Visual FoxPro, with their memo files) and writes their live records as\n"
+    "contact files of the KRV contact system (.KRV, fixed 262-byte records).\n"
+    "Its full-screen terminal program shows each table's structure, asks which\n"
+    "contact field each dBASE field fills, and can print its screens; the\n"
+    "commands convert, show and dump do the same for scripts.")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The print scheduler's library is loaded when a print needs it, so the linked libraries no
-# longer name it; it stays a dependency, as every screen offers a print and without it a print
-# through the scheduler would only ask for the printer to be switched on.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcups2 (>= 1.7.0)")
+# The print scheduler's library is loaded only when a print needs it, and the program runs
+# without it (a print then goes to the line-printer device): recommended, as Debian has it for
+# a library opened at run time, not a dependency.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2 (>= 1.7.0)")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Stripped by the script below, as Debian strips: CPack's own strip leaves the .comment section.
 set(CPACK_STRIP_FILES OFF)

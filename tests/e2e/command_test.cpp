@@ -515,6 +515,10 @@ TEST(DumpCommandTest, AlignedTextAndALeftOverPieceThatIsReportedAfterTheWholeRec
     start = end + 1;
   }
   ASSERT_EQ(lines.size(), 3u) << finished.out;
+  // Only the columns some record fills, each as wide as its heading or its widest value.
+  EXPECT_EQ(lines[0], "Record No.  Company Name  City         User4");
+  EXPECT_EQ(lines[1], "         1  ACME" + std::string(26, ' ') + "-5");
+  EXPECT_EQ(lines[2], "         2                Springfield      0");
   // Each value starts under its label (text) or ends under it (numbers wider than the label).
   const std::size_t company = lines[0].find("Company Name");
   const std::size_t city = lines[0].find("City");
@@ -524,6 +528,73 @@ TEST(DumpCommandTest, AlignedTextAndALeftOverPieceThatIsReportedAfterTheWholeRec
   EXPECT_EQ(lines[1].substr(0, 12), "         1  ");
   EXPECT_EQ(lines[2].substr(0, 12), "         2  ");
   EXPECT_NE(lines[1].find("           -5"), std::string::npos) << lines[1];
+}
+
+// A strict JSON parser (no duplicate keys, no NaN, no control characters in strings) reads each
+// line of the dump back as one object: "key|type|value" a line, "--" after each record.
+constexpr std::string_view kStrictJsonReader =
+    "python3 -c '\n"
+    "import json, sys\n"
+    "def pairs(p):\n"
+    "    assert len({k for k, _ in p}) == len(p), p\n"
+    "    return p\n"
+    "def constant(c):\n"
+    "    raise ValueError(c)\n"
+    "for line in sys.stdin:\n"
+    "    assert line.endswith(\"\\n\")\n"
+    "    for k, v in json.loads(line, object_pairs_hook=pairs, parse_constant=constant):\n"
+    "        print(k, type(v).__name__, json.dumps(v), sep=\"|\")\n"
+    "    print(\"--\")\n"
+    "'";
+
+TEST(DumpCommandTest, JsonLinesOfATableAndItsContactFileReadBackByAStrictParser) {
+  TempDir directory;
+  WriteTable(directory.File("CLIENTS.DBF"), Clients());
+  const Finished converted = RunInDirectory(
+      directory.path(), {"convert", "--quiet", "--map", "6,4,10,2", "CLIENTS.DBF"});
+  ASSERT_EQ(converted.status, 0) << Describe(converted);
+
+  const Finished table = RunShellLine(
+      directory.path(), "tabvert dump --json CLIENTS.DBF | " + std::string(kStrictJsonReader));
+  EXPECT_EQ(table.status, 0) << Describe(table);
+  EXPECT_EQ(table.out,
+            "NAME|str|\"Ann Smith\"\n"
+            "COMPANY|str|\"Smith, \\\"Best\\\" M\\u00fcnz\"\n"
+            "CITY|str|\"Springfield\"\n"
+            "CATEGORY|float|5.0\n"
+            "--\n"
+            "NAME|str|\"Bob Jones\"\n"
+            "COMPANY|str|\"TOOLS\"\n"
+            "CITY|str|\"Shelbyville\"\n"
+            "CATEGORY|float|120.0\n"
+            "--\n");
+
+  const Finished contacts = RunShellLine(
+      directory.path(), "tabvert dump --json CLIENTS.KRV | " + std::string(kStrictJsonReader));
+  EXPECT_EQ(contacts.status, 0) << Describe(contacts);
+  std::vector<std::vector<std::string>> records(1);
+  for (std::size_t start = 0; start < contacts.out.size();) {
+    const std::size_t end = contacts.out.find('\n', start);
+    const std::string line = contacts.out.substr(start, end - start);
+    start = end + 1;
+    if (line == "--") {
+      records.emplace_back();
+    } else {
+      records.back().push_back(line);
+    }
+  }
+  ASSERT_EQ(records.size(), 3u) << contacts.out;
+  for (std::size_t i = 0; i < 2; ++i) {
+    // Every field of the record once, in the record's order, under the name dump shows.
+    ASSERT_EQ(records[i].size(), 23u) << contacts.out;
+    EXPECT_EQ(records[i][0], "Record No.|int|" + std::to_string(i + 1));
+    EXPECT_EQ(records[i][12], "Phone1|str|\"\"");
+    EXPECT_EQ(records[i][20], "User4|int|0");
+  }
+  EXPECT_EQ(records[0][1], "Category|int|5");
+  EXPECT_EQ(records[0][3], "Company Name|str|\"Smith, \\\"Best\\\" M\\u00fcnz\"");
+  EXPECT_EQ(records[1][5], "Last Name|str|\"Bob Jones\"");
+  EXPECT_EQ(records[1][9], "City|str|\"Shelbyville\"");
 }
 
 // A reader that leaves after the first line (dump | head -1) ends the dump of a file far too

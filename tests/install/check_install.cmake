@@ -17,6 +17,7 @@ expect_exactly(${SCRATCH}/usr
   share/doc/tabvert/README.md
   share/doc/tabvert/krv-format.md
   share/doc/tabvert/copyright
+  share/bash-completion/completions/tabvert
   share/doc/tabvert/examples/CONTACTS.DBF
   share/doc/tabvert/examples/MEMBERS.DBF)
 expect_version(${SCRATCH}/usr/bin/tabvert ${VERSION})

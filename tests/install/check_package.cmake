@@ -17,13 +17,20 @@ execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
 execute_process(COMMAND ${DPKG_DEB} --field ${deb} Package Version Architecture Depends
+                        Recommends
                 OUTPUT_VARIABLE fields COMMAND_ERROR_IS_FATAL ANY)
-foreach(line "Package: tabvert" "Version: ${VERSION}-1" "Architecture: ${arch}" "libcups2")
+foreach(line "Package: tabvert" "Version: ${VERSION}-1" "Architecture: ${arch}"
+             "Recommends: libcups2")
   string(FIND "${fields}" "${line}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the control fields lack '${line}':\n${fields}")
   endif()
 endforeach()
+# The print library is opened at run time, never linked: the program needs it for no start.
+string(REGEX MATCH "Depends: [^\n]*libcups" depends "${fields}")
+if(depends)
+  message(FATAL_ERROR "the package depends on the print library:\n${fields}")
+endif()
 
 execute_process(COMMAND ${DPKG_DEB} -x ${deb} ${SCRATCH}/root COMMAND_ERROR_IS_FATAL ANY)
 expect_exactly(${SCRATCH}/root/usr
@@ -32,6 +39,7 @@ expect_exactly(${SCRATCH}/root/usr
   share/doc/tabvert/README.md
   share/doc/tabvert/krv-format.md
   share/doc/tabvert/copyright
+  share/bash-completion/completions/tabvert
   share/doc/tabvert/changelog.Debian.gz
   share/doc/tabvert/examples/CONTACTS.DBF
   share/doc/tabvert/examples/MEMBERS.DBF)
