@@ -45,4 +45,6 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Without -qq apt tells each package it fetches, unpacks and sets up: a first install takes
+# minutes.
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
