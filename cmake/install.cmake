@@ -6,8 +6,16 @@ install(TARGETS tabvert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES doc/tabvert.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # Where Debian's bash-completion loads a command's completion when it is first completed.
 install(FILES completion/tabvert DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-# The documents of doc/ lie beside the installed README, so its links into doc/ lose that folder.
+# The installed README speaks of the installed program: what concerns the source (building,
+# testing, packaging) is left out, what only an installed copy needs is put in, and the program
+# is tabvert on the PATH, not build/tabvert. The documents of doc/ lie beside it, so its links
+# into doc/ lose that folder.
 file(READ README.md readme)
+string(REGEX REPLACE "<!-- source only -->\n[^<]*(<[^!][^<]*)*<!-- end of source only -->\n" ""
+       readme "${readme}")
+string(REGEX REPLACE "<!-- installed only\n([^>]*)-->\n" "\\1" readme "${readme}")
+string(REGEX REPLACE "<!--[^>]*-->\n" "" readme "${readme}")
+string(REPLACE "build/tabvert" "tabvert" readme "${readme}")
 string(REPLACE "](doc/" "](" readme "${readme}")
 file(WRITE ${PROJECT_BINARY_DIR}/docs/README.md "${readme}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)

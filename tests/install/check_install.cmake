@@ -22,6 +22,20 @@ expect_exactly(${SCRATCH}/usr
   share/doc/tabvert/examples/MEMBERS.DBF)
 expect_version(${SCRATCH}/usr/bin/tabvert ${VERSION})
 expect_links_resolve(${SCRATCH}/usr/share/doc/tabvert/README.md)
+# The installed README speaks of the installed program, not of the checkout.
+file(READ ${SCRATCH}/usr/share/doc/tabvert/README.md readme)
+foreach(checkout_only "build/" "scripts/" "<!--" "## Quick start")
+  string(FIND "${readme}" "${checkout_only}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "the installed README speaks of '${checkout_only}'")
+  endif()
+endforeach()
+foreach(installed "## Trying it" "tabvert show examples/CONTACTS.DBF")
+  string(FIND "${readme}" "${installed}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the installed README lacks '${installed}'")
+  endif()
+endforeach()
 
 find_program(GROFF groff REQUIRED)
 execute_process(COMMAND ${GROFF} -ww -man -z ${SCRATCH}/usr/share/man/man1/tabvert.1
