@@ -391,6 +391,30 @@ TEST(ConvertCommandTest, TellsWhatDidNotGoOverWholeInOneLineUnlessQuiet) {
   EXPECT_EQ(silent.err, "tabvert: 'BROKEN.DBF' isn't a data base file that Tabvert recognizes\n");
 }
 
+// With both streams on one pipe, as a script's log has them, each table's line comes before its
+// note and before what is said of the next table.
+TEST(ConvertCommandTest, LinesAndNotesKeepTheirOrderInOnePipe) {
+  TempDir directory;
+  const DbfBuilder lossy = DbfBuilder().Field("STATE", 'C', 8).Record({"Michigan"});
+  WriteTable(directory.File("A.DBF"), lossy);
+  WriteFile(directory.File("BAD.DBF"), std::string(40, 'x'));
+  WriteTable(directory.File("B.DBF"), lossy);
+  const Finished converted =
+      RunShellLine(directory.path(), "tabvert convert --map 11 A.DBF B.DBF 2>&1 | cat");
+  EXPECT_EQ(converted.out,
+            "A.DBF -> A.KRV: 1 record transferred\n"
+            "tabvert: A.DBF: 1 value cut to fit\n"
+            "B.DBF -> B.KRV: 1 record transferred\n"
+            "tabvert: B.DBF: 1 value cut to fit\n");
+
+  const Finished shown =
+      RunShellLine(directory.path(), "tabvert show A.DBF BAD.DBF B.DBF 2>&1 | cat");
+  const std::size_t refusal = shown.out.find("tabvert: 'BAD.DBF'");
+  ASSERT_NE(refusal, std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.rfind("Data Base Name   : A.DBF", refusal), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("Data Base Name   : B.DBF", refusal), std::string::npos) << shown.out;
+}
+
 TEST(ConvertCommandTest, OutputNamesTheFileAndANameDiffersFromTheFileOnlyInCase) {
   TempDir directory;
   std::filesystem::create_directory(directory.File("data"));
@@ -550,8 +574,8 @@ constexpr std::string_view kStrictJsonReader =
 TEST(DumpCommandTest, JsonLinesOfATableAndItsContactFileReadBackByAStrictParser) {
   TempDir directory;
   WriteTable(directory.File("CLIENTS.DBF"), Clients());
-  const Finished converted = RunInDirectory(
-      directory.path(), {"convert", "--quiet", "--map", "6,4,10,2", "CLIENTS.DBF"});
+  const Finished converted =
+      RunInDirectory(directory.path(), {"convert", "--quiet", "--map", "6,4,10,2", "CLIENTS.DBF"});
   ASSERT_EQ(converted.status, 0) << Describe(converted);
 
   const Finished table = RunShellLine(
