@@ -71,6 +71,12 @@ KnownFeatures KnownFeaturesOf(std::string_view term) {
   } else if (IsFamily(term, "st")) {
     features.cursor_shapes = true;
     features.legacy_editing_keys = true;
+    features.keypad_mode = true;  // Delete is CSI P, F1's sequence, outside it
+  } else if (IsFamily(term, "mlterm") || IsFamily(term, "screen")) {
+    features.cursor_shapes = true;
+    features.zero_shape_blinks = true;
+  } else if (IsFamily(term, "Eterm")) {
+    features.latin1_display = true;
   }
   return features;
 }
@@ -83,7 +89,8 @@ TerminalCapabilities ReadCapabilities(std::string_view term, int fd) {
   const KnownFeatures known = KnownFeaturesOf(term);
   capabilities.meta_sends_escape = known.meta_sends_escape;
   capabilities.erase_below_at_exit = known.erase_below_at_exit;
-  capabilities.zero_shape_blinks = known.zero_shape_blinks;
+  capabilities.latin1_display = known.latin1_display;
+  if (known.zero_shape_blinks) capabilities.cursor_reset = "\x1b[2 q";
   if (known.legacy_editing_keys) {
     capabilities.keys.push_back({"\x1b[4h", {0, kScanInsert}});
     capabilities.keys.push_back({"\x1b[P", {0, kScanDelete}});
@@ -107,8 +114,17 @@ TerminalCapabilities ReadCapabilities(std::string_view term, int fd) {
   capabilities.can_hide_cursor = HasString("civis") && HasString("cnorm");
   capabilities.shapes_by_decscusr = HasString("Ss") || known.cursor_shapes;
   capabilities.erase_with_colour = ::tigetflag("bce") > 0;
-  capabilities.keypad_on = StringOrEmpty("smkx");
-  capabilities.keypad_off = StringOrEmpty("rmkx");
+  if (known.keypad_mode) {
+    capabilities.keypad_on = StringOrEmpty("smkx");
+    capabilities.keypad_off = StringOrEmpty("rmkx");
+  }
+  if (const char* reset = StringOf("Se")) capabilities.cursor_reset = reset;
+  capabilities.line_drawing_on = StringOrEmpty("smacs");
+  capabilities.line_drawing_off = StringOrEmpty("rmacs");
+  if (!capabilities.line_drawing_on.empty() && !capabilities.line_drawing_off.empty()) {
+    capabilities.line_drawing_pairs = StringOrEmpty("acsc");
+    capabilities.line_drawing_setup = StringOrEmpty("enacs");
+  }
   for (const NamedKey& named : kNamedKeys) {
     const std::string bytes = StringOrEmpty(named.capability);
     // Only escape sequences: a single byte is a character or control code the decoder has.

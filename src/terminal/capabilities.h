@@ -17,8 +17,10 @@ struct KnownFeatures {
   bool cursor_shapes = false;        // DECSCUSR, though the description has no Ss
   bool meta_sends_escape = false;    // Alt sets the eighth bit unless mode 1036 is switched on
   bool legacy_editing_keys = false;  // Insert as CSI 4 h and Delete as CSI P outside keypad mode
+  bool keypad_mode = false;          // keypad transmit is needed for keys the program reads
   bool erase_below_at_exit = false;  // the cursor is lost on cells of an explicit background
   bool zero_shape_blinks = false;    // CSI 0 SP q makes a blinking block, not the usual shape
+  bool latin1_display = false;       // shows each byte as a Latin-1 character, UTF-8 never
 };
 
 KnownFeatures KnownFeaturesOf(std::string_view term);
@@ -31,11 +33,22 @@ struct TerminalCapabilities {
   bool shapes_by_decscusr = true;  // Ss, the DECSCUSR shapes, or known to honour them
   bool erase_with_colour = false;  // bce: clearing fills with the current background
   bool linux_console = false;      // the Linux console, with its own cursor shapes
-  std::string keypad_on;           // smkx: the keys send what the description names
-  std::string keypad_off;          // rmkx
+  // smkx and rmkx, only where the keys the program reads need keypad transmit: elsewhere the
+  // application keypad would make keys of Num Lock and of the keypad's operators.
+  std::string keypad_on;
+  std::string keypad_off;
   bool meta_sends_escape = false;  // switch xterm's mode 1036 on, and back
   bool erase_below_at_exit = false;
-  bool zero_shape_blinks = false;
+  // What gives the terminal's own cursor shape back where the terminal does not tell it: Se,
+  // else the steady block where CSI 0 SP q blinks, else CSI 0 SP q.
+  std::string cursor_reset = "\x1b[0 q";
+  // The line-drawing set, for a terminal that cannot show UTF-8: acsc's pairs of a VT100
+  // character and the terminal's, and how to switch to the set and back.
+  bool latin1_display = false;
+  std::string line_drawing_pairs;  // acsc
+  std::string line_drawing_setup;  // enacs
+  std::string line_drawing_on;     // smacs
+  std::string line_drawing_off;    // rmacs
   // The key sequences the description names, and those the terminal is known to send,
   // understood before the decoder's own table.
   std::vector<KeySequence> keys;

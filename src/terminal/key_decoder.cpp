@@ -195,16 +195,20 @@ std::optional<KeyPair> LookUp(std::string_view canonical) {
 }
 
 ParseResult Complete(std::size_t used, std::optional<KeyPair> key) {
-  return ParseResult{ParseStatus::kComplete, used,          key, std::nullopt,
-                     TerminalReply::kNone,   LockKey::kNone};
+  ParseResult result;
+  result.status = ParseStatus::kComplete;
+  result.used = used;
+  result.key = key;
+  return result;
 }
 ParseResult Partial() {
-  return ParseResult{ParseStatus::kPartial, 0, std::nullopt, std::nullopt, TerminalReply::kNone,
-                     LockKey::kNone};
+  return ParseResult{};
 }
 ParseResult Invalid(std::size_t used) {
-  return ParseResult{ParseStatus::kInvalid, used,          std::nullopt, std::nullopt,
-                     TerminalReply::kNone,  LockKey::kNone};
+  ParseResult result;
+  result.status = ParseStatus::kInvalid;
+  result.used = used;
+  return result;
 }
 
 // The numbers of a parameter string: fields apart by ';', the parts of a field by ':'. An
@@ -360,6 +364,15 @@ std::optional<KeyPair> ReportedKey(const Parameters& fields, int modifiers) {
 ParseResult DecodeControlSequence(std::size_t used, std::string_view parameters,
                                   std::string_view intermediates, unsigned char final) {
   ParseResult result = Complete(used, std::nullopt);
+  if (parameters.substr(0, 1) == "?" && intermediates == "$" && final == 'y') {
+    // A mode's state: CSI ? mode ; state $ y.
+    const auto fields = SplitParameters(parameters.substr(1));
+    if (fields && Part(*fields, 0, 0, -1) == 1036) {
+      result.reply = TerminalReply::kMetaSendsEscape;
+      result.reply_value = static_cast<int>(Part(*fields, 1, 0, 0));
+    }
+    return result;
+  }
   if (!intermediates.empty()) return result;
   if (!parameters.empty() && parameters.front() >= '<') {
     if (parameters.front() == '?' && final == 'u') result.reply = TerminalReply::kKeyboardFlags;
@@ -443,6 +456,34 @@ ParseResult ParseSingleShift(std::span<const unsigned char> bytes) {
   return Complete(index + 1, LookUp(std::string_view(canonical, 3)));
 }
 
+// ESC P ...: the answer to a status string request, DCS validity $ r text ST, or else Alt+P.
+// The cursor's shape comes as the text "n SP q".
+ParseResult ParseStatusString(std::span<const unsigned char> bytes) {
+  constexpr std::string_view kIntroducer = "\x1bP?$r";  // ? for the validity digit
+  for (std::size_t at = 2; at < kIntroducer.size(); ++at) {
+    if (at >= bytes.size()) return Partial();
+    const bool fits = kIntroducer[at] == '?' ? bytes[at] == '0' || bytes[at] == '1'
+                                             : bytes[at] == kIntroducer[at];
+    if (!fits) return Complete(2, Scan(AltScanCode('P')));
+  }
+  std::size_t end = kIntroducer.size();
+  while (end + 1 < bytes.size() && !(bytes[end] == kEscape && bytes[end + 1] == '\\')) ++end;
+  if (end >= kLongestSequence) return Invalid(end);
+  if (end + 1 >= bytes.size()) return Partial();
+  ParseResult result = Complete(end + 2, std::nullopt);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()) + kIntroducer.size(),
+                              end - kIntroducer.size());
+  constexpr std::string_view kShape = " q";
+  const std::string_view number = text.substr(0, text.size() - std::min(text.size(), kShape.size()));
+  if (bytes[2] == '1' && text.size() > kShape.size() && text.ends_with(kShape) &&
+      number.size() <= 2 &&
+      std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    result.reply = TerminalReply::kCursorStyle;
+    for (const char c : number) result.reply_value = result.reply_value * 10 + (c - '0');
+  }
+  return result;
+}
+
 ParseResult ParseUtf8(std::span<const unsigned char> bytes) {
   const format::Utf8Character next = format::DecodeUtf8(
       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -458,6 +499,7 @@ ParseResult ParseEscape(std::span<const unsigned char> bytes, bool utf8) {
   const unsigned char next = bytes[1];
   if (next == '[') return ParseControlSequence(bytes);
   if (next == 'O') return ParseSingleShift(bytes);
+  if (next == 'P') return ParseStatusString(bytes);
   if (next == kEscape) {
     // Alt with a cursor or function key, as rxvt sends it, is the key itself; two Escs
     // are two Esc keys.
@@ -549,6 +591,10 @@ std::optional<KeyPair> KeyDecoder::Next(int idle_ms) {
         if (result.locks && believe_lock_bits_) TakeLocks(*result.locks, result.lock_key);
         if (result.reply == TerminalReply::kKeyboardFlags) keyboard_flags_reply_ = true;
         if (result.reply == TerminalReply::kDeviceAttributes) device_attributes_reply_ = true;
+        if (result.reply == TerminalReply::kCursorStyle) cursor_style_reply_ = result.reply_value;
+        if (result.reply == TerminalReply::kMetaSendsEscape) {
+          meta_sends_escape_reply_ = result.reply_value;
+        }
         if (result.key) return result.key;
         break;
       case ParseStatus::kInvalid:

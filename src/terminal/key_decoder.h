@@ -26,6 +26,8 @@ enum class TerminalReply {
   kNone,
   kKeyboardFlags,     // CSI ? flags u: the terminal speaks the kitty keyboard protocol
   kDeviceAttributes,  // CSI ? ... c, which every terminal sends
+  kCursorStyle,       // DCS 1 $ r n SP q ST: the DECSCUSR number of the cursor's shape
+  kMetaSendsEscape,   // CSI ? 1036 ; n $ y: how the terminal has the mode Alt sends Esc in
 };
 
 // A lock key's own press, which the keyboard protocol reports with the lock bits as they were
@@ -46,6 +48,7 @@ struct ParseResult {
   // kitty keyboard protocol sets them; from other terminals they mean nothing.
   std::optional<LockStates> locks;
   TerminalReply reply = TerminalReply::kNone;
+  int reply_value = 0;  // the number the reply carries, where it carries one
   LockKey lock_key = LockKey::kNone;
 };
 
@@ -103,6 +106,15 @@ class KeyDecoder {
   // True once after the terminal has answered the device attributes query.
   bool TakeDeviceAttributesReply() { return std::exchange(device_attributes_reply_, false); }
 
+  // The cursor's shape as the terminal told it (the DECSCUSR number), once after its answer.
+  std::optional<int> TakeCursorStyleReply() { return std::exchange(cursor_style_reply_, {}); }
+
+  // The DECRQM state of the mode that makes Alt send Esc (1 set, 2 reset, 3 and 4 for ever
+  // so, 0 unknown), once after the terminal's answer.
+  std::optional<int> TakeMetaSendsEscapeReply() {
+    return std::exchange(meta_sends_escape_reply_, {});
+  }
+
  private:
   int DelayFor(std::string_view partial) const;
   // Takes the lock bits of a believed key sequence; a lock key's press toggles its lock.
@@ -116,6 +128,8 @@ class KeyDecoder {
   std::optional<LockStates> reported_locks_;
   bool keyboard_flags_reply_ = false;
   bool device_attributes_reply_ = false;
+  std::optional<int> cursor_style_reply_;
+  std::optional<int> meta_sends_escape_reply_;
 };
 
 }  // namespace tabvert::terminal

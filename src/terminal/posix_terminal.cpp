@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -65,7 +68,13 @@ class PosixTerminal final : public Terminal {
         wake_fd_(wake_fd),
         capabilities_(std::move(capabilities)),
         decoder_(keys, capabilities_.keys),
-        renderer_(render) {
+        renderer_(std::move(render)) {
+    // The user's own suspend character stops the program as it would stop any other: it
+    // reaches the program as a key, as the terminal is set without signals (so that Ctrl+C is
+    // a key), or comes in a keyboard protocol's report, which the terminal never sees.
+    if ((original_.c_lflag & ISIG) != 0 && original_.c_cc[VSUSP] != _POSIX_VDISABLE) {
+      suspend_character_ = static_cast<std::uint8_t>(original_.c_cc[VSUSP]);
+    }
     platform::SetFatalSignalModes(input_fd_, original_);
     SetRestoreBytes();
 #if defined(__linux__)
@@ -74,11 +83,10 @@ class PosixTerminal final : public Terminal {
 #endif
     last_input_ = Clock::now();
     EnterProgramMode();
-    // Elsewhere the locks can only come from the kitty keyboard protocol's key reports. The
-    // answer comes among the keys, and the device attributes query is one every terminal
-    // answers, so that a terminal that ignores the first still says something.
+    // Elsewhere the locks can only come from the kitty keyboard protocol's key reports, and
+    // some of what the terminal can do only from its answers, which come among the keys.
     if (!console_locks_) {
-      WriteAll(output_fd_, "\x1b[?u\x1b[c");
+      WriteAll(output_fd_, StartQueries(capabilities_));
       awaiting_reply_ = true;
     }
     CheckSize(true);
@@ -197,12 +205,32 @@ class PosixTerminal final : public Terminal {
 
   void SetRestoreBytes() {
     restore_ = LeaveSequence(capabilities_, renderer_.options(), flags_pushed_);
-    platform::SetFatalSignalWrite(output_fd_, restore_);
+    platform::SetFatalSignalWrite(output_fd_, SetAsideSequence() + restore_);
   }
 
   std::optional<KeyPair> NextDecoded() {
     const auto key = decoder_.Next(IdleMilliseconds());
+    TakeAnswers();
+    if (key && suspend_character_ && key->character == *suspend_character_ &&
+        StopForegroundJob(input_fd_)) {
+      return std::nullopt;  // the stop is taken with the signals, before any further key
+    }
+    return key;
+  }
+
+  void TakeAnswers() {
     if (decoder_.TakeDeviceAttributesReply()) awaiting_reply_ = false;
+    if (const auto style = decoder_.TakeCursorStyleReply(); style && !capabilities_.linux_console) {
+      // The shape the user had, to be given back exactly.
+      renderer_.UseCursorReset("\x1b[" + std::to_string(*style) + " q");
+      SetRestoreBytes();
+    }
+    if (const auto mode = decoder_.TakeMetaSendsEscapeReply();
+        mode && (*mode == 1 || *mode == 2) && !capabilities_.meta_sends_escape) {
+      capabilities_.meta_sends_escape = true;
+      SetRestoreBytes();
+      WriteAll(output_fd_, MetaSendsEscapeOn());
+    }
     if (decoder_.TakeKeyboardFlagsReply() && !keyboard_protocol_ && !console_locks_) {
       // Every key as a report, with its text and the lock bits; popped on every way out.
       keyboard_protocol_ = true;
@@ -210,7 +238,6 @@ class PosixTerminal final : public Terminal {
       WriteAll(output_fd_, kPushKeyboardFlags);
       decoder_.BelieveLockBits(true);
     }
-    return key;
   }
 
   void LeaveProgramMode() {
@@ -274,6 +301,7 @@ class PosixTerminal final : public Terminal {
   void ServiceSignals() {
     TerminalSignals signals = TakeTerminalSignals();
     if (signals.stop_requested) {
+      WriteAll(output_fd_, SetAsideSequence());
       LeaveProgramMode();
       StopAsSuspended();
       signals.continued = true;
@@ -320,10 +348,11 @@ class PosixTerminal final : public Terminal {
   const int output_fd_;
   const termios original_;
   const int wake_fd_;
-  const TerminalCapabilities capabilities_;
+  TerminalCapabilities capabilities_;  // with what the terminal's answers add
   KeyDecoder decoder_;
   ScreenRenderer renderer_;
   std::string restore_;
+  std::optional<std::uint8_t> suspend_character_;
   bool console_locks_ = false;
   bool keyboard_protocol_ = false;
   bool flags_pushed_ = false;    // the keyboard protocol's flags are on the terminal's stack

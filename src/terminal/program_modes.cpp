@@ -1,5 +1,7 @@
 #include "terminal/program_modes.h"
 
+#include <string>
+
 namespace tabvert::terminal {
 namespace {
 
@@ -18,8 +20,23 @@ std::string EnterSequence(const TerminalCapabilities& capabilities, bool still_s
     out += kSetMetaSendsEscape;
   }
   out += capabilities.keypad_on;
+  if (capabilities.latin1_display) out += capabilities.line_drawing_setup;
   out += "\x1b[?7l";
   return out;
+}
+
+std::string StartQueries(const TerminalCapabilities& capabilities) {
+  std::string out = "\x1b[?u\x1bP$q q\x1b\\";
+  if (!capabilities.meta_sends_escape) out += "\x1b[?1036$p";
+  return out + "\x1b[c";
+}
+
+std::string MetaSendsEscapeOn() {
+  return std::string(kSaveMetaSendsEscape) + kSetMetaSendsEscape;
+}
+
+std::string SetAsideSequence() {
+  return "\x1b[0m\x1b[" + std::to_string(kScreenRows) + ";1H\x1b[K";
 }
 
 std::string LeaveSequence(const TerminalCapabilities& capabilities, const RenderOptions& options,
@@ -27,7 +44,8 @@ std::string LeaveSequence(const TerminalCapabilities& capabilities, const Render
   std::string out = keyboard_flags_pushed ? "\x1b[<u" : "";
   out += "\x1b[0m";
   if (options.hide_cursor) out += "\x1b[?25h";
-  out += CursorShapeSequence(options.cursor_dialect, CursorShape::kDefault);
+  out += CursorShapeSequence(options, CursorShape::kDefault);
+  if (capabilities.latin1_display) out += capabilities.line_drawing_off;
   out += "\x1b[?7h";
   out += capabilities.keypad_off;
   if (capabilities.meta_sends_escape) out += kRestoreMetaSendsEscape;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+#include <utility>
 
 #include "format/cp437.h"
 #include "format/utf8.h"
@@ -24,6 +26,11 @@ void AppendNumber(std::string& out, int number) {
   out += std::to_string(number);
 }
 
+// The VT100 line-drawing character of each code page 437 frame character from 0xB3 to 0xDA,
+// by the directions its lines go; double lines are drawn single, as the set has no others.
+constexpr std::uint8_t kFirstFrameCharacter = 0xB3;
+constexpr std::string_view kVt100FrameCharacters = "xuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl";
+
 void AppendMove(std::string& out, int row, int column) {
   out += "\x1b[";
   AppendNumber(out, row);
@@ -45,17 +52,30 @@ RenderOptions OptionsForTerminal(const TerminalCapabilities& capabilities, bool 
   options.hide_cursor = capabilities.can_hide_cursor;
   options.cursor_dialect = capabilities.linux_console         ? CursorShapeDialect::kLinuxConsole
                            : !capabilities.shapes_by_decscusr ? CursorShapeDialect::kNone
-                           : capabilities.zero_shape_blinks
-                               ? CursorShapeDialect::kDecscusrSteadyDefault
-                               : CursorShapeDialect::kDecscusr;
+                                                              : CursorShapeDialect::kDecscusr;
+  options.cursor_reset = capabilities.cursor_reset;
+  if (capabilities.latin1_display) {
+    options.utf8 = false;
+    const std::string_view pairs = capabilities.line_drawing_pairs;
+    std::array<char, 128> drawn{};  // the terminal's character for each VT100 one
+    for (std::size_t at = 0; at + 1 < pairs.size(); at += 2) {
+      drawn[static_cast<unsigned char>(pairs[at]) & 0x7F] = pairs[at + 1];
+    }
+    for (std::size_t index = 0; index < kVt100FrameCharacters.size(); ++index) {
+      const char letter = drawn[static_cast<unsigned char>(kVt100FrameCharacters[index])];
+      options.line_drawing[kFirstFrameCharacter + index] = letter;
+    }
+    options.line_drawing_on = capabilities.line_drawing_on;
+    options.line_drawing_off = capabilities.line_drawing_off;
+  }
   // Without colour, attribute 7 is the terminal's plain rendition, which clearing gives anyway.
   options.erase_with_colour =
       capabilities.erase_with_colour || options.colours == ColourDepth::kMonochrome;
   return options;
 }
 
-std::string CursorShapeSequence(CursorShapeDialect dialect, CursorShape shape) {
-  switch (dialect) {
+std::string CursorShapeSequence(const RenderOptions& options, CursorShape shape) {
+  switch (options.cursor_dialect) {
     case CursorShapeDialect::kNone:
       break;
     case CursorShapeDialect::kLinuxConsole:
@@ -69,11 +89,10 @@ std::string CursorShapeSequence(CursorShapeDialect dialect, CursorShape shape) {
       }
       break;
     case CursorShapeDialect::kDecscusr:
-    case CursorShapeDialect::kDecscusrSteadyDefault:
       // Steady shapes: a block is the nearest these terminals have to the lower half.
       switch (shape) {
         case CursorShape::kDefault:
-          return dialect == CursorShapeDialect::kDecscusr ? "\x1b[0 q" : "\x1b[2 q";
+          return options.cursor_reset;
         case CursorShape::kUnderline:
           return "\x1b[4 q";
         case CursorShape::kLowerHalf:
@@ -82,6 +101,15 @@ std::string CursorShapeSequence(CursorShapeDialect dialect, CursorShape shape) {
       break;
   }
   return {};
+}
+
+void ScreenRenderer::UseCursorReset(std::string reset) {
+  if (options_.cursor_dialect == CursorShapeDialect::kNone) {
+    options_.cursor_dialect = CursorShapeDialect::kDecscusr;
+  }
+  if (options_.cursor_dialect == CursorShapeDialect::kDecscusr) {
+    options_.cursor_reset = std::move(reset);
+  }
 }
 
 void ScreenRenderer::Invalidate() {
@@ -124,9 +152,14 @@ void ScreenRenderer::AppendCell(std::string& out, Cell cell) {
   const std::uint8_t byte = foreground == background ? std::uint8_t{' '} : cell.character;
   if (options_.utf8) {
     format::AppendUtf8(out, format::Cp437ToUnicode(byte));
-  } else {
-    out.push_back(format::AsciiStandIn(byte));
+    return;
   }
+  const char drawn = options_.line_drawing[byte];
+  if ((drawn != 0) != line_drawing_) {
+    line_drawing_ = drawn != 0;
+    out += line_drawing_ ? options_.line_drawing_on : options_.line_drawing_off;
+  }
+  out.push_back(drawn != 0 ? drawn : format::AsciiStandIn(byte));
 }
 
 std::string ScreenRenderer::Render(const CellGrid& cells, const Cursor& cursor) {
@@ -172,11 +205,14 @@ std::string ScreenRenderer::Render(const CellGrid& cells, const Cursor& cursor) 
     at_row = column < kScreenColumns ? row : 0;
     at_column = column + 1;
   }
+  // Whatever is sent next, by the program or by the shell after it, is in the usual set.
+  if (line_drawing_) out += options_.line_drawing_off;
+  line_drawing_ = false;
   shown_ = cells;
   whole_ = false;
 
   if (shown_shape_ != cursor.shape) {
-    out += CursorShapeSequence(options_.cursor_dialect, cursor.shape);
+    out += CursorShapeSequence(options_, cursor.shape);
     shown_shape_ = cursor.shape;
   }
   const int row = std::clamp(cursor.row, 1, kScreenRows);

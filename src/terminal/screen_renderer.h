@@ -2,6 +2,7 @@
 // what changed since the frame before. Pure: grid in, bytes out.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,9 +16,6 @@ enum class CursorShapeDialect {
   kNone,          // the terminal's cursor is left as it is
   kLinuxConsole,  // CSI ? n c, whose shapes are the PC's own
   kDecscusr,      // CSI n SP q, as xterm, VTE, kitty and tmux have it
-  // DECSCUSR where 0 is a blinking block rather than the terminal's own shape (rxvt-unicode):
-  // the default shape goes out as the steady block these terminals start with.
-  kDecscusrSteadyDefault,
 };
 
 enum class ColourDepth {
@@ -31,6 +29,14 @@ struct RenderOptions {
   ColourDepth colours = ColourDepth::kSixteen;
   bool hide_cursor = true;  // the terminal hides and shows its cursor on request
   CursorShapeDialect cursor_dialect = CursorShapeDialect::kDecscusr;
+  // DECSCUSR's way back to the shape the terminal had before the program.
+  std::string cursor_reset = "\x1b[0 q";
+  // For a terminal that cannot show UTF-8: the terminal's character in its line-drawing set
+  // for each code page 437 byte it can draw there (0 for the others, which get stand-ins), and
+  // how to switch to that set and back. Empty where there is none.
+  std::array<char, 256> line_drawing{};
+  std::string line_drawing_on{};
+  std::string line_drawing_off{};
   // Clearing fills with the current background, so a cleared screen already shows the blanks
   // of attribute 7 and they need not be sent.
   bool erase_with_colour = false;
@@ -39,8 +45,8 @@ struct RenderOptions {
 // How to draw on a terminal with these capabilities.
 RenderOptions OptionsForTerminal(const TerminalCapabilities& capabilities, bool utf8);
 
-// The cursor shape sequence of the dialect.
-std::string CursorShapeSequence(CursorShapeDialect dialect, CursorShape shape);
+// The cursor shape sequence of the options' dialect.
+std::string CursorShapeSequence(const RenderOptions& options, CursorShape shape);
 
 class ScreenRenderer {
  public:
@@ -56,6 +62,10 @@ class ScreenRenderer {
 
   const RenderOptions& options() const { return options_; }
 
+  // The terminal has told its cursor shape: DECSCUSR is what it speaks, and these bytes give
+  // its shape back.
+  void UseCursorReset(std::string reset);
+
  private:
   void AppendPen(std::string& out, int attribute) const;
   void AppendCell(std::string& out, Cell cell);
@@ -63,6 +73,7 @@ class ScreenRenderer {
   RenderOptions options_;
   CellGrid shown_{};
   bool whole_ = true;
+  bool line_drawing_ = false;  // within the frame being made, the line-drawing set is on
   // The cursor as the terminal has it; unknown after Invalidate.
   std::optional<CursorShape> shown_shape_ = CursorShape::kDefault;
   std::optional<bool> shown_visible_ = true;

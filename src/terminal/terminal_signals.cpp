@@ -101,6 +101,13 @@ void StopWatchingTerminalSignals() {
   watch.wake_read_fd = -1;
 }
 
+bool StopForegroundJob(int fd) {
+  if (!watch.watching_stop) return false;
+  const pid_t group = ::tcgetpgrp(fd);
+  if (group <= 0 || group != ::getpgrp()) return false;
+  return ::kill(-group, SIGTSTP) == 0;
+}
+
 void StopAsSuspended() {
   struct sigaction ours {};
   struct sigaction default_action {};

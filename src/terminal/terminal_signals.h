@@ -23,6 +23,11 @@ TerminalSignals TakeTerminalSignals();
 // Puts back the handlers found by WatchTerminalSignals and closes its descriptor.
 void StopWatchingTerminalSignals();
 
+// The suspend key, as the terminal's own line discipline would take it: SIGTSTP to the
+// terminal's foreground process group, when that is this process's (fd is its controlling
+// terminal) and SIGTSTP is watched. False, and nothing sent, otherwise.
+bool StopForegroundJob(int fd);
+
 // Stops the process as SIGTSTP would have, and returns once it is continued.
 void StopAsSuspended();
 

@@ -26,12 +26,13 @@ TEST(TerminalCapabilities, DecisionsPerDescription) {
   const Case cases[] = {
       {"xterm-256color", kSixteen, true, kDecscusr, true},
       {"xterm", kEight, true, kDecscusr, true},
-      {"screen", kEight, true, kNone, false},
+      // Known to honour the shapes, though their descriptions do not say so.
+      {"screen", kEight, true, kDecscusr, false},
+      {"mlterm", kEight, true, kDecscusr, true},
       {"tmux-256color", kSixteen, true, kDecscusr, false},
       {"linux", kEight, true, kLinuxConsole, true},
       {"st-256color", kSixteen, true, kDecscusr, true},
-      // Known to honour the shapes, though their descriptions do not say so.
-      {"rxvt-unicode-256color", kSixteen, true, kDecscusrSteadyDefault, true},
+      {"rxvt-unicode-256color", kSixteen, true, kDecscusr, true},
       {"xterm-kitty", kSixteen, true, kDecscusr, false},
       {"vt100", ColourDepth::kMonochrome, false, kNone, true},
       {"vt220", ColourDepth::kMonochrome, true, kNone, true},
@@ -52,6 +53,19 @@ TEST(TerminalCapabilities, DecisionsPerDescription) {
   }
 }
 
+// What is asked of the terminal at start: its cursor's shape always, the mode that makes Alt
+// send Esc where the name does not tell; the device attributes last, which end the wait.
+TEST(TerminalCapabilities, StartQueriesAskWhatTheNameDoesNotTell) {
+  const std::string cursor_shape = "\x1bP$q q\x1b\\";
+  EXPECT_EQ(StartQueries(ReadCapabilities("xterm-256color", -1)),
+            "\x1b[?u" + cursor_shape + "\x1b[c");
+  for (const char* term : {"mlterm", "xterm-kitty", "screen", "no-such-terminal"}) {
+    SCOPED_TRACE(term);
+    EXPECT_EQ(StartQueries(ReadCapabilities(term, -1)),
+              "\x1b[?u" + cursor_shape + "\x1b[?1036$p\x1b[c");
+  }
+}
+
 // What goes to the terminal at start and on the way out, for each description.
 TEST(TerminalCapabilities, StartAndExitSequencesPerDescription) {
   struct Case {
@@ -60,19 +74,23 @@ TEST(TerminalCapabilities, StartAndExitSequencesPerDescription) {
     std::string leave;
     std::string end;
   };
-  const std::string xterm_enter = "\x1b[?1036s\x1b[?1036h\x1b[?1h\x1b=\x1b[?7l";
-  const std::string xterm_leave = "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h\x1b[?1l\x1b>\x1b[?1036r";
+  // The cursor's shape goes back by the description's Se, else as a steady block where
+  // CSI 0 SP q would make it blink; keypad transmit only where a key the program reads needs
+  // it (st's Delete), so that nowhere does Num Lock send a key.
+  const std::string xterm_enter = "\x1b[?1036s\x1b[?1036h\x1b[?7l";
+  const std::string xterm_leave = "\x1b[0m\x1b[?25h\x1b[2 q\x1b[?7h\x1b[?1036r";
   const Case cases[] = {
       {"xterm-256color", xterm_enter, xterm_leave, ""},
       {"xterm", xterm_enter, xterm_leave, ""},
-      {"st-256color", "\x1b[?1h\x1b=\x1b[?7l", "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h\x1b[?1l\x1b>", ""},
-      {"rxvt-unicode-256color", "\x1b=\x1b[?7l", "\x1b[0m\x1b[?25h\x1b[2 q\x1b[?7h\x1b>",
-       "\x1b[0m\x1b[J"},
-      {"xterm-kitty", "\x1b[?1h\x1b[?7l", "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h\x1b[?1l", ""},
+      {"st-256color", "\x1b[?1h\x1b=\x1b[?7l", "\x1b[0m\x1b[?25h\x1b[2 q\x1b[?7h\x1b[?1l\x1b>", ""},
+      {"rxvt-unicode-256color", "\x1b[?7l", "\x1b[0m\x1b[?25h\x1b[2 q\x1b[?7h", "\x1b[0m\x1b[J"},
+      {"xterm-kitty", "\x1b[?7l", "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h", ""},
       {"linux", "\x1b[?7l", "\x1b[0m\x1b[?25h\x1b[?0c\x1b[?7h", ""},
-      {"screen", "\x1b[?1h\x1b=\x1b[?7l", "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1l\x1b>", ""},
-      {"tmux-256color", "\x1b[?1h\x1b=\x1b[?7l", "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h\x1b[?1l\x1b>",
-       ""},
+      {"screen", "\x1b[?7l", "\x1b[0m\x1b[?25h\x1b[2 q\x1b[?7h", ""},
+      {"mlterm", "\x1b[?7l", "\x1b[0m\x1b[?25h\x1b[2 q\x1b[?7h", ""},
+      {"tmux-256color", "\x1b[?7l", "\x1b[0m\x1b[?25h\x1b[2 q\x1b[?7h", ""},
+      // The line-drawing set made ready at start, and left at the end.
+      {"Eterm", "\x1b)0\x1b[?7l", "\x1b[0m\x1b[?25h\x0f\x1b[?7h", ""},
   };
   std::vector<std::string> missing;
   for (const Case& c : cases) {

@@ -149,6 +149,15 @@ const KeyCase kKeyCases[] = {
     {"kitty protocol", "\x1b[57414u", KeyPair{13, 28}},
     {"kitty protocol", "\x1b[57419u", kUp},
     {"kitty protocol", "\x1b[57425u", kInsert},
+    // The application keypad, as PuTTY and VT100s send it: what the keys are.
+    {"application keypad", "\x1bOp", Char('0')},
+    {"application keypad", "\x1bOu", Char('5')},
+    {"application keypad", "\x1bOy", Char('9')},
+    {"application keypad", "\x1bOn", Char('.')},
+    {"application keypad", "\x1bOl", Char(',')},
+    {"application keypad", "\x1bOm", Char('-')},
+    {"application keypad", "\x1bOk", Char('+')},
+    {"application keypad", "\x1bOM", KeyPair{13, 28}},
     // The same everywhere.
     {"any", "\x7f", KeyPair{8, 14}},
     {"any", "\x08", KeyPair{8, 14}},
@@ -311,6 +320,52 @@ TEST(KeyDecoder, KeyboardFlagsReplyIsNotedAndNoKey) {
   decoder.Feed("\x1b[?62;22c");
   EXPECT_EQ(decoder.Next(0), std::nullopt);
   EXPECT_FALSE(decoder.TakeKeyboardFlagsReply());
+}
+
+// The answers real terminals give to the start's questions: xterm's cursor shape (a steady
+// and a blinking block), mlterm's mode that makes Alt send Esc, a terminal that knows neither
+// question. None is a key, whole or byte by byte, and the key after each comes through.
+TEST(KeyDecoder, AnswersToTheStartQuestionsAreNotedAndNoKeys) {
+  struct Case {
+    std::string_view bytes;
+    std::optional<int> cursor_style;
+    std::optional<int> meta_sends_escape;
+  };
+  const Case cases[] = {
+      {"\x1bP1$r2 q\x1b\\", 2, std::nullopt},  // xterm, steady block
+      {"\x1bP1$r1 q\x1b\\", 1, std::nullopt},  // xterm, blinking block
+      {"\x1bP1$r6 q\x1b\\", 6, std::nullopt},
+      {"\x1b[?1036;2$y", std::nullopt, 2},    // mlterm, mode reset
+      {"\x1b[?1036;1$y", std::nullopt, 1},
+      {"\x1b[?1036;0$y", std::nullopt, 0},    // a terminal without the mode
+      {"\x1bP0$r\x1b\\", std::nullopt, std::nullopt},  // a question it does not know
+      {"\x1bP1$r0;1m\x1b\\", std::nullopt, std::nullopt},
+      {"\x1b[?1049;2$y", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    for (const bool split : {false, true}) {
+      KeyDecoder decoder({});
+      std::vector<KeyPair> keys;
+      const std::string bytes = std::string(c.bytes) + "x";
+      for (std::size_t at = 0; at < bytes.size(); at += split ? 1 : bytes.size()) {
+        decoder.Feed(std::string_view(bytes).substr(at, split ? 1 : bytes.size()));
+        while (const auto key = decoder.Next(0)) keys.push_back(*key);
+      }
+      EXPECT_EQ(keys, std::vector<KeyPair>{Char('x')});
+      EXPECT_EQ(decoder.TakeCursorStyleReply(), c.cursor_style);
+      EXPECT_EQ(decoder.TakeMetaSendsEscapeReply(), c.meta_sends_escape);
+      EXPECT_EQ(decoder.TakeCursorStyleReply(), std::nullopt);  // once
+    }
+  }
+  // Alt+Shift+P is still Alt+P, at once when more follows, after the wait when not.
+  KeyDecoder decoder({});
+  decoder.Feed("\x1bPx");
+  EXPECT_EQ(decoder.Next(0), Scan(25));
+  EXPECT_EQ(decoder.Next(0), Char('x'));
+  decoder.Feed("\x1bP");
+  EXPECT_EQ(decoder.Next(0), std::nullopt);
+  EXPECT_EQ(decoder.Next(2000), Scan(25));
 }
 
 TEST(KeyDecoder, LoneEscapeOnBothSidesOfItsDelay) {

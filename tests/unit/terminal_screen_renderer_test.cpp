@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "format/cp437.h"
 #include "terminal/screen_renderer.h"
 
 namespace tabvert::terminal {
@@ -139,6 +140,40 @@ TEST(ScreenRenderer, OtherLocaleGetsAsciiStandIns) {
   EXPECT_NE(out.find("+-+|#"), std::string::npos);
 }
 
+// A terminal that shows every byte as a Latin-1 character draws the frames from its
+// line-drawing set, double lines as single ones, and has the usual set back after each frame.
+TEST(ScreenRenderer, LineDrawingSetForFramesWhereUtf8CannotBeShown) {
+  TerminalCapabilities eterm;
+  eterm.latin1_display = true;
+  eterm.line_drawing_pairs = "jjkkllmmnnqqttuuvvwwxx";
+  eterm.line_drawing_on = "\x0e";
+  eterm.line_drawing_off = "\x0f";
+  const RenderOptions options = OptionsForTerminal(eterm, true);
+  EXPECT_FALSE(options.utf8);
+  const CellGrid blank = Blank();
+  ScreenRenderer renderer = Started(options, blank, Cursor{});
+  CellGrid cells = blank;
+  const std::uint8_t bytes[] = {0xDA, 0xC4, 0xBF, 'A', 0xC9, 0xCD, 0xBB, 0xB3, 0xC5, 0xDB, 0x82};
+  int column = 1;
+  for (const std::uint8_t byte : bytes) At(cells, 4, column++) = Cell{byte, 7};
+  const std::string out = renderer.Render(cells, Cursor{});
+  EXPECT_NE(out.find("\x0elqk\x0f"
+                     "A\x0elqkxn\x0f#e"),
+            std::string::npos)
+      << testing::PrintToString(out);
+  EXPECT_EQ(out.rfind('\x0f'), out.size() - std::string("#e\x1b[1;1H\x1b[?25h").size() - 1);
+  for (const char byte : out) EXPECT_LT(static_cast<unsigned char>(byte), 0x80);
+
+  // Without a line-drawing set in the description: the stand-ins.
+  eterm.line_drawing_pairs.clear();
+  ScreenRenderer plain = Started(OptionsForTerminal(eterm, true), blank, Cursor{});
+  std::string stand_ins;
+  for (const std::uint8_t byte : bytes) stand_ins.push_back(format::AsciiStandIn(byte));
+  const std::string plain_out = plain.Render(cells, Cursor{});
+  EXPECT_NE(plain_out.find(stand_ins), std::string::npos);
+  EXPECT_EQ(plain_out.find('\x0e'), std::string::npos);
+}
+
 TEST(ScreenRenderer, LastColumnIsFollowedByAMoveNotByWrapping) {
   const CellGrid blank = Blank();
   ScreenRenderer renderer = Started({}, blank, Cursor{});
@@ -164,19 +199,21 @@ TEST(ScreenRenderer, CursorPositionAndVisibilityAlone) {
 TEST(ScreenRenderer, CursorShapesPerDialect) {
   struct Case {
     CursorShapeDialect dialect;
+    std::string reset;  // the terminal's own shape, as its description or its answer gives it
     std::string underline;
     std::string lower_half;
     std::string standard;
   };
   const Case cases[] = {
-      {CursorShapeDialect::kDecscusr, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
-      {CursorShapeDialect::kDecscusrSteadyDefault, "\x1b[4 q", "\x1b[2 q", "\x1b[2 q"},
-      {CursorShapeDialect::kLinuxConsole, "\x1b[?2c", "\x1b[?4c", "\x1b[?0c"},
-      {CursorShapeDialect::kNone, "", "", ""},
+      {CursorShapeDialect::kDecscusr, "\x1b[0 q", "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
+      {CursorShapeDialect::kDecscusr, "\x1b[6 q", "\x1b[4 q", "\x1b[2 q", "\x1b[6 q"},
+      {CursorShapeDialect::kLinuxConsole, "\x1b[2 q", "\x1b[?2c", "\x1b[?4c", "\x1b[?0c"},
+      {CursorShapeDialect::kNone, "\x1b[2 q", "", "", ""},
   };
   for (const Case& c : cases) {
     const CellGrid blank = Blank();
-    ScreenRenderer renderer = Started({.cursor_dialect = c.dialect}, blank, Cursor{});
+    ScreenRenderer renderer =
+        Started({.cursor_dialect = c.dialect, .cursor_reset = c.reset}, blank, Cursor{});
     const auto dialect = static_cast<int>(c.dialect);
     EXPECT_EQ(renderer.Render(blank, Cursor{.shape = CursorShape::kUnderline}), c.underline)
         << dialect;
