@@ -25,14 +25,11 @@ std::string LastLinuxCursorShape(const std::string& output) {
 
 ::testing::AssertionResult HasShape(PtySession& session, const Terminal& terminal, Shape shape) {
   bool shown = false;
-  if (terminal.term == "screen") {
-    // Its description has no cursor shapes: none are sent, the cursor stays as it is.
-    shown = session.Output().find(" q") == std::string::npos;
-  } else if (terminal.term == "linux") {
+  if (terminal.term == "linux") {
     const std::string wanted = shape == Shape::kUnderline ? "\x1b[?2c" : "\x1b[?4c";
     shown = session.WaitFor([&] { return LastLinuxCursorShape(session.Output()) == wanted; });
   } else {
-    // Steady underline and steady block.
+    // Steady underline and steady block (screen's too, though its description has none).
     const int wanted = shape == Shape::kUnderline ? VTERM_PROP_CURSORSHAPE_UNDERLINE
                                                   : VTERM_PROP_CURSORSHAPE_BLOCK;
     shown = session.WaitFor(

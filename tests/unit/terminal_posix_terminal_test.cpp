@@ -120,16 +120,15 @@ TEST_F(PosixTerminalTest, RawModeWhileOpenAndTheOriginalModesAfter) {
     EXPECT_EQ(raw.c_cc[VMIN], 1);
     const std::string start = pty.Output();
     EXPECT_NE(start.find("\x1b[?7l"), std::string::npos);                // no autowrap
-    EXPECT_NE(start.find("\x1b[?1h\x1b="), std::string::npos);           // keypad transmit
+    EXPECT_EQ(start.find("\x1b="), std::string::npos);  // no application keypad
     EXPECT_NE(start.find("\x1b[?1036s\x1b[?1036h"), std::string::npos);  // Alt as Esc
   }
   EXPECT_TRUE(SameModes(ModesOf(pty.slave()), before));
   const std::string end = pty.Output();
   EXPECT_NE(end.find("\x1b[0m"), std::string::npos);
   EXPECT_NE(end.find("\x1b[?25h"), std::string::npos);
-  EXPECT_NE(end.find("\x1b[0 q"), std::string::npos);
+  EXPECT_NE(end.find("\x1b[2 q"), std::string::npos);  // the description's, none answered
   EXPECT_NE(end.find("\x1b[?7h"), std::string::npos);
-  EXPECT_NE(end.find("\x1b[?1l\x1b>"), std::string::npos);
   EXPECT_NE(end.find("\x1b[?1036r"), std::string::npos);
   // The screen and the cursor's place stay as the program left them.
   EXPECT_EQ(end.find("\x1b[2J"), std::string::npos);
@@ -193,7 +192,7 @@ TEST_F(PosixTerminalTest, LocksFromTheKeyboardProtocolWhereTheTerminalHasIt) {
     auto opened = OpenPosixTerminal(pty.slave(), pty.slave(), settings_);
     ASSERT_TRUE(opened) << Describe(opened.error());
     auto terminal = std::move(opened).value();
-    EXPECT_NE(pty.Output().find("\x1b[?u\x1b[c"), std::string::npos);
+    EXPECT_NE(pty.Output().find("\x1b[?u"), std::string::npos);
     EXPECT_EQ(terminal->Locks().caps_lock, LockState::kUnknown);
     pty.Type("\x1b[?0u\x1b[?62;22c");
     EXPECT_EQ(terminal->NextKey(50), std::nullopt);
@@ -393,8 +392,9 @@ TEST_F(PosixTerminalTest, StopAndContinue) {
   EXPECT_TRUE(WIFSTOPPED(status));
   EXPECT_TRUE(SameModes(ModesOf(pty.slave()), before));
   const std::string stopped = pty.Output();
+  // The shell's words go on the last row, in the default colours.
+  EXPECT_EQ(stopped.rfind("\x1b[0m\x1b[25;1H\x1b[K", 0), 0u) << ::testing::PrintToString(stopped);
   EXPECT_NE(stopped.find("\x1b[?7h"), std::string::npos);
-  EXPECT_NE(stopped.find("\x1b[?1l\x1b>"), std::string::npos);
   EXPECT_NE(stopped.find("\x1b[?1036r"), std::string::npos);
 
   ASSERT_EQ(::kill(child.pid(), SIGCONT), 0);
@@ -487,8 +487,57 @@ TEST_F(PosixTerminalTest, FatalSignalGivesTheModesBack) {
   ASSERT_TRUE(child.Wait(status));
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   const std::string end = pty.Output();
-  EXPECT_NE(end.find("\x1b[?1l\x1b>"), std::string::npos) << ::testing::PrintToString(end);
+  // The shell's "Terminated" goes on the last row, in the default colours.
+  EXPECT_EQ(end.rfind("\x1b[0m\x1b[25;1H\x1b[K", 0), 0u) << ::testing::PrintToString(end);
+  EXPECT_NE(end.find("\x1b[?7h"), std::string::npos) << ::testing::PrintToString(end);
   EXPECT_NE(end.find("\x1b[?1036r"), std::string::npos) << ::testing::PrintToString(end);
+}
+
+// What the terminal answers at start decides what it gets: the cursor's shape it told is the
+// one given back (at the end and to a fatal signal), and a terminal that says it has the mode
+// that makes Alt send Esc gets it switched on, and back. A terminal that answers nothing gets
+// what its description says.
+TEST_F(PosixTerminalTest, AnswersAtStartDecideTheCursorAndTheAltMode) {
+  struct Case {
+    const char* term;
+    std::string answers;
+    std::string cursor_back;
+    bool alt_mode;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "\x1bP1$r6 q\x1b\\\x1b[?1;2c", "\x1b[6 q", true},
+      {"xterm-256color", "\x1bP1$r1 q\x1b\\\x1b[?1;2c", "\x1b[1 q", true},
+      {"xterm-256color", "\x1b[?1;2c", "\x1b[2 q", true},
+      {"mlterm", "\x1b[?1036;2$y\x1b[?1;2c", "\x1b[2 q", true},
+      {"mlterm", "\x1b[?1;2c", "\x1b[2 q", false},
+      {"xterm-kitty", "\x1b[?1036;0$y\x1b[?1;2c", "\x1b[0 q", false},
+      // No shapes in the description (vt220), but the terminal tells its own.
+      {"vt220", "\x1bP1$r4 q\x1b\\\x1b[?1;2c", "\x1b[4 q", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.term << " " << ::testing::PrintToString(c.answers));
+    Pty pty;
+    settings_.term = c.term;
+    std::string all;
+    {
+      auto opened = OpenPosixTerminal(pty.slave(), pty.slave(), settings_);
+      ASSERT_TRUE(opened) << Describe(opened.error());
+      auto terminal = std::move(opened).value();
+      all += pty.Output();
+      pty.Type(c.answers);
+      EXPECT_EQ(terminal->NextKey(100), std::nullopt);
+      all += pty.Output();
+      terminal->Present(Blank(), Cursor{.shape = CursorShape::kUnderline});
+      terminal->Present(Blank(), Cursor{});
+      all += pty.Output();
+      EXPECT_TRUE(all.ends_with(c.cursor_back))
+          << "the usual shape while the program runs; " << ::testing::PrintToString(all);
+    }
+    const std::string end = pty.Output();
+    EXPECT_NE(end.find(c.cursor_back), std::string::npos) << ::testing::PrintToString(end);
+    EXPECT_EQ(all.find("\x1b[?1036s\x1b[?1036h") != std::string::npos, c.alt_mode);
+    EXPECT_EQ(end.find("\x1b[?1036r") != std::string::npos, c.alt_mode);
+  }
 }
 
 }  // namespace
