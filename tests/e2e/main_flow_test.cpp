@@ -181,6 +181,48 @@ TEST(StopTest, GivesTheTerminalBackWhileStoppedAndRedrawsWhenContinued) {
   EXPECT_TRUE(EndedAndGaveTerminalBack(*session, 0));
 }
 
+// Ctrl+Z at a key wait stops the program as the shell's job control stops any other, with the
+// terminal given back and the shell's words on the last row; fg redraws it, and the field
+// holds what it held. The key comes as its control code, or as a keyboard protocol's report.
+class SuspendKeyTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SuspendKeyTest, StopsTheProgramAndFgRedrawsIt) {
+  const bool kitty = GetParam();
+  TempDir directory;
+  SessionOptions options;
+  options.argv = {TABVERT_BINARY};
+  options.working_directory = directory.path();
+  options.environment = {{"CUPS_SERVER", directory.File("no-scheduler.sock")}};
+  options.job_control = true;
+  options.kitty_keyboard = kitty;
+  PtySession session(options);
+  ASSERT_TRUE(RunSteps(session, {{"", PathPromptScreen()}, {"AB", PathPromptScreen("AB", 2)}},
+                       false));
+  session.Send(kitty ? "\x1b[122;5u" : "\x1a");
+  ASSERT_TRUE(session.WaitFor([&] { return session.ProcessState() == 'T'; }))
+      << "not stopped: state " << session.ProcessState() << "\n"
+      << session.Dump();
+  session.Sync();
+  EXPECT_TRUE(GaveTerminalBack(session));
+  EXPECT_EQ(session.Cursor().row, 25) << session.Dump();
+  EXPECT_EQ(session.Cursor().column, 1);
+  EXPECT_EQ(session.Cell(25, 1).Attribute(), -1) << "the last row is not in the default colours";
+  session.EmulatorInput("[1]+  Stopped    tabvert");
+  session.Kill(SIGCONT);
+  EXPECT_EQ(WaitForScreen(session, PathPromptScreen("AB", 2), false), "");
+  ASSERT_TRUE(RunSteps(session,
+                       {{"<Enter>", RejectionScreen()},
+                        {"<Esc>", ClosingQuestionScreen()},
+                        {"n", ExitBannerScreen()}},
+                       false));
+  EXPECT_TRUE(EndedAndGaveTerminalBack(session, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SuspendKeyTest, ::testing::Bool(),
+                         [](const auto& test_info) {
+                           return test_info.param ? "KeyboardProtocol" : "ControlCode";
+                         });
+
 class FatalSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(FatalSignalTest, GivesTheTerminalBackAndDiesByTheSignal) {
@@ -193,6 +235,10 @@ TEST_P(FatalSignalTest, GivesTheTerminalBackAndDiesByTheSignal) {
   const std::optional<int> status = session->WaitExit();
   EXPECT_TRUE(KilledBy(status, signal_number)) << DescribeStatus(status) << "\n" << session->Dump();
   EXPECT_TRUE(GaveTerminalBack(*session));
+  // Where the shell writes "Terminated": the start of the last row, in the default colours.
+  EXPECT_EQ(session->Cursor().row, 25) << session->Dump();
+  EXPECT_EQ(session->Cursor().column, 1);
+  EXPECT_EQ(session->Cell(25, 1).Attribute(), -1) << "the last row is not in the default colours";
   EXPECT_TRUE(ListDirectory(directory.path()).empty());
 }
 
