@@ -24,7 +24,7 @@ tests=(
   python3-dbf gdal-bin
   hyperfine valgrind
   xvfb xterm stterm rxvt-unicode kitty xdotool libgl1-mesa-dri fonts-dejavu-core ncurses-term
-  mlterm qterminal putty eterm
+  mlterm qterminal pterm eterm xfonts-base
 )
 
 if [ "${1-}" = --tests ]; then

@@ -1,10 +1,13 @@
 // The program in real terminal emulators, typed into as a person types: the editing keys, Alt+C
-// and Alt+R in both editors, the arrows in the pick list, and in kitty the lock indicators. What
-// the editors held when each entry ended shows in the contact file the run leaves, and a run
-// that ends at all shows that each key led where it should.
+// and Alt+R in both editors, Num Lock (no key), Ctrl+Z and the shell's fg, the arrows in the
+// pick list, and in kitty the lock indicators. What the editors held when each entry ended
+// shows in the contact file the run leaves, and a run that ends at all shows that each key led
+// where it should. Where the terminal tells its cursor's shape, the shape after the program is
+// the one before.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,10 +24,11 @@ namespace {
 using testing::DbfBuilder;
 using Keys = std::vector<std::string>;
 
-// The path prompt: cleared with Alt+C, restored (to nothing) with Alt+R, then XD typed, X
-// deleted from the front and 1 added at the end: the path is D1.
-const Keys kPathKeys = {"z", "z",    "alt+c",  "q",   "alt+r", "Home",  "x",
-                        "d", "Home", "Delete", "End", "1",     "Return"};
+// The path prompt: cleared with Alt+C, restored (to nothing) with Alt+R, then XD typed with
+// Num Lock pressed on and off between the letters; Ctrl+Z stops the program there, and once it
+// is continued X is deleted from the front and 1 added at the end: the path is D1.
+const Keys kPathKeys = {"z", "z", "alt+c", "q", "alt+r", "Home", "x", "Num_Lock", "d", "Num_Lock"};
+const Keys kPathKeysAfterTheStop = {"Home", "Delete", "End", "1", "Return"};
 // The pick list of A.DBF and B.DBF: every arrow, ending on B.
 const Keys kPickKeys = {"Down", "Up", "Right", "Left", "Down", "Return"};
 // The structure screen's print question.
@@ -109,6 +113,10 @@ TEST_P(RealEmulatorTest, KeysReachTheEditorsAndThePickList) {
   EmulatorRun& run = *started;
 
   ASSERT_TRUE(run.Press(kPathKeys));
+  ASSERT_TRUE(run.Press({"ctrl+z"}));
+  ASSERT_TRUE(run.WaitStopped(std::chrono::seconds(5))) << "Ctrl+Z did not stop the program";
+  ASSERT_TRUE(run.Continue(std::chrono::seconds(10))) << "fg did not give the program the terminal";
+  ASSERT_TRUE(run.Press(kPathKeysAfterTheStop));
   ASSERT_TRUE(run.Press(kPickKeys));
   if (run.CanReadScreen()) {
     // The indicators follow the lock keys at once, on and off, while a key is awaited.
@@ -134,6 +142,12 @@ TEST_P(RealEmulatorTest, KeysReachTheEditorsAndThePickList) {
   EXPECT_EQ(std::filesystem::path(written[0]).filename(), "B.KRV");
   EXPECT_TRUE(ReadFile(written[0]) == ContactOfTheRun())
       << "the mapping answers were not what the keys should have made them";
+  const std::string before = run.CursorStyle("before");
+  std::cout << "[ cursor   ] " << GetParam().name << ": before " << before << ", after "
+            << run.CursorStyle("after") << "\n";
+  if (!before.empty()) {
+    EXPECT_EQ(run.CursorStyle("after"), before) << "the cursor's shape was not given back";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, RealEmulatorTest, ::testing::ValuesIn(KnownEmulators()),

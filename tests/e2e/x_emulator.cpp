@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -200,6 +201,10 @@ std::vector<Emulator> KnownEmulators() {
       {"st", "stterm", "st-256color"},
       {"urxvt", "urxvt", "rxvt-unicode-256color"},
       {"kitty", "kitty", "xterm-kitty"},
+      {"mlterm", "mlterm", "mlterm"},
+      {"qterminal", "qterminal", "xterm-256color"},
+      {"pterm", "pterm", "xterm"},
+      {"eterm", "Eterm", "Eterm"},
   };
 }
 
@@ -236,13 +241,42 @@ std::optional<std::string> EmulatorRun::Start() {
   const std::string xdotool = FindProgram("xdotool");
   if (xdotool.empty()) return std::string("xdotool is not installed");
 
-  // The shell notes its pid (the program is its child) and the program's exit status.
+  // The shell notes its pid (the program is its child); waits, bounded, for the window to
+  // be 80 x 25; sets a cursor shape of its own (a blinking bar) and asks the terminal for it
+  // before and after the program, where the terminal answers; runs the program as a job, so
+  // that the suspend key stops it, and continues it (fg) when the test says so; and notes the
+  // program's exit status.
+  const std::string state = ShellQuoted(state_);
   const std::string script = state_ + "/run.sh";
-  WriteFile(script, "echo $$ > " + ShellQuoted(state_ + "/shell.pid") + "\ncd " +
-                        ShellQuoted(directory_) + " || exit 1\n" + ShellQuoted(program_) +
-                        "\necho $? > " + ShellQuoted(state_ + "/status.part") + " && mv " +
-                        ShellQuoted(state_ + "/status.part") + " " +
-                        ShellQuoted(state_ + "/status") + "\n");
+  WriteFile(script,
+            "state=" + state + "\necho $$ > \"$state/shell.pid\"\ncd " + ShellQuoted(directory_) +
+                " || exit 1\n"
+                "tries=0\n"
+                "while size=$(stty size) && [ \"$size\" != '25 80' ] && [ $tries -lt 200 ]; do\n"
+                "  echo \"$size\" > \"$state/size\"; tries=$((tries + 1)); sleep 0.1\n"
+                "done\n"
+                "echo \"$size\" > \"$state/size\"\n"
+                "ask() {\n"
+                "  modes=$(stty -g); stty raw -echo min 0 time 5\n"
+                "  printf '\\033P$q q\\033\\\\'\n"
+                "  dd bs=64 count=1 2>/dev/null | od -An -c | tr -d ' \\n' > \"$state/$1\"\n"
+                "  stty \"$modes\"\n"
+                "}\n"
+                "printf '\\033[5 q'\n"
+                "ask cursor.before\n"
+                "set -m\n" +
+                ShellQuoted(program_) +
+                "\n"
+                "status=$?\n"
+                "while [ $status -eq 148 ]; do\n"
+                "  touch \"$state/stopped\"; tries=0\n"
+                "  while [ ! -e \"$state/go\" ] && [ $tries -lt 300 ]; do\n"
+                "    tries=$((tries + 1)); sleep 0.1\n"
+                "  done\n"
+                "  rm -f \"$state/go\" \"$state/stopped\"; fg; status=$?\n"
+                "done\n"
+                "ask cursor.after\n"
+                "echo $status > \"$state/status.part\" && mv \"$state/status.part\" \"$state/status\"\n");
 
   std::vector<std::string> argv;
   if (emulator_.program == "xterm") {
@@ -253,6 +287,13 @@ std::optional<std::string> EmulatorRun::Start() {
   } else if (emulator_.program == "urxvt") {
     argv = {binary, "-geometry",    "80x25", "-title",  title_,
             "-tn",  emulator_.term, "-e",    "/bin/sh", script};
+  } else if (emulator_.program == "mlterm" || emulator_.program == "Eterm") {
+    argv = {binary, "-g", "80x25", "-T", title_, "-e", "/bin/sh", script};
+  } else if (emulator_.program == "pterm") {
+    argv = {binary, "-geometry", "80x25", "-T", title_, "-e", "/bin/sh", script};
+  } else if (emulator_.program == "qterminal") {
+    // It takes one command line, and names its window itself; the window is found by its pid.
+    argv = {binary, "-e", "/bin/sh " + script};
   } else {
     argv = {binary,
             "--config",
@@ -312,7 +353,10 @@ std::optional<std::string> EmulatorRun::Start() {
       return emulator_.program + " showed no window: " + EmulatorMessages();
     }
     const CommandResult found =
-        RunCommand({xdotool, "search", "--name", title_}, display, milliseconds(5000));
+        emulator_.program == "qterminal"
+            ? RunCommand({xdotool, "search", "--onlyvisible", "--pid", std::to_string(pid_)},
+                         display, milliseconds(5000))
+            : RunCommand({xdotool, "search", "--name", title_}, display, milliseconds(5000));
     if (found.status == 0) window_ = Trimmed(found.out.substr(0, found.out.find('\n')));
     if (window_.empty()) std::this_thread::sleep_for(milliseconds(100));
   }
@@ -322,6 +366,7 @@ std::optional<std::string> EmulatorRun::Start() {
                   .status == 0;
   }
   if (!focused) return "the keyboard's focus did not go to the " + emulator_.program + " window";
+  if (const auto problem = MakeSize(deadline)) return problem;
   while (!ProgramInRawMode()) {
     if (Clock::now() > deadline) {
       return "the program did not take the terminal in " + emulator_.program + ": " +
@@ -335,13 +380,110 @@ std::optional<std::string> EmulatorRun::Start() {
   return std::nullopt;
 }
 
+// The size as the shell in the window last saw it: rows and columns.
+std::optional<std::pair<int, int>> EmulatorRun::WindowCells() const {
+  const auto size = ReadFile(state_ + "/size");
+  int rows = 0;
+  int columns = 0;
+  if (!size || std::sscanf(size->c_str(), "%d %d", &rows, &columns) != 2 || rows <= 0 ||
+      columns <= 0) {
+    return std::nullopt;
+  }
+  return std::pair(rows, columns);
+}
+
+// Some emulators open at a size of their own: the window is resized, in pixels where it takes
+// no size in cells, until the shell in it sees 80 x 25.
+std::optional<std::string> EmulatorRun::MakeSize(Clock::time_point deadline) {
+  const std::string xdotool = FindProgram("xdotool");
+  const std::vector<std::string> display = {"DISPLAY=" + server_.Display()};
+  std::optional<std::pair<int, int>> cells;
+  while (!(cells = WindowCells())) {
+    if (Clock::now() > deadline) return "the shell in the window told no size";
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  // Pixels per cell, found from the window's size against the cells it holds.
+  double cell_width = 0;
+  double cell_height = 0;
+  for (int attempt = 0; *cells != std::pair(kScreenRowsWanted, kScreenColumnsWanted); ++attempt) {
+    if (attempt >= 12 || Clock::now() > deadline) {
+      return emulator_.program + " kept the size " + std::to_string(cells->second) + " x " +
+             std::to_string(cells->first);
+    }
+    const CommandResult geometry = RunCommand(
+        {xdotool, "getwindowgeometry", window_}, display, milliseconds(3000));
+    int width = 0;
+    int height = 0;
+    const auto at = geometry.out.find("Geometry: ");
+    if (at == std::string::npos ||
+        std::sscanf(geometry.out.c_str() + at + 10, "%dx%d", &width, &height) != 2) {
+      return std::string("no geometry of the window");
+    }
+    if (cell_width == 0) {
+      cell_width = static_cast<double>(width) / cells->second;
+      cell_height = static_cast<double>(height) / cells->first;
+    }
+    const int new_width =
+        width + static_cast<int>((kScreenColumnsWanted - cells->second) * cell_width);
+    const int new_height =
+        height + static_cast<int>((kScreenRowsWanted - cells->first) * cell_height);
+    RunCommand({xdotool, "windowsize", window_, std::to_string(new_width),
+                std::to_string(new_height)},
+               display, milliseconds(3000));
+    const auto before = *cells;
+    const auto changed = Clock::now() + milliseconds(2000);
+    while ((cells = WindowCells()) && *cells == before && Clock::now() < changed) {
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    if (!cells) return std::string("the shell in the window told no size");
+    // The cells a change of pixels made tell the size of one.
+    if (cells->second != before.second) {
+      cell_width = static_cast<double>(new_width - width) / (cells->second - before.second);
+    }
+    if (cells->first != before.first) {
+      cell_height = static_cast<double>(new_height - height) / (cells->first - before.first);
+    }
+  }
+  return std::nullopt;
+}
+
+bool EmulatorRun::WaitStopped(milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!ReadFile(state_ + "/stopped")) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  return true;
+}
+
+bool EmulatorRun::Continue(milliseconds timeout) {
+  WriteFile(state_ + "/go", "");
+  const auto deadline = Clock::now() + timeout;
+  while (ReadFile(state_ + "/stopped") || !ProgramInRawMode()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  // As at the start: the moment the emulator takes to read the modes sent after raw mode.
+  std::this_thread::sleep_for(milliseconds(300));
+  return true;
+}
+
+std::string EmulatorRun::CursorStyle(const std::string& when) const {
+  return ReadFile(state_ + "/cursor." + when).value_or("");
+}
+
 std::optional<pid_t> EmulatorRun::ProgramPid() const {
   const auto shell = ReadFile(state_ + "/shell.pid");
   if (!shell) return std::nullopt;
   const std::string id = Trimmed(*shell);
   const auto children = ReadFile("/proc/" + id + "/task/" + id + "/children");
   if (!children || children->empty()) return std::nullopt;
-  return static_cast<pid_t>(std::atol(children->c_str()));
+  const auto pid = static_cast<pid_t>(std::atol(children->c_str()));
+  // The shell's other children (the stty and dd of its questions) are not the program.
+  const auto name = ReadFile("/proc/" + std::to_string(pid) + "/comm");
+  const std::string wanted = std::filesystem::path(program_).filename().string().substr(0, 15);
+  if (!name || Trimmed(*name) != wanted) return std::nullopt;
+  return pid;
 }
 
 bool EmulatorRun::ProgramInRawMode() const {

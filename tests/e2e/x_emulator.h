@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tabvert::e2e {
@@ -47,7 +48,8 @@ inline void PrintTo(const Emulator& emulator, std::ostream* out) {
   *out << emulator.program << " with TERM=" << emulator.term;
 }
 
-// xterm (with TERM=xterm-256color and TERM=xterm), st, rxvt-unicode and kitty.
+// xterm (with TERM=xterm-256color and TERM=xterm), st, rxvt-unicode, kitty, mlterm,
+// qterminal, PuTTY's pterm and Eterm.
 std::vector<Emulator> KnownEmulators();
 
 // The program running in an emulator window on the server, in a working directory, with the
@@ -78,7 +80,21 @@ class EmulatorRun {
   // What the emulator wrote on its standard error, for failure messages.
   std::string EmulatorMessages() const;
 
+  // Whether the program has stopped as a job (its shell saw it stop) within the time-out.
+  bool WaitStopped(milliseconds timeout);
+  // Lets the shell continue the stopped program (fg), and waits for it to take the terminal.
+  bool Continue(milliseconds timeout);
+
+  // The terminal's answer to the question of its cursor shape, asked by the shell "before"
+  // and "after" the program (as od prints it); empty where the terminal did not answer.
+  std::string CursorStyle(const std::string& when) const;
+
  private:
+  static constexpr int kScreenRowsWanted = 25;
+  static constexpr int kScreenColumnsWanted = 80;
+
+  std::optional<std::pair<int, int>> WindowCells() const;
+  std::optional<std::string> MakeSize(std::chrono::steady_clock::time_point deadline);
   std::optional<pid_t> ProgramPid() const;
   bool ProgramInRawMode() const;
 
