@@ -474,7 +474,8 @@ ParseResult ParseStatusString(std::span<const unsigned char> bytes) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()) + kIntroducer.size(),
                               end - kIntroducer.size());
   constexpr std::string_view kShape = " q";
-  const std::string_view number = text.substr(0, text.size() - std::min(text.size(), kShape.size()));
+  const std::string_view number =
+      text.substr(0, text.size() - std::min(text.size(), kShape.size()));
   if (bytes[2] == '1' && text.size() > kShape.size() && text.ends_with(kShape) &&
       number.size() <= 2 &&
       std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {

@@ -196,8 +196,8 @@ TEST_P(SuspendKeyTest, StopsTheProgramAndFgRedrawsIt) {
   options.job_control = true;
   options.kitty_keyboard = kitty;
   PtySession session(options);
-  ASSERT_TRUE(RunSteps(session, {{"", PathPromptScreen()}, {"AB", PathPromptScreen("AB", 2)}},
-                       false));
+  ASSERT_TRUE(
+      RunSteps(session, {{"", PathPromptScreen()}, {"AB", PathPromptScreen("AB", 2)}}, false));
   session.Send(kitty ? "\x1b[122;5u" : "\x1a");
   ASSERT_TRUE(session.WaitFor([&] { return session.ProcessState() == 'T'; }))
       << "not stopped: state " << session.ProcessState() << "\n"
@@ -218,10 +218,9 @@ TEST_P(SuspendKeyTest, StopsTheProgramAndFgRedrawsIt) {
   EXPECT_TRUE(EndedAndGaveTerminalBack(session, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, SuspendKeyTest, ::testing::Bool(),
-                         [](const auto& test_info) {
-                           return test_info.param ? "KeyboardProtocol" : "ControlCode";
-                         });
+INSTANTIATE_TEST_SUITE_P(Keys, SuspendKeyTest, ::testing::Bool(), [](const auto& test_info) {
+  return test_info.param ? "KeyboardProtocol" : "ControlCode";
+});
 
 class FatalSignalTest : public ::testing::TestWithParam<int> {};
 

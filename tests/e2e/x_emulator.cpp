@@ -248,35 +248,36 @@ std::optional<std::string> EmulatorRun::Start() {
   // program's exit status.
   const std::string state = ShellQuoted(state_);
   const std::string script = state_ + "/run.sh";
-  WriteFile(script,
-            "state=" + state + "\necho $$ > \"$state/shell.pid\"\ncd " + ShellQuoted(directory_) +
-                " || exit 1\n"
-                "tries=0\n"
-                "while size=$(stty size) && [ \"$size\" != '25 80' ] && [ $tries -lt 200 ]; do\n"
-                "  echo \"$size\" > \"$state/size\"; tries=$((tries + 1)); sleep 0.1\n"
-                "done\n"
-                "echo \"$size\" > \"$state/size\"\n"
-                "ask() {\n"
-                "  modes=$(stty -g); stty raw -echo min 0 time 5\n"
-                "  printf '\\033P$q q\\033\\\\'\n"
-                "  dd bs=64 count=1 2>/dev/null | od -An -c | tr -d ' \\n' > \"$state/$1\"\n"
-                "  stty \"$modes\"\n"
-                "}\n"
-                "printf '\\033[5 q'\n"
-                "ask cursor.before\n"
-                "set -m\n" +
-                ShellQuoted(program_) +
-                "\n"
-                "status=$?\n"
-                "while [ $status -eq 148 ]; do\n"
-                "  touch \"$state/stopped\"; tries=0\n"
-                "  while [ ! -e \"$state/go\" ] && [ $tries -lt 300 ]; do\n"
-                "    tries=$((tries + 1)); sleep 0.1\n"
-                "  done\n"
-                "  rm -f \"$state/go\" \"$state/stopped\"; fg; status=$?\n"
-                "done\n"
-                "ask cursor.after\n"
-                "echo $status > \"$state/status.part\" && mv \"$state/status.part\" \"$state/status\"\n");
+  WriteFile(
+      script,
+      "state=" + state + "\necho $$ > \"$state/shell.pid\"\ncd " + ShellQuoted(directory_) +
+          " || exit 1\n"
+          "tries=0\n"
+          "while size=$(stty size) && [ \"$size\" != '25 80' ] && [ $tries -lt 200 ]; do\n"
+          "  echo \"$size\" > \"$state/size\"; tries=$((tries + 1)); sleep 0.1\n"
+          "done\n"
+          "echo \"$size\" > \"$state/size\"\n"
+          "ask() {\n"
+          "  modes=$(stty -g); stty raw -echo min 0 time 5\n"
+          "  printf '\\033P$q q\\033\\\\'\n"
+          "  dd bs=64 count=1 2>/dev/null | od -An -c | tr -d ' \\n' > \"$state/$1\"\n"
+          "  stty \"$modes\"\n"
+          "}\n"
+          "printf '\\033[5 q'\n"
+          "ask cursor.before\n"
+          "set -m\n" +
+          ShellQuoted(program_) +
+          "\n"
+          "status=$?\n"
+          "while [ $status -eq 148 ]; do\n"
+          "  touch \"$state/stopped\"; tries=0\n"
+          "  while [ ! -e \"$state/go\" ] && [ $tries -lt 300 ]; do\n"
+          "    tries=$((tries + 1)); sleep 0.1\n"
+          "  done\n"
+          "  rm -f \"$state/go\" \"$state/stopped\"; fg; status=$?\n"
+          "done\n"
+          "ask cursor.after\n"
+          "echo $status > \"$state/status.part\" && mv \"$state/status.part\" \"$state/status\"\n");
 
   std::vector<std::string> argv;
   if (emulator_.program == "xterm") {
@@ -410,8 +411,8 @@ std::optional<std::string> EmulatorRun::MakeSize(Clock::time_point deadline) {
       return emulator_.program + " kept the size " + std::to_string(cells->second) + " x " +
              std::to_string(cells->first);
     }
-    const CommandResult geometry = RunCommand(
-        {xdotool, "getwindowgeometry", window_}, display, milliseconds(3000));
+    const CommandResult geometry =
+        RunCommand({xdotool, "getwindowgeometry", window_}, display, milliseconds(3000));
     int width = 0;
     int height = 0;
     const auto at = geometry.out.find("Geometry: ");
@@ -427,9 +428,9 @@ std::optional<std::string> EmulatorRun::MakeSize(Clock::time_point deadline) {
         width + static_cast<int>((kScreenColumnsWanted - cells->second) * cell_width);
     const int new_height =
         height + static_cast<int>((kScreenRowsWanted - cells->first) * cell_height);
-    RunCommand({xdotool, "windowsize", window_, std::to_string(new_width),
-                std::to_string(new_height)},
-               display, milliseconds(3000));
+    RunCommand(
+        {xdotool, "windowsize", window_, std::to_string(new_width), std::to_string(new_height)},
+        display, milliseconds(3000));
     const auto before = *cells;
     const auto changed = Clock::now() + milliseconds(2000);
     while ((cells = WindowCells()) && *cells == before && Clock::now() < changed) {

@@ -335,9 +335,9 @@ TEST(KeyDecoder, AnswersToTheStartQuestionsAreNotedAndNoKeys) {
       {"\x1bP1$r2 q\x1b\\", 2, std::nullopt},  // xterm, steady block
       {"\x1bP1$r1 q\x1b\\", 1, std::nullopt},  // xterm, blinking block
       {"\x1bP1$r6 q\x1b\\", 6, std::nullopt},
-      {"\x1b[?1036;2$y", std::nullopt, 2},    // mlterm, mode reset
+      {"\x1b[?1036;2$y", std::nullopt, 2},  // mlterm, mode reset
       {"\x1b[?1036;1$y", std::nullopt, 1},
-      {"\x1b[?1036;0$y", std::nullopt, 0},    // a terminal without the mode
+      {"\x1b[?1036;0$y", std::nullopt, 0},             // a terminal without the mode
       {"\x1bP0$r\x1b\\", std::nullopt, std::nullopt},  // a question it does not know
       {"\x1bP1$r0;1m\x1b\\", std::nullopt, std::nullopt},
       {"\x1b[?1049;2$y", std::nullopt, std::nullopt},

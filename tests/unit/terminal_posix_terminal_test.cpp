@@ -120,7 +120,7 @@ TEST_F(PosixTerminalTest, RawModeWhileOpenAndTheOriginalModesAfter) {
     EXPECT_EQ(raw.c_cc[VMIN], 1);
     const std::string start = pty.Output();
     EXPECT_NE(start.find("\x1b[?7l"), std::string::npos);                // no autowrap
-    EXPECT_EQ(start.find("\x1b="), std::string::npos);  // no application keypad
+    EXPECT_EQ(start.find("\x1b="), std::string::npos);                   // no application keypad
     EXPECT_NE(start.find("\x1b[?1036s\x1b[?1036h"), std::string::npos);  // Alt as Esc
   }
   EXPECT_TRUE(SameModes(ModesOf(pty.slave()), before));
