@@ -462,8 +462,9 @@ ParseResult ParseStatusString(std::span<const unsigned char> bytes) {
   constexpr std::string_view kIntroducer = "\x1bP?$r";  // ? for the validity digit
   for (std::size_t at = 2; at < kIntroducer.size(); ++at) {
     if (at >= bytes.size()) return Partial();
-    const bool fits = kIntroducer[at] == '?' ? bytes[at] == '0' || bytes[at] == '1'
-                                             : bytes[at] == kIntroducer[at];
+    const bool fits = kIntroducer[at] == '?'
+                          ? bytes[at] == '0' || bytes[at] == '1'
+                          : bytes[at] == static_cast<unsigned char>(kIntroducer[at]);
     if (!fits) return Complete(2, Scan(AltScanCode('P')));
   }
   std::size_t end = kIntroducer.size();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "terminal/capabilities.h"
 #include "terminal/terminal.h"
@@ -50,7 +51,7 @@ std::string CursorShapeSequence(const RenderOptions& options, CursorShape shape)
 
 class ScreenRenderer {
  public:
-  explicit ScreenRenderer(RenderOptions options) : options_(options) {}
+  explicit ScreenRenderer(RenderOptions options) : options_(std::move(options)) {}
 
   // The bytes that bring the terminal from the last frame to this one; empty when nothing
   // changed. The first frame, and the first after Invalidate, clears the terminal and sends
