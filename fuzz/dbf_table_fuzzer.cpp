@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A code page this system's iconv lacks would fail the run: such a table is read as bytes.
   if (const std::optional<std::string> code_page = dbf::CodePageOfDriver(header.language_driver)) {
     const std::string from = dbf::RecodingFrom(
-        dbf::DeclaredCodePage{*code_page, dbf::DeclaredCodePage::Source::kDriverByte}, {});
+        dbf::DeclaredCodePage{*code_page, dbf::DeclaredCodePage::Source::kDriverByte, {}}, {});
     if (!from.empty() && platform::TextRecoder::Open(from)) table.code_page = from;
   }
 

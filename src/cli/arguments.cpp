@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/command_support.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "dbf/code_page.h"
@@ -53,13 +54,12 @@ ParsedArguments ParseArguments(std::span<const std::string> arguments) {
       case 'A':
         any_version = true;
         break;
-      case 'e':
-        if (!dbf::IsKnownEncoding(parser.Argument())) {
-          return platform::Error{
-              0, std::string("--encoding: unknown code page '") + parser.Argument() + "'", {}};
-        }
-        encoding = parser.Argument();
+      case 'e': {
+        platform::Result<dbf::Encoding> chosen = EncodingOption(parser.Argument());
+        if (!chosen) return chosen.error();
+        encoding = std::move(chosen->name);
         break;
+      }
       case 'h':
         return Invocation{Action::kHelp, {}, {}};
       case 'V':

@@ -48,11 +48,21 @@ std::string Counted(std::int64_t count, std::string_view one, std::string_view m
 }
 
 std::string MemoLoss(const dbf::Table& table, std::int64_t lost) {
-  if (table.memo_file_missing) {
-    return "memo file " + Quoted(table.memo_file_name) + " not found (memo values left empty)";
+  if (const std::optional<platform::Error>& error = table.memo_file_error) {
+    if (error->code == ENOENT) {
+      return "memo file " + Quoted(table.memo_file_name) + " not found (memo values left empty)";
+    }
+    return "cannot read memo file " + Quoted(table.memo_file_name) + ": " + error->reason +
+           " (memo values left empty)";
   }
   if (lost == 0) return {};
   return Counted(lost, "memo value lost", "memo values lost") + " (damaged memo file)";
+}
+
+std::string CodePageFileNote(const dbf::DeclaredCodePage& declared, const dbf::Encoding& encoding) {
+  if (encoding.name || !declared.cpg_refused) return {};
+  return "code page file " + Quoted(declared.cpg_refused->name) +
+         " not taken: " + declared.cpg_refused->reason;
 }
 
 std::function<bool(std::string_view lines)> WriterTo(std::FILE* out, int& write_error) {
@@ -68,8 +78,9 @@ platform::Error Problem(std::string message) {
 }
 
 platform::Result<dbf::Encoding> EncodingOption(const std::string& name) {
-  if (!dbf::IsKnownEncoding(name)) return Problem("--encoding: unknown code page " + Quoted(name));
-  return dbf::Encoding{name};
+  platform::Result<dbf::Encoding> encoding = dbf::EncodingNamed(name);
+  if (!encoding) return Problem("--encoding: " + encoding.error().reason);
+  return encoding;
 }
 
 platform::Result<std::optional<NamedTable>> OpenIfTable(platform::FileSystem& files,

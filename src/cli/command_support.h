@@ -56,9 +56,13 @@ std::string Quoted(std::string_view name);
 // "1 value" or "3 values": a count and the word for what it counts.
 std::string Counted(std::int64_t count, std::string_view one, std::string_view many);
 
-// What a table's memo values lost, as part of a command's note: its memo file missing, or the
-// values a damaged one could not give; empty when none were lost.
+// What a table's memo values lost, as part of a command's note: its memo file missing or
+// unreadable (and why), or the values a damaged one could not give; empty when none were lost.
 std::string MemoLoss(const dbf::Table& table, std::int64_t lost);
+
+// The .CPG file beside a table that was there but not taken, and why, as a command's note:
+// only when the text is read as the table declares it (no --encoding); else empty.
+std::string CodePageFileNote(const dbf::DeclaredCodePage& declared, const dbf::Encoding& encoding);
 
 // A listing's writer onto out: false, with the error noted in write_error, once a write fails.
 std::function<bool(std::string_view lines)> WriterTo(std::FILE* out, int& write_error);
@@ -94,7 +98,8 @@ platform::Result<std::optional<NamedTable>> OpenIfTable(platform::FileSystem& fi
 // The message for a file that is no table the commands read.
 std::string NotATable(std::string_view argument);
 
-// The --encoding option's value, or the usage problem of a name it does not take.
+// The --encoding option's value, or the usage problem of a name it does not take: the one
+// check of --encoding, for the commands and the full-screen program alike.
 platform::Result<dbf::Encoding> EncodingOption(const std::string& name);
 
 // "tabvert: " and the message on err.

@@ -26,6 +26,7 @@ struct Job {
   dbf::Selection selection;
   dbf::Table table;
   contact::FieldMap map;
+  std::string code_page_note;  // a .CPG file not taken, and why; empty for none
 };
 
 // What --help tells after the synopsis.
@@ -198,7 +199,7 @@ std::vector<platform::Error> RemoveCompanions(platform::FileSystem& files,
 // counts that are not zero, and the memo file when it is missing. Empty when all went over.
 std::string LossesNote(const Job& job, const contact::Conversion& conversion) {
   std::vector<std::string> parts;
-  const auto add = [&parts](std::int32_t count, std::string_view one, std::string_view many) {
+  const auto add = [&parts](std::int64_t count, std::string_view one, std::string_view many) {
     if (count > 0) parts.push_back(Counted(count, one, many));
   };
   add(conversion.values_cut, "value cut to fit", "values cut to fit");
@@ -279,7 +280,7 @@ platform::Result<Job> OpenJob(platform::FileSystem& files, const std::string& ar
   platform::Result<contact::FieldMap> fitted = FitMap(request, opened.table);
   if (!fitted) return Problem("--map: " + argument + ": " + fitted.error().reason);
   return Job{argument, std::move(opened.selection), std::move(opened.table),
-             std::move(fitted).value()};
+             std::move(fitted).value(), CodePageFileNote(opened.declared, encoding)};
 }
 
 // What the options and operands ask for, once they make sense together; every failure here is
@@ -397,6 +398,7 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
       report(job.error());
       continue;
     }
+    if (!job->code_page_note.empty() && !quiet) Complain(err, table + ": " + job->code_page_note);
     const std::string& target = output ? *output : job->selection.OutputName;
     std::string note;
     const platform::Result<std::string> converted =

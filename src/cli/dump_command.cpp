@@ -43,6 +43,9 @@ int DumpTable(NamedTable& named, const std::string& name, const dbf::Encoding& e
   }
   if (!Flushed(out, err, Reader::kMayStopEarly)) return 1;
   // Told as convert tells them; the records were all listed.
+  if (const std::string said = CodePageFileNote(named.declared, encoding); !said.empty()) {
+    Complain(err, name + ": " + said);
+  }
   if (const std::string memo = MemoLoss(named.table, listed->memo_values_lost); !memo.empty()) {
     Complain(err, name + ": " + memo);
   }

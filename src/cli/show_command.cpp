@@ -2,8 +2,10 @@
 // as plain text and the facts of the table the screen has no room for; the same as JSON; or a
 // map file to fill in.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,22 +135,45 @@ std::vector<std::string> FactLines(const NamedTable& named, const Facts& facts) 
   }
   std::string memo = "none";
   if (!table.memo_file_name.empty()) {
-    memo = table.memo_file_name + (table.memo_file_missing ? " (missing)" : "");
+    memo = table.memo_file_name;
+    if (const std::optional<platform::Error>& error = table.memo_file_error) {
+      memo += error->code == ENOENT ? " (missing)" : " (cannot be read: " + error->reason + ")";
+    }
   }
-  return {
+  std::vector<std::string> lines = {
       line("Kind of table", std::string(dbf::TableKind(table.header.version))),
       line("Code page", facts.code_page.empty() ? "none" : facts.code_page),
       line("Code page from", source),
-      line("Header length", std::to_string(static_cast<std::uint16_t>(table.header.header_length))),
-      line("Record length", std::to_string(table.header.record_length)),
-      line("Live records", std::to_string(facts.counts.live)),
-      line("Deleted records", std::to_string(facts.counts.deleted)),
-      line("Memo file", memo),
   };
+  // Only a .CPG file that is there and was not taken has a line of its own.
+  if (const std::optional<platform::Error>& refused = named.declared.cpg_refused) {
+    lines.push_back(line("Code page file", refused->name + " not taken: " + refused->reason));
+  }
+  lines.insert(lines.end(),
+               {
+                   line("Header length",
+                        std::to_string(static_cast<std::uint16_t>(table.header.header_length))),
+                   line("Record length", std::to_string(table.header.record_length)),
+                   line("Live records", std::to_string(facts.counts.live)),
+                   line("Deleted records", std::to_string(facts.counts.deleted)),
+                   line("Memo file", memo),
+               });
+  return lines;
 }
 
 std::string JsonOrNull(const std::string& text) {
   return text.empty() ? "null" : JsonString(text);
+}
+
+std::string ReasonOrNull(const std::optional<platform::Error>& error) {
+  return error ? JsonString(error->reason) : "null";
+}
+
+// A .CPG file that was not taken, and why, or null.
+std::string RefusedOrNull(const std::optional<platform::Error>& refused) {
+  if (!refused) return "null";
+  return "{\"file\":" + JsonString(refused->name) + ",\"reason\":" + JsonString(refused->reason) +
+         "}";
 }
 
 // One table as one JSON object on one line.
@@ -164,6 +189,7 @@ std::string JsonLine(const NamedTable& named, const Facts& facts, const std::str
       ",\"version\":" + std::to_string(header.version) + ",\"last_modified\":" + JsonString(date) +
       ",\"code_page\":" + JsonOrNull(facts.code_page) +
       ",\"code_page_source\":" + JsonString(FromKey(facts.from)) +
+      ",\"cpg_refused\":" + RefusedOrNull(named.declared.cpg_refused) +
       ",\"language_driver\":" + std::to_string(header.language_driver) +
       ",\"header_length\":" + std::to_string(static_cast<std::uint16_t>(header.header_length)) +
       ",\"record_length\":" + std::to_string(header.record_length) +
@@ -171,7 +197,8 @@ std::string JsonLine(const NamedTable& named, const Facts& facts, const std::str
       ",\"live_records\":" + std::to_string(facts.counts.live) +
       ",\"deleted_records\":" + std::to_string(facts.counts.deleted) +
       ",\"memo_file\":" + JsonOrNull(table.memo_file_name) +
-      ",\"memo_file_missing\":" + (table.memo_file_missing ? "true" : "false") + ",\"fields\":[";
+      ",\"memo_file_missing\":" + (table.memo_file_error ? "true" : "false") +
+      ",\"memo_file_error\":" + ReasonOrNull(table.memo_file_error) + ",\"fields\":[";
   for (std::size_t i = 0; i < structure.fields.size(); ++i) {
     const dbf::DbfFieldDescriptor& descriptor = table.FieldDescriptors[i + 1];
     const dbf::StructureField& field = structure.fields[i];

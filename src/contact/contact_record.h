@@ -55,11 +55,11 @@ enum class StoreResult {
 // What storing could not carry over whole, counted as it happens.
 struct StoreLosses {
   // Texts that did not fit whole into the room their field had left, so that their end is lost.
-  std::int32_t values_cut = 0;
+  std::int64_t values_cut = 0;
   // Numbers outside the range of their field (for the 16-bit fields, before the cut to 16
   // bits; beyond 32 bits for any), stored as 0 or as their low bits. A text without digits, or
   // 0, goes over as the 0 it is.
-  std::int32_t numbers_out_of_range = 0;
+  std::int64_t numbers_out_of_range = 0;
 };
 
 // True for the fields a table's value can go to: the offered ones, which have a label.

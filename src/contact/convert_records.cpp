@@ -267,7 +267,7 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
           if (recoder && slice.text) {
             recoded.clear();
             conversion.characters_replaced +=
-                static_cast<std::int32_t>(recoder->Recode(field, recoded));
+                static_cast<std::int64_t>(recoder->Recode(field, recoded));
             field = recoded;
           }
           value = format::TrimBlanks(

@@ -27,17 +27,18 @@ struct Conversion {
   // The bytes of a record the header announces that the file ends inside: never converted.
   std::int64_t bytes_left_over = 0;
   std::int32_t live_records = 0;  // counted before writing, up to one past what fits
-  // What did not go over whole, of the values of mapped fields: texts cut to fit their KRV
+  // What did not go over whole, of the values of mapped fields (64 bits: a run of 32,767
+  // records of many memo fields holds billions of characters): texts cut to fit their KRV
   // field, numbers out of the range of their KRV field or of the numeric mask, date fields
   // that held no date.
-  std::int32_t values_cut = 0;
-  std::int32_t numbers_out_of_range = 0;
-  std::int32_t dates_not_dates = 0;
+  std::int64_t values_cut = 0;
+  std::int64_t numbers_out_of_range = 0;
+  std::int64_t dates_not_dates = 0;
   // Characters of the table's code page that code page 437 lacks, stored in a plain form or
   // as '?'.
-  std::int32_t characters_replaced = 0;
+  std::int64_t characters_replaced = 0;
   // Memo values of mapped fields left empty because their memo file is damaged there.
-  std::int32_t memo_values_lost = 0;
+  std::int64_t memo_values_lost = 0;
 };
 
 // Whoever watches a run is told each step as it comes; each is a no-op unless overridden, so

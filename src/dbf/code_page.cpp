@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+#include <cerrno>
 #include <utility>
 
 #include "format/text.h"
@@ -114,7 +114,30 @@ std::optional<int> CodePageNumber(std::string_view name) {
   return std::stoi(std::string(digits));
 }
 
+// Blanks and line ends around a name do not count.
+std::string_view Trimmed(std::string_view text) {
+  return format::Trim(text, " \t\n\v\f\r");
+}
+
+// iconv passes over the other characters of a name ("U T F - 8" opens UTF-8, " " the locale's
+// own code page): a name of them would not be the name it reads as.
+bool IsNameCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_' || c == '.' || c == ':';
+}
+
 }  // namespace
+
+platform::Result<std::string> CodePageNamed(std::string_view text) {
+  const std::string_view name = Trimmed(text);
+  if (name.empty() || !std::all_of(name.begin(), name.end(), IsNameCharacter)) {
+    return platform::Error{0, "'" + std::string(text) + "' is not a code page name", {}};
+  }
+  std::string page(name);
+  if (IsDosCodePage(page)) return page;
+  TABVERT_TRY_VOID(platform::TextRecoder::Open(page));
+  return page;
+}
 
 std::optional<std::string> CodePageOfDriver(std::uint8_t driver) {
   for (const Driver& entry : kDrivers) {
@@ -124,11 +147,10 @@ std::optional<std::string> CodePageOfDriver(std::uint8_t driver) {
 }
 
 std::optional<std::string> CodePageOfCpgText(std::string_view text) {
-  std::string_view name = text.substr(0, text.find_first_of("\r\n"));
-  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!name.empty() && blank(name.front())) name.remove_prefix(1);
-  while (!name.empty() && blank(name.back())) name.remove_suffix(1);
+  const std::string_view name = Trimmed(text.substr(0, text.find_first_of("\r\n")));
   if (name.empty()) return std::nullopt;
+  // What is no name stays as written, for the refusal to quote.
+  if (!std::all_of(name.begin(), name.end(), IsNameCharacter)) return std::string(name);
   const std::string upper = Upper(name);
   if (upper == "UTF8") return "UTF-8";
   if (AllDigits(upper)) {
@@ -156,17 +178,21 @@ DeclaredCodePage DeclareCodePage(platform::FileSystem& files, std::string_view t
   // A .CPG file holds a name and a line end; anything much longer is no such file.
   constexpr std::size_t kLongestCpg = 256;
   const std::string cpg = CodePageFileName(table_file);
-  if (const platform::Result<std::string> text = files.ReadSmallFile(cpg, kLongestCpg); text) {
-    std::optional<std::string> named = CodePageOfCpgText(*text);
-    // A name that is no code page at all is as good as none: the header may still tell.
-    if (named && (IsDosCodePage(*named) || platform::TextRecoder::Open(*named))) {
-      return {std::move(*named), DeclaredCodePage::Source::kCpgFile};
-    }
+  DeclaredCodePage declared;
+  // A .CPG file that is not taken is as good as none, and the header may still tell; but a
+  // file that is there and not taken is said, as it may be why the text reads wrong.
+  if (const platform::Result<std::string> text = files.ReadSmallFile(cpg, kLongestCpg); !text) {
+    if (text.error().code != ENOENT) declared.cpg_refused = text.error();
+  } else if (const std::optional<std::string> named = CodePageOfCpgText(*text)) {
+    platform::Result<std::string> page = CodePageNamed(*named);
+    if (page) return {std::move(page).value(), DeclaredCodePage::Source::kCpgFile, {}};
+    declared.cpg_refused = platform::Error{0, page.error().reason, cpg};
   }
   if (std::optional<std::string> named = CodePageOfDriver(driver)) {
-    return {std::move(*named), DeclaredCodePage::Source::kDriverByte};
+    declared.name = std::move(*named);
+    declared.source = DeclaredCodePage::Source::kDriverByte;
   }
-  return {};
+  return declared;
 }
 
 std::string RecodingFrom(const DeclaredCodePage& declared, const Encoding& encoding) {
@@ -175,9 +201,10 @@ std::string RecodingFrom(const DeclaredCodePage& declared, const Encoding& encod
   return name;
 }
 
-bool IsKnownEncoding(const std::string& name) {
-  return Upper(name) == "NONE" || IsDosCodePage(name) ||
-         static_cast<bool>(platform::TextRecoder::Open(name));
+platform::Result<Encoding> EncodingNamed(std::string_view text) {
+  if (Upper(Trimmed(text)) == "NONE") return Encoding{std::string(Trimmed(text))};
+  TABVERT_TRY(std::string page, CodePageNamed(text));
+  return Encoding{std::move(page)};
 }
 
 }  // namespace tabvert::dbf

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "platform/result.h"
 
 namespace tabvert::dbf {
 
@@ -18,13 +19,17 @@ struct DeclaredCodePage {
   };
   std::string name;  // as iconv names it ("CP1252", "UTF-8"); empty for none
   Source source = Source::kNone;
+  // The .CPG file beside the table when it is there but was not taken (it cannot be read, is
+  // no regular file, or names no code page): why not, with the file's name.
+  std::optional<platform::Error> cpg_refused;
 };
 
 // The code page of a language driver byte; none for 0 and for the ids that name none.
 std::optional<std::string> CodePageOfDriver(std::uint8_t driver);
 
 // The code page a .CPG file's text names ("UTF-8", "1252", "ISO-8859-1", "CP1250", "GBK"),
-// blanks and line ends around it ignored; none for a text that names nothing.
+// blanks and line ends around it ignored; none for a text that names nothing. A text that is
+// no name (see CodePageNamed) is given as written.
 std::optional<std::string> CodePageOfCpgText(std::string_view text);
 
 // Whether text in this code page is kept as its bytes: a DOS code page (437, 850, 852,
@@ -34,8 +39,13 @@ bool IsDosCodePage(std::string_view name);
 // The .CPG file beside the table: its name without the extension, then ".CPG".
 std::string CodePageFileName(std::string_view table_file);
 
-// What the table declares: a .CPG file beside it whose text names a code page iconv knows,
-// else its language driver byte, else none.
+// The code page a name names: the text without the blanks around it, when that is a name
+// (ASCII letters, digits and "-_.:" only, so no blank, "/" or byte that iconv would pass over)
+// of a DOS code page or of one iconv knows; else why not. --encoding and .CPG files alike.
+platform::Result<std::string> CodePageNamed(std::string_view text);
+
+// What the table declares: a .CPG file beside it whose text names a code page as CodePageNamed
+// takes it, else its language driver byte, else none.
 DeclaredCodePage DeclareCodePage(platform::FileSystem& files, std::string_view table_file,
                                  std::uint8_t driver);
 
@@ -47,7 +57,8 @@ struct Encoding {
 // The code page the table's text is recoded from, as iconv names it; empty keeps the bytes.
 std::string RecodingFrom(const DeclaredCodePage& declared, const Encoding& encoding);
 
-// Whether the name is one --encoding takes: "none" (any case) or a code page iconv knows.
-bool IsKnownEncoding(const std::string& name);
+// What --encoding takes: "none" (any case, the bytes as they are) or a code page as
+// CodePageNamed takes it; else why not. Every face's --encoding goes through it.
+platform::Result<Encoding> EncodingNamed(std::string_view text);
 
 }  // namespace tabvert::dbf

@@ -97,7 +97,7 @@ void Forget(Table& table) {
   table.null_flags_length = 0;
   table.memo_file.reset();
   table.memo_file_name.clear();
-  table.memo_file_missing = false;
+  table.memo_file_error.reset();
 }
 
 bool HasMemoFields(const Table& table) {
@@ -217,7 +217,7 @@ OpenedTable OpenTable(platform::FileSystem& files, const std::string& file, cons
     if (memo) {
       table.memo_file = std::make_shared<MemoFile>(std::move(memo).value(), table.memo);
     } else {
-      table.memo_file_missing = true;
+      table.memo_file_error = memo.error();
     }
   }
   return opened;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,10 +81,11 @@ struct Table {
   // The code page the text is recoded from, as iconv names it; empty keeps the bytes.
   std::string code_page;
   // The memo file of a table with memo fields, as OpenTable found it beside the table; none
-  // when the table has no memo fields, or when it is missing (memo_file_missing then).
+  // when the table has no memo fields, or when it cannot be opened (memo_file_error says why:
+  // not there, not a regular file, no permission...).
   std::shared_ptr<MemoFile> memo_file;
   std::string memo_file_name;
-  bool memo_file_missing = false;
+  std::optional<platform::Error> memo_file_error;
 };
 
 enum class HeaderCheck {

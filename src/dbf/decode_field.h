@@ -14,9 +14,9 @@ namespace tabvert::dbf {
 // What decoding could not carry over whole, counted as it happens.
 struct DecodeLosses {
   // Numbers too wide for the numeric mask, which shows them in its "%" form.
-  std::int32_t numbers_out_of_range = 0;
+  std::int64_t numbers_out_of_range = 0;
   // Date fields that hold something, but no day of the calendar.
-  std::int32_t dates_not_dates = 0;
+  std::int64_t dates_not_dates = 0;
 };
 
 // The decoded text of a field of this type letter. The result views either field itself or

@@ -100,12 +100,14 @@ class FileSystem {
   };
   virtual Result<Found> Find(std::string_view name) = 0;
 
-  // The whole of a small file of any kind that can be read (a pipe, a device), at most limit
-  // bytes; a longer one is refused, naming the limit.
+  // The whole of a small regular file (a companion of a table), at most limit bytes; a longer
+  // one is refused, naming the limit. Anything else (a pipe, a terminal, a folder) is refused
+  // as OpenForReading refuses it, without waiting on it.
   virtual Result<std::string> ReadSmallFile(std::string_view name, std::size_t limit) = 0;
 
-  // As ReadSmallFile, but the file is the one of exactly this name, as a user typed it (no
-  // letter case, drive or backslash rules), and "-" is standard input.
+  // The whole of a small file of any kind that can be read (a pipe too, waited on), at most
+  // limit bytes: the one of exactly this name, as a user typed it (no letter case, drive or
+  // backslash rules), and "-" is standard input.
   virtual Result<std::string> ReadNamedInput(std::string_view name, std::size_t limit) = 0;
 
   // The errors of these name the file as the caller did.

@@ -335,27 +335,9 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Result<std::unique_ptr<InputFile>> OpenForReading(std::string_view name) override {
-    const Result<std::string> path = Resolve(name, Kind::kRegularFile);
-    if (!path) return Failure(path.error().code, name);
-    // Not blocking on open, should the name have become a pipe since it was looked up.
-    int fd;
-    do {
-      fd = calls_->Open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Failure(errno, name);
     struct stat status {};
-    Error error;
-    if (calls_->StatOpen(fd, &status) != 0) {
-      error = Failure(errno, name);
-    } else if (S_ISDIR(status.st_mode)) {
-      error = Failure(EISDIR, name);
-    } else if (!S_ISREG(status.st_mode)) {
-      error = Failure(kNotRegularFile, name);
-    } else {
-      return std::make_unique<PosixInputFile>(calls_, fd, status, std::string(name));
-    }
-    calls_->Close(fd);
-    return error;
+    TABVERT_TRY(const int fd, OpenRegularFile(name, status));
+    return std::make_unique<PosixInputFile>(calls_, fd, status, std::string(name));
   }
 
   Result<Entry> EntryOf(std::string_view name) override {
@@ -377,13 +359,20 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Result<std::string> ReadSmallFile(std::string_view name, std::size_t limit) override {
-    const Result<std::string> path = Resolve(name, Kind::kAny);
-    if (!path) return Failure(path.error().code, name);
-    return ReadWhole(*path, name, limit, false);
+    struct stat status {};
+    TABVERT_TRY(const int fd, OpenRegularFile(name, status));
+    return ReadAll(fd, name, limit);
   }
 
   Result<std::string> ReadNamedInput(std::string_view name, std::size_t limit) override {
-    return ReadWhole(std::string(name), name, limit, name == "-");
+    if (name == "-") return ReadAll(STDIN_FILENO, name, limit);
+    // Blocking like any reader of a pipe: a pipe's writer may take its time.
+    int fd;
+    const std::string path(name);
+    while ((fd = calls_->Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0)) < 0 && errno == EINTR) {
+    }
+    if (fd < 0) return Failure(errno, name);
+    return ReadAll(fd, name, limit);
   }
 
   Result<std::unique_ptr<OutputFile>> CreateContactFile(std::string_view name) override {
@@ -637,17 +626,34 @@ class PosixFileSystem final : public FileSystem {
     return SystemError(reason);
   }
 
-  // The path on disk of the name; the error carries the system's reason only.
-  // The whole of the file at path, or of standard input (which stays open), at most limit
-  // bytes; errors name the file as the caller did.
-  Result<std::string> ReadWhole(const std::string& path, std::string_view name, std::size_t limit,
-                                bool standard_input) {
-    // Blocking like any reader of a pipe: a pipe's writer may take its time.
-    int fd = STDIN_FILENO;
-    while (!standard_input && (fd = calls_->Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0)) < 0 &&
-           errno == EINTR) {
-    }
+  // The regular file of the name, open for reading, and its status. Opened without blocking
+  // and without becoming the controlling terminal, and checked before anything is read, so
+  // that a name that is (or has just become) a pipe or a terminal is refused, not waited on.
+  Result<int> OpenRegularFile(std::string_view name, struct stat& status) {
+    const Result<std::string> path = Resolve(name, Kind::kRegularFile);
+    if (!path) return Failure(path.error().code, name);
+    int fd;
+    do {
+      fd = calls_->Open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Failure(errno, name);
+    int code = 0;
+    if (calls_->StatOpen(fd, &status) != 0) {
+      code = errno;
+    } else if (S_ISDIR(status.st_mode)) {
+      code = EISDIR;
+    } else if (!S_ISREG(status.st_mode)) {
+      code = kNotRegularFile;
+    } else {
+      return fd;
+    }
+    calls_->Close(fd);
+    return Failure(code, name);
+  }
+
+  // The whole of what the open descriptor gives, at most limit bytes; the descriptor is closed
+  // unless it is standard input. Errors name the file as the caller did.
+  Result<std::string> ReadAll(int fd, std::string_view name, std::size_t limit) {
     std::string contents;
     // One byte past the limit tells a file that is too long from one that just fits.
     std::vector<std::uint8_t> piece(std::min(limit + 1, kBufferSize));
@@ -663,7 +669,7 @@ class PosixFileSystem final : public FileSystem {
       contents.append(reinterpret_cast<const char*>(piece.data()), static_cast<std::size_t>(got));
       if (contents.size() > limit) break;
     }
-    if (!standard_input) calls_->Close(fd);
+    if (fd != STDIN_FILENO) calls_->Close(fd);
     if (code != 0) return Failure(code, name);
     if (contents.size() > limit) {
       return Error{0, "Larger than " + std::to_string(limit) + " bytes", std::string(name)};
@@ -671,6 +677,7 @@ class PosixFileSystem final : public FileSystem {
     return contents;
   }
 
+  // The path on disk of the name; the error carries the system's reason only.
   Result<std::string> Resolve(const DosName& name, Kind last_kind) {
     std::string path;
     switch (name.start) {

@@ -40,6 +40,11 @@ class TextRecoder {
   // the process's locale, or none where the host has none.
   std::unique_ptr<void, LocaleFreer> locale_;
   std::string buffer_;
+  std::string recount_;
+
+  // How many characters of a part of a text that recodes without fault go over inexactly,
+  // recoded from the initial shift state.
+  std::size_t RecountedInexact(char* text, std::size_t length);
 };
 
 }  // namespace tabvert::platform

@@ -1,5 +1,7 @@
 // What a table declares its text in, and what its text is then recoded from.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <optional>
@@ -56,24 +58,25 @@ TEST(CodePageTest, LanguageDriversNameTheirCodePage) {
 
 TEST(CodePageTest, DosCodePagesAndNoneKeepTheBytesAndTheOthersAreRecoded) {
   const DeclaredCodePage none;
+  using Source = DeclaredCodePage::Source;
   const struct {
     DeclaredCodePage declared;
     std::optional<std::string> encoding;
     std::string recoded_from;
   } cases[] = {
       {none, std::nullopt, ""},
-      {{"CP437", DeclaredCodePage::Source::kDriverByte}, std::nullopt, ""},
-      {{"CP850", DeclaredCodePage::Source::kDriverByte}, std::nullopt, ""},
-      {{"CP852", DeclaredCodePage::Source::kCpgFile}, std::nullopt, ""},
-      {{"CP866", DeclaredCodePage::Source::kDriverByte}, std::nullopt, ""},
-      {{"CP1252", DeclaredCodePage::Source::kDriverByte}, std::nullopt, "CP1252"},
-      {{"UTF-8", DeclaredCodePage::Source::kCpgFile}, std::nullopt, "UTF-8"},
+      {{"CP437", Source::kDriverByte, {}}, std::nullopt, ""},
+      {{"CP850", Source::kDriverByte, {}}, std::nullopt, ""},
+      {{"CP852", Source::kCpgFile, {}}, std::nullopt, ""},
+      {{"CP866", Source::kDriverByte, {}}, std::nullopt, ""},
+      {{"CP1252", Source::kDriverByte, {}}, std::nullopt, "CP1252"},
+      {{"UTF-8", Source::kCpgFile, {}}, std::nullopt, "UTF-8"},
       // --encoding overrides what the table declares, both ways.
-      {{"CP1252", DeclaredCodePage::Source::kDriverByte}, "none", ""},
-      {{"CP1252", DeclaredCodePage::Source::kDriverByte}, "NONE", ""},
-      {{"CP1252", DeclaredCodePage::Source::kDriverByte}, "IBM850", ""},
+      {{"CP1252", Source::kDriverByte, {}}, "none", ""},
+      {{"CP1252", Source::kDriverByte, {}}, "NONE", ""},
+      {{"CP1252", Source::kDriverByte, {}}, "IBM850", ""},
       {none, "ISO-8859-1", "ISO-8859-1"},
-      {{"CP437", DeclaredCodePage::Source::kDriverByte}, "CP1250", "CP1250"},
+      {{"CP437", Source::kDriverByte, {}}, "CP1250", "CP1250"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.declared.name + " / " + c.encoding.value_or("-"));
@@ -81,43 +84,116 @@ TEST(CodePageTest, DosCodePagesAndNoneKeepTheBytesAndTheOthersAreRecoded) {
   }
 }
 
-TEST(CodePageTest, EncodingNamesAreThoseIconvKnowsOrNone) {
-  for (const char* known : {"none", "UTF-8", "CP1250", "iso-8859-1", "GBK", "437", "CP895"}) {
-    EXPECT_TRUE(IsKnownEncoding(known)) << known;
-  }
-  for (const char* unknown : {"", "bogus", "CP99999", "UTF-9"}) {
-    EXPECT_FALSE(IsKnownEncoding(unknown)) << unknown;
+// iconv opens many texts that are no name at all (" " as the locale's code page, "U T F - 8"
+// as UTF-8): only a name is taken, and a refusal says whether it was no name or an unknown one.
+TEST(CodePageTest, EncodingNamesAreNamesOfCodePagesIconvKnowsOrNone) {
+  const struct {
+    std::string text;
+    std::optional<std::string> taken;  // none: refused with the reason below
+    std::string reason;
+  } cases[] = {
+      {"none", "none", ""},
+      {"NONE", "NONE", ""},
+      {"UTF-8", "UTF-8", ""},
+      {" UTF-8\n", "UTF-8", ""},
+      {"CP1250", "CP1250", ""},
+      {"iso-8859-1", "iso-8859-1", ""},
+      {"ISO_8859-1:1987", "ISO_8859-1:1987", ""},
+      {"GBK", "GBK", ""},
+      {"437", "437", ""},
+      {"CP895", "CP895", ""},
+      {"", std::nullopt, "'' is not a code page name"},
+      {" ", std::nullopt, "' ' is not a code page name"},
+      {"\t", std::nullopt, "'\t' is not a code page name"},
+      {"//", std::nullopt, "'//' is not a code page name"},
+      {"//TRANSLIT", std::nullopt, "'//TRANSLIT' is not a code page name"},
+      {"UTF-8//IGNORE", std::nullopt, "'UTF-8//IGNORE' is not a code page name"},
+      {"U T F - 8", std::nullopt, "'U T F - 8' is not a code page name"},
+      {"UTF(8)", std::nullopt, "'UTF(8)' is not a code page name"},
+      {"\xEF\xBB\xBFUTF-8", std::nullopt, "'\xEF\xBB\xBFUTF-8' is not a code page name"},
+      {std::string("UTF-8\0x", 7), std::nullopt,
+       "'" + std::string("UTF-8\0x", 7) + "' is not a code page name"},
+      {"bogus", std::nullopt, "unknown code page 'bogus'"},
+      {"CP99999", std::nullopt, "unknown code page 'CP99999'"},
+      {"UTF-9", std::nullopt, "unknown code page 'UTF-9'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const platform::Result<Encoding> encoding = EncodingNamed(c.text);
+    ASSERT_EQ(encoding.has_value(), c.taken.has_value());
+    if (encoding) {
+      EXPECT_EQ(encoding->name, c.taken);
+    } else {
+      EXPECT_EQ(encoding.error().reason, c.reason);
+    }
+    // A code page is taken alike, but "none" is no code page.
+    const platform::Result<std::string> page = CodePageNamed(c.text);
+    EXPECT_EQ(page.has_value(), c.taken.has_value() && *c.taken != "none" && *c.taken != "NONE");
   }
 }
 
 // The .CPG file beside the table, in any case of its name, wins over the header's byte; one
-// that names no code page is as if it were not there.
+// that names no code page, or is no regular file, is not taken, and why is kept.
 TEST(CodePageTest, TheCpgFileBesideTheTableWinsOverTheDriverByte) {
   using Source = DeclaredCodePage::Source;
+  enum class Kind { kNone, kFile, kFolder, kLoop };
   const struct {
-    const char* cpg_name;  // nullptr: no such file
-    const char* cpg_text;
+    Kind kind;
+    const char* cpg_name;
+    std::string cpg_text;
     std::uint8_t driver;
-    DeclaredCodePage declared;
+    std::string name;
+    Source source;
+    std::string refused;  // why the .CPG file was not taken; empty when it was, or is not there
   } cases[] = {
-      {"T.CPG", "UTF-8\n", 0x57, {"UTF-8", Source::kCpgFile}},
-      {"t.cpg", "1250", 0x00, {"CP1250", Source::kCpgFile}},
-      {"T.cpg", "437", 0x57, {"CP437", Source::kCpgFile}},
-      {"T.CPG", "NO-SUCH-PAGE", 0x57, {"CP1252", Source::kDriverByte}},
-      {"T.CPG", "", 0x65, {"CP866", Source::kDriverByte}},
-      {"OTHER.CPG", "UTF-8", 0x03, {"CP1252", Source::kDriverByte}},
-      {nullptr, "", 0x00, {"", Source::kNone}},
-      {nullptr, "", 0x7F, {"", Source::kNone}},
+      {Kind::kFile, "T.CPG", "UTF-8\n", 0x57, "UTF-8", Source::kCpgFile, ""},
+      {Kind::kFile, "t.cpg", "1250", 0x00, "CP1250", Source::kCpgFile, ""},
+      {Kind::kFile, "T.cpg", "437", 0x57, "CP437", Source::kCpgFile, ""},
+      {Kind::kFile, "T.CPG", "", 0x65, "CP866", Source::kDriverByte, ""},
+      {Kind::kFile, "OTHER.CPG", "UTF-8", 0x03, "CP1252", Source::kDriverByte, ""},
+      {Kind::kNone, "", "", 0x00, "", Source::kNone, ""},
+      {Kind::kNone, "", "", 0x7F, "", Source::kNone, ""},
+      {Kind::kFile, "T.CPG", "NO-SUCH-PAGE", 0x57, "CP1252", Source::kDriverByte,
+       "unknown code page 'NO-SUCH-PAGE'"},
+      {Kind::kFile, "T.CPG", "\xEF\xBB\xBFUTF-8\r\n", 0x57, "CP1252", Source::kDriverByte,
+       "'\xEF\xBB\xBFUTF-8' is not a code page name"},
+      {Kind::kFile, "T.CPG", std::string("UTF-8\0junk\n", 11), 0x00, "", Source::kNone,
+       "'" + std::string("UTF-8\0junk", 10) + "' is not a code page name"},
+      {Kind::kFile, "T.CPG", "U T F - 8", 0x03, "CP1252", Source::kDriverByte,
+       "'U T F - 8' is not a code page name"},
+      {Kind::kFile, "T.CPG", std::string(300, 'A'), 0x03, "CP1252", Source::kDriverByte,
+       "Larger than 256 bytes"},
+      {Kind::kFolder, "T.CPG", "", 0x03, "CP1252", Source::kDriverByte, "Is a directory"},
+      {Kind::kLoop, "T.CPG", "", 0x03, "CP1252", Source::kDriverByte,
+       "Too many levels of symbolic links"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.cpg_name != nullptr ? c.cpg_name : "-") + " " + c.cpg_text);
+    SCOPED_TRACE(std::string(c.cpg_name) + " " + c.cpg_text);
     const testing::TemporaryDirectory directory;
     directory.WriteFile("t.dbf", "");
-    if (c.cpg_name != nullptr) directory.WriteFile(c.cpg_name, c.cpg_text);
+    const std::string cpg = directory / c.cpg_name;
+    switch (c.kind) {
+      case Kind::kNone:
+        break;
+      case Kind::kFile:
+        directory.WriteFile(c.cpg_name, c.cpg_text);
+        break;
+      case Kind::kFolder:
+        ASSERT_EQ(::mkdir(cpg.c_str(), 0700), 0);
+        break;
+      case Kind::kLoop:
+        ASSERT_EQ(::symlink(c.cpg_name, cpg.c_str()), 0);
+        break;
+    }
     const auto files = platform::MakePosixFileSystem(false, platform::NameRule::kAsWrittenFirst);
     const DeclaredCodePage declared = DeclareCodePage(*files, directory / "t.dbf", c.driver);
-    EXPECT_EQ(declared.name, c.declared.name);
-    EXPECT_EQ(declared.source, c.declared.source);
+    EXPECT_EQ(declared.name, c.name);
+    EXPECT_EQ(declared.source, c.source);
+    EXPECT_EQ(declared.cpg_refused.has_value(), !c.refused.empty());
+    if (declared.cpg_refused) {
+      EXPECT_EQ(declared.cpg_refused->reason, c.refused);
+      EXPECT_EQ(declared.cpg_refused->name, directory / "t.CPG");
+    }
   }
 }
 

@@ -37,6 +37,10 @@ TEST(TextRecoderTest, RecodesToCodePage437AndCountsWhatDidNotGoOverExactly) {
        "a?b", 1},                         // no UTF-8 at all
       {"UTF-8", "ab\xC3", "ab?", 1},      // a character cut short
       {"UTF-8", "ab\xE6\xB5", "ab?", 1},  // a longer one cut short
+      // Plain forms before a byte that is no character are counted too, as are those after it.
+      {"UTF-8", "\xE2\x82\xAC\xE2\x82\xAC\xFF", "EUREUR?", 3},  // two euro signs
+      {"UTF-8", "\xC5\x99\xFF\xC5\xA1\xC3", "r?s?", 4},
+      {"CP1250", "\xF8\x98\xF8", "r?r", 3},  // 0x98 is no character of 1250
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.from) + ": " + c.text);
