@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "app/settings.h"
 
@@ -302,6 +305,33 @@ Finished RunInDirectory(const std::string& directory, const std::vector<std::str
   Finished finished;
   int status = 0;
   if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    finished.status = WEXITSTATUS(status);
+  }
+  finished.out = ReadFile(out_path).value_or("");
+  finished.err = ReadFile(err_path).value_or("");
+  return finished;
+}
+
+Finished RunInDirectoryWithin(const std::string& directory,
+                              const std::vector<std::string>& arguments,
+                              std::chrono::milliseconds limit) {
+  TempDir streams;
+  const std::string out_path = streams.File("out");
+  const std::string err_path = streams.File("err");
+  const pid_t pid = SpawnInDirectory(directory, arguments, out_path, -1, err_path);
+  Finished finished;
+  if (pid <= 0) return finished;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  } else if (ended == pid && WIFEXITED(status)) {
     finished.status = WEXITSTATUS(status);
   }
   finished.out = ReadFile(out_path).value_or("");

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,6 +62,12 @@ struct Finished {
 // standard output read, or sent to output_fd when one is given.
 Finished RunInDirectory(const std::string& directory, const std::vector<std::string>& arguments,
                         int output_fd = -1);
+
+// As RunInDirectory, but a run still going after the limit (one that waits on a pipe or a
+// terminal) is killed, and its status is then -1: the test fails, it does not hang.
+Finished RunInDirectoryWithin(const std::string& directory,
+                              const std::vector<std::string>& arguments,
+                              std::chrono::milliseconds limit);
 
 // Runs a line as a user types it into the shell, in the directory: /bin/sh with a PATH whose
 // tabvert is the built program, standard input empty.
