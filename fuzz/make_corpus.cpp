@@ -220,6 +220,27 @@ std::vector<std::pair<std::string, Bytes>> Maps() {
   };
 }
 
+// The text of a .CPG file, the same bytes as an --encoding value.
+std::vector<std::pair<std::string, Bytes>> CodePageNames() {
+  return {
+      {"utf8", FromText("UTF-8")},
+      {"utf8_with_line_end", FromText(" utf8\r\n")},
+      {"windows_number", FromText("1252")},
+      {"iso_by_windows_number", FromText("28592\n")},
+      {"dos_page", FromText("CP895")},
+      {"none", FromText("none")},
+      {"iconv_alias", FromText("ISO_8859-1:1987")},
+      {"blanks_inside", FromText("U T F - 8")},
+      {"byte_order_mark", FromText("\xEF\xBB\xBFUTF-8\r\n")},
+      {"nul_and_junk", Bytes{'U', 'T', 'F', '-', '8', 0, 'j', 'u', 'n', 'k'}},
+      {"translit_suffix", FromText("UTF-8//TRANSLIT")},
+      {"slashes_only", FromText("//")},
+      {"tab", FromText("\t")},
+      {"unknown", FromText("NO-SUCH-PAGE")},
+      {"second_line", FromText("\nUTF-8")},
+  };
+}
+
 // Contact records built field by field; numbers little-endian.
 class ContactBytes {
  public:
@@ -296,8 +317,13 @@ std::vector<std::pair<std::string, Bytes>> ContactFiles() {
 int main(int argc, char** argv) {
   const std::filesystem::path root = std::filesystem::path(argc > 1 ? argv[1] : ".") / "corpus";
   const std::vector<std::pair<std::string, std::vector<std::pair<std::string, Bytes>>>> targets{
-      {"dbf_table", DbfTables()}, {"key_decoder", KeyStreams()}, {"number_format", NumberMasks()},
-      {"decode_field", Fields()}, {"map_argument", Maps()},      {"contact_file", ContactFiles()},
+      {"dbf_table", DbfTables()},
+      {"key_decoder", KeyStreams()},
+      {"number_format", NumberMasks()},
+      {"decode_field", Fields()},
+      {"map_argument", Maps()},
+      {"contact_file", ContactFiles()},
+      {"code_page_name", CodePageNames()},
   };
   bool written = true;
   for (const auto& [target, inputs] : targets) {

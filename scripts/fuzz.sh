@@ -7,7 +7,7 @@
 #
 # --keep     merge the new inputs that add coverage into fuzz/corpus/<target>/
 # TARGET     dbf_table, decode_field, memo_file, key_decoder, number_format, map_argument,
-#            contact_file
+#            contact_file, code_page_name
 #            (default: all, one after another)
 # TABVERT_FUZZ_JOBS   parallel jobs per target (default: every core)
 #
@@ -26,7 +26,8 @@ for argument in "$@"; do
   esac
 done
 [ ${#targets[@]} -gt 0 ] ||
-  targets=(dbf_table decode_field memo_file key_decoder number_format map_argument contact_file)
+  targets=(dbf_table decode_field memo_file key_decoder number_format map_argument contact_file
+    code_page_name)
 jobs=${TABVERT_FUZZ_JOBS:-$(nproc)}
 
 scripts/install-deps.sh clang libclang-rt-14-dev

@@ -126,6 +126,23 @@ TEST(EncodingOptionTest, AnUnknownNameIsAUsageErrorThatNamesIt) {
   EXPECT_TRUE(ListDirectory(directory.path()).empty());
 }
 
+// A byte that is no character ends iconv's call without its count of the plain forms before it;
+// those are counted all the same.
+TEST(CodePageCountTest, EveryCharacterWithoutACodePage437FormIsCounted) {
+  TempDir directory;
+  testing::DbfBuilder table;
+  table.Field("NAME", 'C', 10).Record({"\xE2\x82\xAC\xE2\x82\xAC\xFF"});  // two euro signs
+  testing::WriteTable(directory.File("T.DBF"), table);
+  WriteFile(directory.File("T.CPG"), "UTF-8\n");
+  const Finished finished =
+      RunInDirectory(directory.path(), {"convert", "--map", "NAME=4", "T.DBF"});
+  ASSERT_EQ(finished.status, 0) << Describe(finished);
+  EXPECT_EQ(finished.err, "tabvert: T.DBF: 3 characters without a code page 437 form\n");
+  const auto contacts = ReadFile(directory.File("T.KRV"));
+  ASSERT_TRUE(contacts.has_value());
+  EXPECT_EQ(CompanyOf(*contacts, 0), "EUREUR?");
+}
+
 // GDAL writes the text in the code page it is asked for and names it in a .cpg beside the
 // table, which is all that says what the text is in.
 TEST(GdalCodePageTest, TheCpgFileBesideATableSaysWhatItsTextIsIn) {
