@@ -26,7 +26,8 @@ constexpr std::array kSynopsis = {
 constexpr std::array kOptionTexts = {
     OptionText{"    --encoding NAME", "read every table's text in code page NAME (as"},
     OptionText{"", "iconv names it), not in the one it declares;"},
-    OptionText{"", "none keeps the bytes as they are"},
+    OptionText{"", "none keeps the bytes as they are; NAME is"},
+    OptionText{"", "letters, digits and -_.: only"},
     OptionText{"    --any-version", "take dBASE III PLUS, IV and 7, FoxPro 2 and"},
     OptionText{"", "Visual FoxPro tables too, with their memo files"},
     OptionText{"-h, --help", "show this text and exit"},

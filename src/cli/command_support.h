@@ -36,7 +36,8 @@ int PrintHelp(std::FILE* out, std::FILE* err, std::string_view synopsis, std::st
 inline constexpr std::string_view kEncodingHelp =
     "      --encoding NAME    read the text in code page NAME (as iconv names it,\n"
     "                         such as CP1252 or UTF-8), not in the one the table\n"
-    "                         declares; none keeps the bytes as they are\n";
+    "                         declares; none keeps the bytes as they are; NAME\n"
+    "                         is letters, digits and -_.: only\n";
 
 // The --help option, last in every command's list.
 inline constexpr std::string_view kHelpHelp = "  -h, --help             show this text and exit\n";

@@ -71,7 +71,8 @@ constexpr std::string_view kDumpHelp =
     "                         field names, numbers as numbers\n"
     "      --encoding NAME    read a table's text in code page NAME (as iconv names\n"
     "                         it), not in the one the table declares; none shows\n"
-    "                         the bytes as code page 437\n";
+    "                         the bytes as code page 437; NAME is letters, digits\n"
+    "                         and -_.: only\n";
 
 constexpr std::string_view kDumpExample =
     "\n"
