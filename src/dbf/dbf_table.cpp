@@ -160,11 +160,12 @@ platform::Result<HeaderCheck> ReadHeader(Table& table, Versions versions) {
   const std::size_t slots =
       (static_cast<std::size_t>(header.header_length) - header_size) / slot_size;
 
-  // All descriptors in one read, so that a file cut inside them is refused here instead of
-  // being shown with fields made of whatever the buffer held.
-  std::vector<std::uint8_t> area(slots * slot_size);
+  // The rest of a wide header and all descriptors in one read, so that a file cut inside them
+  // is refused here instead of being shown with fields made of whatever the buffer held.
+  const std::size_t rest_of_header = header_size - kBlockSize;
+  std::vector<std::uint8_t> area(rest_of_header + slots * slot_size);
   if (!area.empty()) {
-    const platform::Result<std::size_t> area_got = table.file->ReadAt(header_size, area);
+    const platform::Result<std::size_t> area_got = table.file->ReadAt(kBlockSize, area);
     if (!area_got) return area_got.error();
     if (*area_got < area.size()) return HeaderCheck::kRefused;
   }
@@ -177,7 +178,7 @@ platform::Result<HeaderCheck> ReadHeader(Table& table, Versions versions) {
   // (or the backlink of a Visual FoxPro table), never a field.
   for (std::size_t i = 0; i < slots; ++i) {
     const std::span<const std::uint8_t> slot =
-        std::span<const std::uint8_t>(area).subspan(i * slot_size, slot_size);
+        std::span<const std::uint8_t>(area).subspan(rest_of_header + i * slot_size, slot_size);
     if (slot[0] == kTerminator) break;
     table.FieldDescriptors.push_back(DecodeDescriptor(slot, layout->dialect));
   }

@@ -286,6 +286,22 @@ TEST(ReadHeaderTest, ReadsEachVersionByItsLayoutWhenAllAreAccepted) {
   ExpectNothingLeft(table);
 }
 
+// The wide header of 0x04 is 68 bytes: a file cut inside it is cut inside its header, even
+// when the header announces no descriptors.
+TEST(ReadHeaderTest, AWideHeaderCutShortIsRefused) {
+  std::vector<std::uint8_t> bytes(69, 0);
+  bytes[0] = 0x04;
+  bytes[8] = 68;  // header length: the wide header, no descriptors
+  bytes[10] = 1;  // record length
+  bytes[68] = 0x0D;
+  Table table;
+  EXPECT_EQ(Read(table, bytes, Versions::kAll), HeaderCheck::kAccepted);
+  EXPECT_EQ(table.FieldCount, 0);
+  bytes.resize(67);
+  EXPECT_EQ(Read(table, bytes, Versions::kAll), HeaderCheck::kRefused);
+  ExpectNothingLeft(table);
+}
+
 // The real tables of the other versions, the wide descriptors of 0x04 among them.
 TEST(ReadHeaderTest, ReadsTheCorpusTablesOfTheOtherVersions) {
   if (const std::string why = testing::MissingCorpus(); !why.empty()) GTEST_SKIP() << why;
