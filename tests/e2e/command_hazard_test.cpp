@@ -196,9 +196,11 @@ TEST(ConvertHazardTest, TheTableAndItsCompanionsAreNeverTheContactFile) {
     WriteTable(directory.File("M3.DBF"), memos);
     std::filesystem::create_directory(directory.File("sub"));
     std::filesystem::create_symlink("M3.DBF", directory.File("link.KRV"));
-    for (const std::string& name : c.companions) {
-      WriteFile(directory.File(name), name.ends_with("pg") ? "CP1252\r\n" : memo_file);
-    }
+    // A code-page file holds a code page's name, in either letter case of its extension.
+    const auto contents = [&memo_file](const std::string& name) {
+      return name.ends_with("pg") || name.ends_with("PG") ? std::string("CP1252\r\n") : memo_file;
+    };
+    for (const std::string& name : c.companions) WriteFile(directory.File(name), contents(name));
     const std::vector<std::string> before = ListDirectory(directory.path());
     std::vector<std::string> arguments = {"convert", "--force", "--map", "NAME=6"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
@@ -208,8 +210,7 @@ TEST(ConvertHazardTest, TheTableAndItsCompanionsAreNeverTheContactFile) {
     EXPECT_EQ(refused.err, "tabvert: " + c.message + "\n");
     EXPECT_EQ(ListDirectory(directory.path()), before);
     for (const std::string& name : c.companions) {
-      EXPECT_EQ(ReadFile(directory.File(name)), name.ends_with("pg") ? "CP1252\r\n" : memo_file)
-          << name;
+      EXPECT_EQ(ReadFile(directory.File(name)), contents(name)) << name;
     }
   }
 }
