@@ -8,11 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cp437.h"
@@ -641,21 +640,11 @@ TEST(DumpCommandTest, AReaderThatLeavesEndsTheDumpOfALargeFileAtOnce) {
   while (read(pipe_ends[0], &c, 1) == 1 && c != '\n') first_line.push_back(c);
   close(pipe_ends[0]);
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  int status = 0;
-  pid_t ended = 0;
-  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (ended == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  ASSERT_EQ(ended, pid) << "the dump went on well after its reader had left";
+  const std::optional<int> status = WaitOrKill(pid, std::chrono::seconds(20));
+  ASSERT_TRUE(status.has_value()) << "the dump went on well after its reader had left";
   EXPECT_EQ(first_line.rfind("Record No.,Category,", 0), 0u) << first_line;
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
   EXPECT_EQ(ReadFile(err_path), "");
 }
 

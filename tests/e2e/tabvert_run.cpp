@@ -312,6 +312,22 @@ Finished RunInDirectory(const std::string& directory, const std::vector<std::str
   return finished;
 }
 
+std::optional<int> WaitOrKill(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == pid) return status;
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  return std::nullopt;
+}
+
 Finished RunInDirectoryWithin(const std::string& directory,
                               const std::vector<std::string>& arguments,
                               std::chrono::milliseconds limit) {
@@ -321,19 +337,8 @@ Finished RunInDirectoryWithin(const std::string& directory,
   const pid_t pid = SpawnInDirectory(directory, arguments, out_path, -1, err_path);
   Finished finished;
   if (pid <= 0) return finished;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  pid_t ended = 0;
-  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (ended == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  } else if (ended == pid && WIFEXITED(status)) {
-    finished.status = WEXITSTATUS(status);
-  }
+  const std::optional<int> status = WaitOrKill(pid, limit);
+  if (status && WIFEXITED(*status)) finished.status = WEXITSTATUS(*status);
   finished.out = ReadFile(out_path).value_or("");
   finished.err = ReadFile(err_path).value_or("");
   return finished;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,10 @@ struct Finished {
 // standard output read, or sent to output_fd when one is given.
 Finished RunInDirectory(const std::string& directory, const std::vector<std::string>& arguments,
                         int output_fd = -1);
+
+// The wait status of the process once it has ended, or none when it was still going after the
+// limit and was killed.
+std::optional<int> WaitOrKill(pid_t pid, std::chrono::milliseconds limit);
 
 // As RunInDirectory, but a run still going after the limit (one that waits on a pipe or a
 // terminal) is killed, and its status is then -1: the test fails, it does not hang.
