@@ -37,18 +37,6 @@ struct Case {
   bool exactly = true;  // else what is offered includes these
 };
 
-std::string ShellQuoted(const std::string& word) {
-  std::string quoted = "'";
-  for (const char c : word) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
 TEST(CompletionTest, CommandsOptionsCodePagesAndTablesFromBash) {
   TempDir directory;
   for (const char* name : {"CONTACTS.DBF", "members.dbf", "OLD.KRV", "notes.txt"}) {

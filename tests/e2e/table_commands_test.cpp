@@ -249,5 +249,27 @@ TEST(DumpTableTest, LiveRecordsInUtf8WithTheirMemoText) {
   EXPECT_EQ(refused.out, "");
 }
 
+// A value wider than a column of aligned text may be (a long character field here, a memo
+// alike) shows its start and an ellipsis, so that the columns after it stay in place; CSV
+// gives it whole.
+TEST(DumpTableTest, AValueTooWideForItsColumnEndsInAnEllipsis) {
+  TempDir directory;
+  const std::string long_note(50, 'x');
+  testing::WriteTable(directory.File("NOTES.DBF"), DbfBuilder()
+                                                       .Field("NOTE", 'C', 60)
+                                                       .Field("CITY", 'C', 10)
+                                                       .Record({long_note, "Testburg"})
+                                                       .Record({"short", "Demo"}));
+  const Finished text = RunInDirectory(directory.path(), {"dump", "NOTES.DBF"});
+  ASSERT_EQ(text.status, 0) << Describe(text);
+  EXPECT_EQ(Lines(text.out), (std::vector<std::string>{
+                                 "NOTE" + std::string(38, ' ') + "CITY",
+                                 std::string(39, 'x') + "\u2026  Testburg",
+                                 "short" + std::string(37, ' ') + "Demo",
+                             }));
+  const Finished csv = RunInDirectory(directory.path(), {"dump", "--csv", "NOTES.DBF"});
+  EXPECT_EQ(csv.out, "NOTE,CITY\r\n" + long_note + ",Testburg\r\nshort,Demo\r\n");
+}
+
 }  // namespace
 }  // namespace tabvert::e2e

@@ -383,4 +383,16 @@ std::string Describe(const Finished& finished) {
          finished.err;
 }
 
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted.push_back(c);
+    }
+  }
+  return quoted + "'";
+}
+
 }  // namespace tabvert::e2e

@@ -80,6 +80,9 @@ Finished RunShellLine(const std::string& directory, const std::string& line);
 
 std::string Describe(const Finished& finished);
 
+// A word as the shell reads it back unchanged: in single quotes, its own quotes escaped.
+std::string ShellQuoted(const std::string& text);
+
 // Starts the built program as RunInDirectory does, without waiting: standard output to the file
 // out_path or, when output_fd is given, to that descriptor; close_fd (when given) closed in the
 // program. The process's id, or -1 when it could not be started.

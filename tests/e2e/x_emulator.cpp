@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tabvert_run.h"
 #include "temp_dir.h"
 
 extern char** environ;
@@ -105,18 +106,6 @@ CommandResult RunCommand(std::vector<std::string> argv, std::vector<std::string>
 std::string Trimmed(std::string text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
   return text;
-}
-
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted.push_back(c);
-    }
-  }
-  return quoted + "'";
 }
 
 std::string MakeTemporaryFolder() {
