@@ -217,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case contact::Conversion::Outcome::kFailed:
       Require(!files.file.committed, "a failed run leaves no contact file");
-      Require(!conversion.failure.empty(), "a failed run says why");
+      Require(!conversion.failure.error.reason.empty(), "a failed run says why");
       Require(conversion.RecordsTransferred == 0, "a failed run transfers nothing");
       Require(fail_reads_from != 0 || fail_writes_past != 0,
               "a run fails only when reading or writing fails");

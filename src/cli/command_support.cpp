@@ -65,6 +65,12 @@ std::string CodePageFileNote(const dbf::DeclaredCodePage& declared, const dbf::E
          " not taken: " + declared.cpg_refused->reason;
 }
 
+std::string LeftOverNote(std::int64_t bytes_left_over) {
+  if (bytes_left_over <= 0) return {};
+  return Counted(bytes_left_over, "byte", "bytes") + " after the last whole record " +
+         (bytes_left_over == 1 ? "was" : "were") + " left out";
+}
+
 std::function<bool(std::string_view lines)> WriterTo(std::FILE* out, int& write_error) {
   return [out, &write_error](std::string_view lines) {
     if (std::fwrite(lines.data(), 1, lines.size(), out) == lines.size()) return true;

@@ -65,6 +65,10 @@ std::string MemoLoss(const dbf::Table& table, std::int64_t lost);
 // only when the text is read as the table declares it (no --encoding); else empty.
 std::string CodePageFileNote(const dbf::DeclaredCodePage& declared, const dbf::Encoding& encoding);
 
+// "17 bytes after the last whole record were left out", as part of a command's note, for the
+// bytes of a record its header announces that a table's file ends inside; empty for none.
+std::string LeftOverNote(std::int64_t bytes_left_over);
+
 // A listing's writer onto out: false, with the error noted in write_error, once a write fails.
 std::function<bool(std::string_view lines)> WriterTo(std::FILE* out, int& write_error);
 

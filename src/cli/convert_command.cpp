@@ -3,12 +3,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/command_support.h"
 #include "cli/commands.h"
 #include "cli/map_argument.h"
-#include "contact/conversion_report.h"
+#include "contact/contact_record.h"
 #include "contact/convert_records.h"
 #include "dbf/code_page.h"
 #include "dbf/memo_file.h"
@@ -210,8 +211,7 @@ std::string LossesNote(const Job& job, const contact::Conversion& conversion) {
   if (std::string memo = MemoLoss(job.table, conversion.memo_values_lost); !memo.empty()) {
     parts.push_back(std::move(memo));
   }
-  if (std::string left_over = contact::LeftOverNote(conversion.bytes_left_over);
-      !left_over.empty()) {
+  if (std::string left_over = LeftOverNote(conversion.bytes_left_over); !left_over.empty()) {
     parts.push_back(std::move(left_over));
   }
   if (parts.empty()) return {};
@@ -220,27 +220,35 @@ std::string LossesNote(const Job& job, const contact::Conversion& conversion) {
   return note;
 }
 
-// A sentence of the screens' as part of a message: its first letter in lower case, no full
-// stop, and the file it names quoted.
-std::string InSentence(std::string_view sentence, const std::vector<std::string>& names = {}) {
-  std::string text(sentence);
-  if (!text.empty() && text.front() >= 'A' && text.front() <= 'Z') text.front() += 'a' - 'A';
-  if (!text.empty() && text.back() == '.') text.pop_back();
-  for (const std::string& name : names) {
-    const std::string named = " " + name + ": ";
-    if (const std::size_t at = text.find(named); !name.empty() && at != std::string::npos) {
-      text.replace(at, named.size(), " " + Quoted(name) + ": ");
+// A failed run as the commands word it: "cannot write 'T.KRV': Input/output error".
+platform::Error RunFailed(const contact::Conversion::Failure& failure) {
+  std::string doing;
+  switch (failure.step) {
+    case contact::Conversion::Failure::Step::kCreating:
+      doing = "cannot create ";
       break;
-    }
+    case contact::Conversion::Failure::Step::kWriting:
+      doing = "cannot write ";
+      break;
+    case contact::Conversion::Failure::Step::kReading:
+      doing = "cannot read ";
+      break;
   }
-  return text;
+  const std::string& name = failure.error.name;
+  return Problem(
+      Failure(doing + (name.empty() ? std::string("the table") : Quoted(name)), failure.error));
 }
 
-// Converts one accepted table; the line that says what was done, or why it was not, and in
-// note what did not go over whole.
-platform::Result<std::string> Convert(Job& job, platform::FileSystem& files,
-                                      const std::string& output, bool named_by_option, bool force,
-                                      std::string& note) {
+// What converting a table says: the line of what was done, for standard output, and what did
+// not go over whole, for standard error (empty when all did).
+struct Converted {
+  std::string line;
+  std::string note;
+};
+
+// Converts one accepted table; what it says, or why it was not converted.
+platform::Result<Converted> Convert(Job& job, platform::FileSystem& files,
+                                    const std::string& output, bool named_by_option, bool force) {
   TABVERT_TRY_VOID(OutputIsClear(files, job, output, named_by_option, force));
   contact::ConversionObserver silent;
   const contact::Conversion conversion = contact::ConvertRecords(
@@ -257,19 +265,20 @@ platform::Result<std::string> Convert(Job& job, platform::FileSystem& files,
                 format::GroupedCount(conversion.records_held) + ")";
       }
       // Told beside the line, so that what stdout says of a run stays the same.
-      note = LossesNote(job, conversion);
-      return line;
+      return Converted{std::move(line), LossesNote(job, conversion)};
     }
     case contact::Conversion::Outcome::kFailed:
-      return Problem(InSentence(conversion.failure, {output, job.table.name}));
+      return RunFailed(conversion.failure);
     case contact::Conversion::Outcome::kTooLarge:
       break;
     case contact::Conversion::Outcome::kStopped:
       // A silent observer never asks to stop; were it to, the file is not written.
       return Problem("the conversion of " + Quoted(job.argument) + " was stopped");
   }
-  return Problem(InSentence(contact::TooLargeText(Quoted(job.argument))) + "; " +
-                 InSentence(contact::kTooLargeConsequence));
+  // Counting stops at the first live record too many.
+  const std::string most = format::GroupedCount(contact::kMostContacts);
+  return Problem(Quoted(job.argument) + " holds more than " + most +
+                 " live records; a contact file holds at most " + most + "; nothing was written");
 }
 
 // The table of an argument, opened when its turn comes, with its map fitted again: the table may
@@ -400,16 +409,15 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
     }
     if (!job->code_page_note.empty() && !quiet) Complain(err, table + ": " + job->code_page_note);
     const std::string& target = output ? *output : job->selection.OutputName;
-    std::string note;
-    const platform::Result<std::string> converted =
-        Convert(*job, files, target, output.has_value(), force, note);
+    const platform::Result<Converted> converted =
+        Convert(*job, files, target, output.has_value(), force);
     if (converted) {
-      std::fprintf(out, "%s\n", format::EscapeControls(*converted).c_str());
+      std::fprintf(out, "%s\n", format::EscapeControls(converted->line).c_str());
       // Out before its note and the next table's messages, also where both streams share a
       // pipe; a failed write is still told at the end.
       std::fflush(out);
       // Said, but the table still counts as converted.
-      if (!note.empty() && !quiet) Complain(err, note);
+      if (!converted->note.empty() && !quiet) Complain(err, converted->note);
       if (force) {
         for (const platform::Error& failure : RemoveCompanions(files, target)) report(failure);
       }

@@ -11,7 +11,6 @@
 #include "cli/contact_listing.h"
 #include "cli/table_listing.h"
 #include "contact/contact_record.h"
-#include "contact/conversion_report.h"
 #include "dbf/table_records.h"
 #include "format/number_mask.h"
 #include "format/text.h"
@@ -50,8 +49,7 @@ int DumpTable(NamedTable& named, const std::string& name, const dbf::Encoding& e
     Complain(err, name + ": " + memo);
   }
   const dbf::HeldRecords held = dbf::RecordsHeld(*named.table.file, named.table.header);
-  if (const std::string left_over = contact::LeftOverNote(held.bytes_left_over);
-      !left_over.empty()) {
+  if (const std::string left_over = LeftOverNote(held.bytes_left_over); !left_over.empty()) {
     Complain(err, name + ": " + left_over);
   }
   return 0;

@@ -122,12 +122,13 @@ platform::Result<std::int64_t> CountLiveRecords(platform::InputFile& file,
   return live;
 }
 
-// The run failed doing what, for the system's reason: the one place a failure of the run
-// becomes its words.
-Conversion Failed(Conversion conversion, std::string_view what, const platform::Error& error) {
+// The run failed at step on the file of this name, for the system's reason.
+Conversion Failed(Conversion conversion, Conversion::Failure::Step step, std::string name,
+                  platform::Error error) {
   conversion.outcome = Conversion::Outcome::kFailed;
   conversion.RecordsTransferred = 0;
-  conversion.failure = std::string(what) + ": " + error.reason;
+  error.name = std::move(name);
+  conversion.failure = {step, std::move(error)};
   return conversion;
 }
 
@@ -146,8 +147,7 @@ Conversion Stopped(Conversion conversion) {
 
 Conversion ReadFailed(Conversion conversion, const dbf::Table& table,
                       const platform::Error& error) {
-  const std::string name = table.name.empty() ? std::string("the table") : table.name;
-  return Failed(std::move(conversion), "Cannot read " + name, error);
+  return Failed(std::move(conversion), Conversion::Failure::Step::kReading, table.name, error);
 }
 
 // The records a run reads: the whole ones the file really holds, no more than its header announces,
@@ -209,7 +209,8 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
 
   platform::Result<std::unique_ptr<platform::OutputFile>> created =
       files.CreateContactFile(OutputName);
-  if (!created) return Failed(conversion, "Cannot create " + OutputName, created.error());
+  if (!created)
+    return Failed(conversion, Conversion::Failure::Step::kCreating, OutputName, created.error());
   const std::unique_ptr<platform::OutputFile> contact_file = std::move(created).value();
 
   ContactRecord record;
@@ -280,7 +281,7 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
       // The record is complete once the table's last field is read, whether any value went
       // into it or not.
       if (const platform::Result<void> written = WriteRecord(record, *contact_file); !written) {
-        return Failed(conversion, "Cannot write " + OutputName, written.error());
+        return Failed(conversion, Conversion::Failure::Step::kWriting, OutputName, written.error());
       }
     }
     ++read;
@@ -298,7 +299,7 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
   conversion.dates_not_dates = decode_losses.dates_not_dates;
 
   if (const platform::Result<void> committed = contact_file->Commit(replacing); !committed) {
-    return Failed(conversion, "Cannot write " + OutputName, committed.error());
+    return Failed(conversion, Conversion::Failure::Step::kWriting, OutputName, committed.error());
   }
   conversion.RecordsTransferred = static_cast<std::int16_t>(transferred);
   return conversion;

@@ -14,14 +14,21 @@ namespace tabvert::contact {
 struct Conversion {
   enum class Outcome {
     kConverted,  // the contact file is complete under its name
-    kFailed,     // creating or writing it, or reading the table, failed: failure says what
+    kFailed,     // creating or writing it, or reading the table, failed: failure says which
                  // and why, and no contact file is left
     kTooLarge,   // more live records than a contact file can number; nothing written
     kStopped,    // the observer asked the run to stop; no contact file is left
   };
+  // What a run that failed was doing, and the system's error, which names the file: the
+  // contact file as the run was asked to name it, or the table by its name (empty for none).
+  struct Failure {
+    enum class Step { kCreating, kWriting, kReading };
+    Step step = Step::kReading;
+    platform::Error error;
+  };
   Outcome outcome = Outcome::kConverted;
   std::int16_t RecordsTransferred = 0;
-  std::string failure;
+  Failure failure;
   std::int32_t records_announced = 0;  // the header's record count
   std::int32_t records_held = 0;       // the whole records the file really holds
   // The bytes of a record the header announces that the file ends inside: never converted.

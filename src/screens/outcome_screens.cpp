@@ -5,7 +5,7 @@
 #include "console/keyboard.h"
 #include "console/keys.h"
 #include "console/text_screen.h"
-#include "contact/conversion_report.h"
+#include "contact/contact_record.h"
 #include "dbf/dbf_table.h"
 #include "format/number_mask.h"
 #include "format/text.h"
@@ -31,7 +31,41 @@ terminal::Flow ContinuePrompt(console::Console& console, PrintContext& print) {
   return terminal::Flow::kGoOn;
 }
 
+// A failed run as the screens word it: "Cannot write C:\DATA\T.KRV: Input/output error".
+std::string FailureText(const contact::Conversion::Failure& failure) {
+  std::string_view doing;
+  switch (failure.step) {
+    case contact::Conversion::Failure::Step::kCreating:
+      doing = "Cannot create ";
+      break;
+    case contact::Conversion::Failure::Step::kWriting:
+      doing = "Cannot write ";
+      break;
+    case contact::Conversion::Failure::Step::kReading:
+      doing = "Cannot read ";
+      break;
+  }
+  const std::string& name = failure.error.name;
+  return std::string(doing) + (name.empty() ? std::string("the table") : name) + ": " +
+         failure.error.reason;
+}
+
 }  // namespace
+
+std::string ShortTableNote(const contact::Conversion& conversion) {
+  if (conversion.records_held >= conversion.records_announced) return {};
+  // A header that announces one record and a file that holds none is the one singular case.
+  return "The header announced " + format::GroupedCount(conversion.records_announced) +
+         (conversion.records_announced == 1 ? " record" : " records") + "; the file held " +
+         format::GroupedCount(conversion.records_held) + ".";
+}
+
+std::string LeftOverNote(std::int64_t bytes_left_over) {
+  if (bytes_left_over <= 0) return {};
+  const bool one = bytes_left_over == 1;
+  return format::GroupedCount(bytes_left_over) + (one ? " byte" : " bytes") +
+         " after the last whole record " + (one ? "was" : "were") + " left out.";
+}
 
 // "Sorry, <name> isn't a data base file that Tabvert recognizes", centred, the name in yellow.
 terminal::Flow ShowRejection(console::Console& console, PrintContext& print,
@@ -51,12 +85,10 @@ terminal::Flow ShowRejection(console::Console& console, PrintContext& print,
 }
 
 terminal::Flow ShowTotals(console::Console& console, const contact::Conversion& conversion) {
-  const std::string note = contact::ShortTableNote(conversion);
+  const std::string note = ShortTableNote(conversion);
   if (!note.empty()) console::PrintCentred(console, 20, note, console::kWhiteOnBlack);
-  const std::string left_over = contact::LeftOverNote(conversion.bytes_left_over);
-  if (!left_over.empty()) {
-    console::PrintCentred(console, 21, left_over + ".", console::kWhiteOnBlack);
-  }
+  const std::string left_over = LeftOverNote(conversion.bytes_left_over);
+  if (!left_over.empty()) console::PrintCentred(console, 21, left_over, console::kWhiteOnBlack);
   console::PrintAt(console, 22, 1, std::string(80, ' '), console::kYellowOnBlack);
   console::PrintCentred(
       console, 22,
@@ -76,11 +108,15 @@ terminal::Flow ShowConversionProblem(console::Console& console,
     case contact::Conversion::Outcome::kConverted:
       return terminal::Flow::kGoOn;
     case contact::Conversion::Outcome::kFailed:
-      return ShowProblem(console, conversion.failure, "No contact file was written.");
-    case contact::Conversion::Outcome::kTooLarge:
-      return ShowProblem(
-          console, contact::TooLargeText(FitWidth(std::string(format::TrimBlanks(TableName)), 40)),
-          contact::kTooLargeConsequence);
+      return ShowProblem(console, FailureText(conversion.failure), "No contact file was written.");
+    case contact::Conversion::Outcome::kTooLarge: {
+      // Counting stops at the first live record too many.
+      const std::string most = format::GroupedCount(contact::kMostContacts);
+      return ShowProblem(console,
+                         FitWidth(std::string(format::TrimBlanks(TableName)), 40) +
+                             " holds more than " + most + " live records",
+                         "A contact file holds at most " + most + "; nothing was written.");
+    }
   }
   return terminal::Flow::kGoOn;
 }

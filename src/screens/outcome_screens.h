@@ -1,6 +1,7 @@
 // The pages that end a cycle: a table refused, a conversion that failed, and the totals.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "console/console.h"
@@ -20,6 +21,14 @@ terminal::Flow ShowRejection(console::Console& console, PrintContext& print,
 terminal::Flow ShowConversionProblem(console::Console& console,
                                      const contact::Conversion& conversion,
                                      const std::string& TableName);
+
+// "The header announced 40 records; the file held 36." for a table that holds fewer records
+// than its header announces; empty otherwise.
+std::string ShortTableNote(const contact::Conversion& conversion);
+
+// "17 bytes after the last whole record were left out." for the bytes of a record its header
+// announces that a table's file ends inside; empty for none.
+std::string LeftOverNote(std::int64_t bytes_left_over);
 
 // The records transferred, and a note for a table that held fewer records than it announced;
 // waits for a key.

@@ -96,9 +96,11 @@ TEST_F(ConvertRecordsOnDiskTest, AFileSizeLimitFailsTheRunAndLeavesNoFileBehind)
     const rlimit limit{100'000, 100'000};
     setrlimit(RLIMIT_FSIZE, &limit);
     const Conversion conversion = ConvertRecords(table, FieldMap{0, 4}, *files_, OutputName());
-    const bool right = conversion.outcome == Conversion::Outcome::kFailed &&
-                       conversion.failure == "Cannot write " + OutputName() + ": File too large" &&
-                       conversion.RecordsTransferred == 0;
+    const bool right =
+        conversion.outcome == Conversion::Outcome::kFailed &&
+        conversion.failure.step == Conversion::Failure::Step::kWriting &&
+        platform::Describe(conversion.failure.error) == OutputName() + ": File too large" &&
+        conversion.RecordsTransferred == 0;
     return right ? 0 : 1;
   });
   ASSERT_TRUE(child.started());
@@ -116,7 +118,8 @@ TEST_F(ConvertRecordsOnDiskTest, AVanishedDirectoryFailsTheRun) {
   const std::string name = (directory_ / "OUT" / "T.KRV").string();
   const Conversion conversion = ConvertRecords(table, FieldMap{0, 4}, *files_, name);
   EXPECT_EQ(conversion.outcome, Conversion::Outcome::kFailed);
-  EXPECT_EQ(conversion.failure, "Cannot create " + name + ": No such file or directory");
+  EXPECT_EQ(conversion.failure.step, Conversion::Failure::Step::kCreating);
+  EXPECT_EQ(platform::Describe(conversion.failure.error), name + ": No such file or directory");
   EXPECT_EQ(Entries(), std::vector<std::string>{"T.DBF"});
 }
 

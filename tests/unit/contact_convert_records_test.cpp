@@ -332,7 +332,8 @@ TEST_F(ConvertRecordsTest, AFailedCommitIsAFailure) {
   files_.file.FailCommit();
   const Conversion conversion = Convert(builder.Bytes(), FieldMap{0, 4});
   EXPECT_EQ(conversion.outcome, Conversion::Outcome::kFailed);
-  EXPECT_EQ(conversion.failure, "Cannot write C:\\DATA\\T.KRV: Input/output error");
+  EXPECT_EQ(conversion.failure.step, Conversion::Failure::Step::kWriting);
+  EXPECT_EQ(platform::Describe(conversion.failure.error), "C:\\DATA\\T.KRV: Input/output error");
   EXPECT_EQ(conversion.RecordsTransferred, 0);
   EXPECT_FALSE(files_.file.committed);
 }
@@ -343,7 +344,8 @@ TEST_F(ConvertRecordsTest, AContactFileThatCannotBeCreatedIsAFailure) {
   files_.create_errno = EACCES;
   const Conversion conversion = Convert(builder.Bytes(), FieldMap{0, 4});
   EXPECT_EQ(conversion.outcome, Conversion::Outcome::kFailed);
-  EXPECT_EQ(conversion.failure, "Cannot create C:\\DATA\\T.KRV: Permission denied");
+  EXPECT_EQ(conversion.failure.step, Conversion::Failure::Step::kCreating);
+  EXPECT_EQ(platform::Describe(conversion.failure.error), "C:\\DATA\\T.KRV: Permission denied");
   EXPECT_EQ(conversion.RecordsTransferred, 0);
 }
 
@@ -355,7 +357,8 @@ TEST_F(ConvertRecordsTest, ATableThatCannotBeReadIsAFailure) {
   input->FailReadsFrom(builder.LayoutHeaderLength() + 7 + 3);  // inside the second record
   const Conversion conversion = Convert(std::move(input), FieldMap{0, 4});
   EXPECT_EQ(conversion.outcome, Conversion::Outcome::kFailed);
-  EXPECT_EQ(conversion.failure, "Cannot read C:\\DATA\\T.DBF: Input/output error");
+  EXPECT_EQ(conversion.failure.step, Conversion::Failure::Step::kReading);
+  EXPECT_EQ(platform::Describe(conversion.failure.error), "C:\\DATA\\T.DBF: Input/output error");
   EXPECT_FALSE(files_.file.committed);
   EXPECT_TRUE(files_.released);
 }
@@ -391,8 +394,9 @@ TEST_F(ConvertRecordsTest, ATableCutShortWhileItIsReadFailsTheRun) {
     });
     const Conversion conversion = Convert(std::move(input), FieldMap{0, 4});
     EXPECT_EQ(conversion.outcome, Conversion::Outcome::kFailed);
-    EXPECT_EQ(conversion.failure,
-              "Cannot read C:\\DATA\\T.DBF: the file became shorter while it was read");
+    EXPECT_EQ(conversion.failure.step, Conversion::Failure::Step::kReading);
+    EXPECT_EQ(platform::Describe(conversion.failure.error),
+              "C:\\DATA\\T.DBF: the file became shorter while it was read");
     EXPECT_EQ(conversion.RecordsTransferred, 0);
     EXPECT_FALSE(files_.file.committed);
     EXPECT_EQ(files_.released, files_.creates == 1);

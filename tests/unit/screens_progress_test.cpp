@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "contact/convert_records.h"
 #include "dbf/dbf_table.h"
+#include "screens/outcome_screens.h"
 #include "screens/progress.h"
 #include "support/contact_files.h"
 #include "support/dbf_builder.h"
@@ -322,7 +323,9 @@ TEST_F(ConvertRecordsOnScreenTest, AFailedWriteStopsAtOnceAndKeepsNothing) {
   files_.file.FailWritesPast(2 * kRecordSize);
   const Conversion conversion = Convert(builder.Bytes(), FieldMap{0, 4});
   EXPECT_EQ(conversion.outcome, Conversion::Outcome::kFailed);
-  EXPECT_EQ(conversion.failure, "Cannot write C:\\DATA\\T.KRV: No space left on device");
+  EXPECT_EQ(conversion.failure.step, Conversion::Failure::Step::kWriting);
+  EXPECT_EQ(platform::Describe(conversion.failure.error),
+            "C:\\DATA\\T.KRV: No space left on device");
   EXPECT_EQ(conversion.RecordsTransferred, 0);
   EXPECT_EQ(files_.file.writes, 3);  // the third record failed; nothing was tried after it
   EXPECT_FALSE(files_.file.committed);
@@ -339,7 +342,6 @@ TEST_F(ConvertRecordsOnScreenTest, QuitAtTheSizeNoticeStopsTheRunAndKeepsNothing
   terminal_.QuitAtPresent(2);  // the frame after the first 25 records
   const Conversion conversion = Convert(builder.Bytes(), FieldMap{0, 4});
   EXPECT_EQ(conversion.outcome, Conversion::Outcome::kStopped);
-  EXPECT_EQ(conversion.failure, "");
   EXPECT_EQ(conversion.RecordsTransferred, 0);
   EXPECT_EQ(files_.file.writes, 25);  // nothing was written after the quit
   EXPECT_FALSE(files_.file.committed);
@@ -381,6 +383,34 @@ TEST_F(ConvertRecordsOnScreenTest, ManyRecordsConvertInFullWhenAtMost32767AreLiv
   const std::string half = RowTrimmed(terminal_.frames[1 + (32'767 + 3'000) / 50].cells, 10);
   EXPECT_EQ(half.substr(28), " 50% records processed");
   EXPECT_EQ(LastFigure(), "100% records processed");
+}
+
+TEST(ShortTableNoteTest, CountsWithTheRightNounAndSaysNothingForAWholeTable) {
+  struct Case {
+    std::int32_t announced;
+    std::int32_t held;
+    const char* note;
+  };
+  for (const Case& c :
+       {Case{1, 0, "The header announced 1 record; the file held 0."},
+        Case{5, 2, "The header announced 5 records; the file held 2."},
+        Case{40'000, 1, "The header announced 40,000 records; the file held 1."}, Case{3, 3, ""}}) {
+    Conversion conversion;
+    conversion.records_announced = c.announced;
+    conversion.records_held = c.held;
+    EXPECT_EQ(ShortTableNote(conversion), c.note) << c.announced << " announced";
+  }
+}
+
+TEST(LeftOverNoteTest, CountsTheBytesOfARecordCutShort) {
+  struct Case {
+    std::int64_t bytes;
+    const char* note;
+  };
+  for (const Case& c : {Case{0, ""}, Case{1, "1 byte after the last whole record was left out."},
+                        Case{1'234, "1,234 bytes after the last whole record were left out."}}) {
+    EXPECT_EQ(LeftOverNote(c.bytes), c.note) << c.bytes << " bytes";
+  }
 }
 
 }  // namespace
