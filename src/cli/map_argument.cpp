@@ -20,11 +20,6 @@ std::string_view TrimmedSpace(std::string_view text) {
   return format::Trim(text, " \t\r");
 }
 
-// A mistake in the map, in words.
-platform::Error Mistake(std::string message) {
-  return platform::Error{0, std::move(message), {}};
-}
-
 // A mistaken item as a message quotes it: whole when short, else its start and "...", so that
 // a file of one huge line gives a message of one line.
 std::string Excerpt(std::string_view text) {
@@ -40,12 +35,12 @@ std::string Excerpt(std::string_view text) {
 // number the mapping dialog accepts.
 platform::Result<std::int16_t> ReadTarget(std::string_view text) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
-    return Mistake(Quoted(Excerpt(text)) + " is not a number");
+    return Problem(Quoted(Excerpt(text)) + " is not a number");
   }
   int number = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
   if (result.ec != std::errc{} || number > contact::HighestTarget()) {
-    return Mistake(Quoted(Excerpt(text)) + " is not a KRV field number (0 to " +
+    return Problem(Quoted(Excerpt(text)) + " is not a KRV field number (0 to " +
                    std::to_string(contact::HighestTarget()) + ")");
   }
   return static_cast<std::int16_t>(number);
@@ -59,12 +54,12 @@ platform::Result<void> AddPair(MapRequest& request, std::unordered_set<std::stri
   const std::string_view name =
       TrimmedSpace(pair.substr(0, equals == std::string_view::npos ? pair.size() : equals));
   if (equals == std::string_view::npos || name.empty()) {
-    return Mistake(where + Quoted(Excerpt(pair)) + " is not a NAME=NUMBER pair");
+    return Problem(where + Quoted(Excerpt(pair)) + " is not a NAME=NUMBER pair");
   }
   const platform::Result<std::int16_t> target = ReadTarget(TrimmedSpace(pair.substr(equals + 1)));
-  if (!target) return Mistake(where + target.error().reason);
+  if (!target) return Problem(where + target.error().reason);
   if (!seen.insert(format::AsciiUppercase(name)).second) {
-    return Mistake(where + "the field " + Quoted(Excerpt(name)) + " is named twice");
+    return Problem(where + "the field " + Quoted(Excerpt(name)) + " is named twice");
   }
   request.named.push_back({std::string(name), *target});
   return {};
@@ -136,7 +131,7 @@ platform::Result<contact::FieldMap> FitMap(const MapRequest& request, const dbf:
   if (request.by_position) {
     if (request.targets.size() != static_cast<std::size_t>(field_count)) {
       const std::size_t listed = request.targets.size();
-      return Mistake("the map lists " +
+      return Problem("the map lists " +
                      (listed == 0
                           ? std::string("no numbers")
                           : std::to_string(listed) + (listed == 1 ? " number" : " numbers")) +
@@ -160,7 +155,7 @@ platform::Result<contact::FieldMap> FitMap(const MapRequest& request, const dbf:
   for (const NamedTarget& named : request.named) {
     const auto found = fields.find(format::AsciiUppercase(named.name));
     if (found == fields.end()) {
-      return Mistake("the table has no field " + Quoted(Excerpt(named.name)));
+      return Problem("the table has no field " + Quoted(Excerpt(named.name)));
     }
     for (const std::size_t field : found->second) map[field] = named.target;
   }

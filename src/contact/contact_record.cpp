@@ -165,9 +165,8 @@ void StoreValueInto(ContactRecord& record, std::string_view value, const Contact
   switch (field.kind) {
     case kInteger16:
     case kInteger32: {
-      bool wrapped = false;
-      const std::int32_t number = format::ReadWholeNumber(value, wrapped);
-      StoreWholeNumber(record, number, wrapped, field, losses);
+      const format::WholeNumber number = format::ReadWholeNumberWithWrap(value);
+      StoreWholeNumber(record, number.value, number.wrapped, field, losses);
       break;
     }
     case kAppendingText:

@@ -176,16 +176,16 @@ std::size_t SignificantDigits(std::string_view whole, std::string_view fraction)
 }
 
 // Reads a field as ReadDecimalNumber does when it holds no exponent and at most 15
-// significant digits; false for any other field. For such a decimal the number text of the
+// significant digits; none for any other field. For such a decimal the number text of the
 // double read from it names the decimal itself: the double lies within 2^-53 of it,
 // relatively, which is less than half a unit in its 15th digit, so the 15 digits of the
 // double's text are the decimal's own. FormatNumber reads a number text by its value, not its
 // spelling, so the decimal's parts as they stand, leading and trailing zeros included, give
 // the same result. Only zero differs: its text has no sign, whatever the field had.
-bool ReadPlainDecimal(std::string_view field, PlainDecimal& decimal) {
+std::optional<PlainDecimal> ReadPlainDecimal(std::string_view field) {
   std::size_t i = 0;
   while (i < field.size() && (field[i] == ' ' || field[i] == '\t' || field[i] == '\n')) ++i;
-  decimal.negative = false;
+  PlainDecimal decimal;
   if (i < field.size() && (field[i] == '+' || field[i] == '-'))
     decimal.negative = field[i++] == '-';
   const auto digits_from = [&field, &i]() {
@@ -194,20 +194,19 @@ bool ReadPlainDecimal(std::string_view field, PlainDecimal& decimal) {
     return field.substr(first, i - first);
   };
   decimal.whole = digits_from();
-  decimal.fraction = {};
   if (i < field.size() && field[i] == '.') {
     ++i;
     decimal.fraction = digits_from();
   }
   if (i < field.size() &&
       (field[i] == 'E' || field[i] == 'e' || field[i] == 'D' || field[i] == 'd'))
-    return false;
+    return std::nullopt;
   const std::size_t digits = decimal.whole.size() + decimal.fraction.size();
   if (digits > kExactDigits && SignificantDigits(decimal.whole, decimal.fraction) > kExactDigits)
-    return false;
+    return std::nullopt;
   if (decimal.negative && SignificantDigits(decimal.whole, decimal.fraction) == 0)
     decimal.negative = false;
-  return true;
+  return decimal;
 }
 
 // The usual numeric field, read in one pass: as ReadPlainDecimal reads it, and laid over the
@@ -264,9 +263,9 @@ std::string_view DecodeNumber(std::string_view field, std::string& buffer) {
     format::FormatDecimal(plain->negative, plain->whole, plain->fraction, kNumericMask, buffer);
     return buffer;
   }
-  PlainDecimal decimal;
-  if (ReadPlainDecimal(field, decimal)) {
-    format::FormatDecimal(decimal.negative, decimal.whole, decimal.fraction, kNumericMask, buffer);
+  if (const std::optional<PlainDecimal> decimal = ReadPlainDecimal(field)) {
+    format::FormatDecimal(decimal->negative, decimal->whole, decimal->fraction, kNumericMask,
+                          buffer);
     return buffer;
   }
   format::NumberToText(ReadDecimalNumber(field, buffer), buffer);

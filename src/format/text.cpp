@@ -80,11 +80,10 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 
 std::int32_t ReadWholeNumber(std::string_view text) {
-  bool wrapped = false;
-  return ReadWholeNumber(text, wrapped);
+  return ReadWholeNumberWithWrap(text).value;
 }
 
-std::int32_t ReadWholeNumber(std::string_view text, bool& wrapped) {
+WholeNumber ReadWholeNumberWithWrap(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   // Unsigned 64-bit arithmetic: its wrap is defined, its low 32 bits are the number wrapped at
@@ -119,12 +118,12 @@ std::int32_t ReadWholeNumber(std::string_view text, bool& wrapped) {
     while (first < i && text[first] == '0') ++first;
     digits = i - first;
   }
-  wrapped = digits > exact_digits || value > (hexadecimal ? 0xFFFF'FFFFu
-                                              : negative  ? 0x8000'0000u
-                                                          : 0x7FFF'FFFFu);
+  const bool wrapped = digits > exact_digits || value > (hexadecimal ? 0xFFFF'FFFFu
+                                                         : negative  ? 0x8000'0000u
+                                                                     : 0x7FFF'FFFFu);
   auto low = static_cast<std::uint32_t>(value);
   if (negative) low = 0u - low;
-  return static_cast<std::int32_t>(low);
+  return {static_cast<std::int32_t>(low), wrapped};
 }
 
 namespace {

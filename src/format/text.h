@@ -47,10 +47,13 @@ std::string_view TrimEnd(std::string_view text, std::string_view characters);
 // hexadecimal digits; otherwise an optional sign and decimal digits up to the first other
 // character. No digits give 0; the arithmetic wraps at 32 bits.
 std::int32_t ReadWholeNumber(std::string_view text);
-// As above; wrapped tells whether the number the text states lies outside the 32 bits (beyond
-// the signed range for decimal digits, beyond 8 hexadecimal digits), so that the result is not
-// that number.
-std::int32_t ReadWholeNumber(std::string_view text, bool& wrapped);
+// As above, and whether the number the text states lies outside the 32 bits (beyond the signed
+// range for decimal digits, beyond 8 hexadecimal digits), so that the value is not that number.
+struct WholeNumber {
+  std::int32_t value = 0;
+  bool wrapped = false;
+};
+WholeNumber ReadWholeNumberWithWrap(std::string_view text);
 
 // Outside text (a file's name, a line of a file) made safe to echo on a terminal: control
 // characters, which could move the cursor or retitle the window, and a newline, which would

@@ -184,9 +184,9 @@ TEST(ReadWholeNumberTest, DecimalHexadecimalAndWrap) {
       {"&Hxyz", 0},
   };
   for (const Case& c : cases) {
-    bool wrapped = !c.wrapped;
-    EXPECT_EQ(ReadWholeNumber(c.text, wrapped), c.value) << c.text;
-    EXPECT_EQ(wrapped, c.wrapped) << c.text;
+    const WholeNumber number = ReadWholeNumberWithWrap(c.text);
+    EXPECT_EQ(number.value, c.value) << c.text;
+    EXPECT_EQ(number.wrapped, c.wrapped) << c.text;
     EXPECT_EQ(ReadWholeNumber(c.text), c.value) << c.text;
   }
 }
