@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "app/prepare_output.h"
 #include "console/keyboard.h"
@@ -54,20 +55,22 @@ terminal::Flow RunCycle(Program& program) {
   }
   program.print.PrintAbandoned = 0;
 
-  dbf::OpenedTable opened =
-      dbf::OpenTable(program.files, selection.TableFile, selection.TableFile, program.versions);
   dbf::Table& table = program.table;
-  table = std::move(opened.table);
-  switch (opened.outcome) {
-    case dbf::OpenedTable::Outcome::kAccepted:
-      break;
-    case dbf::OpenedTable::Outcome::kCannotOpen:
-      return screens::ShowProblem(console, "Cannot open " + selection.TableFile, opened.error);
-    case dbf::OpenedTable::Outcome::kCannotRead:
-      return screens::ShowProblem(console, "Cannot read " + selection.TableFile, opened.error);
-    case dbf::OpenedTable::Outcome::kRefused:
-      return screens::ShowRejection(console, program.print, dbf::RefusedName(selection));
+  table = {};
+  platform::Result<dbf::Table, dbf::NotOpened> opened =
+      dbf::OpenTable(program.files, selection.TableFile, selection.TableFile, program.versions);
+  if (!opened) {
+    const auto& why = opened.error().why;
+    if (const auto* failed = std::get_if<dbf::NotOpened::CannotOpen>(&why)) {
+      return screens::ShowProblem(console, "Cannot open " + selection.TableFile, failed->error);
+    }
+    if (const auto* failed = std::get_if<dbf::NotOpened::CannotRead>(&why)) {
+      return screens::ShowProblem(console, "Cannot read " + selection.TableFile, failed->error);
+    }
+    // Whatever the reason, the screens say the one thing of a table they refuse.
+    return screens::ShowRejection(console, program.print, dbf::RefusedName(selection));
   }
+  table = std::move(opened).value();
   screens::CountingScreen counting(console);
   if (const std::optional<contact::Conversion> refused = contact::Unconvertible(table, counting)) {
     return screens::ShowConversionProblem(console, *refused, selection.TableName);

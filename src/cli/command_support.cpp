@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <variant>
 
 #include "cli/commands.h"
 #include "format/cp437.h"
@@ -93,27 +94,28 @@ platform::Result<std::optional<NamedTable>> OpenIfTable(platform::FileSystem& fi
                                                         const std::string& argument,
                                                         const dbf::Encoding& encoding) {
   NamedTable named{dbf::SelectionForPath(files, argument), {}, {}};
-  dbf::OpenedTable opened =
+  platform::Result<dbf::Table, dbf::NotOpened> opened =
       dbf::OpenTable(files, named.selection.TableFile, argument, dbf::Versions::kAll);
-  switch (opened.outcome) {
-    case dbf::OpenedTable::Outcome::kAccepted:
-      named.table = std::move(opened.table);
-      named.declared = dbf::DeclareCodePage(files, named.selection.TableFile,
-                                            named.table.header.language_driver);
-      named.table.code_page = dbf::RecodingFrom(named.declared, encoding);
-      return std::optional<NamedTable>(std::move(named));
-    case dbf::OpenedTable::Outcome::kCannotOpen:
-      return Failed("cannot open " + Quoted(argument), opened.error);
-    case dbf::OpenedTable::Outcome::kCannotRead:
-      return Failed("cannot read " + Quoted(argument), opened.error);
-    case dbf::OpenedTable::Outcome::kRefused:
-      break;
+  if (!opened) {
+    const auto& why = opened.error().why;
+    if (const auto* failed = std::get_if<dbf::NotOpened::CannotOpen>(&why)) {
+      return Failed("cannot open " + Quoted(argument), failed->error);
+    }
+    if (const auto* failed = std::get_if<dbf::NotOpened::CannotRead>(&why)) {
+      return Failed("cannot read " + Quoted(argument), failed->error);
+    }
+    return std::optional<NamedTable>();
   }
-  return std::optional<NamedTable>();
+  named.table = std::move(opened).value();
+  named.declared =
+      dbf::DeclareCodePage(files, named.selection.TableFile, named.table.header.language_driver);
+  named.table.code_page = dbf::RecodingFrom(named.declared, encoding);
+  return std::optional<NamedTable>(std::move(named));
 }
 
 std::string NotATable(std::string_view argument) {
-  return Quoted(argument) + std::string(dbf::kNotATableWords);
+  // The words of the screens' own refusal, which the commands take for theirs.
+  return Quoted(argument) + " isn't a data base file that Tabvert recognizes";
 }
 
 platform::Result<NamedTable> OpenTable(platform::FileSystem& files, const std::string& argument,

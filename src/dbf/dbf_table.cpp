@@ -137,15 +137,15 @@ void FindNullFlags(Table& table) {
 
 platform::Result<HeaderCheck> ReadHeader(Table& table, Versions versions) {
   Forget(table);
-  if (!table.file) return HeaderCheck::kRefused;
+  if (!table.file) return HeaderCheck::kCutInsideHeader;
 
   std::array<std::uint8_t, kBlockSize> block{};
   const platform::Result<std::size_t> got = table.file->ReadAt(0, block);
   if (!got) return got.error();
-  if (*got < kBlockSize) return HeaderCheck::kRefused;
+  if (*got < kBlockSize) return HeaderCheck::kCutInsideHeader;
   const DbfHeader header = DecodeHeader(block);
   const VersionLayout* layout = LayoutOf(header.version, versions);
-  if (layout == nullptr) return HeaderCheck::kRefused;
+  if (layout == nullptr) return HeaderCheck::kVersionNotAccepted;
   const bool wide = layout->dialect == Dialect::kSortableBinary;
   const std::size_t header_size = wide ? kWideHeaderSize : kBlockSize;
   const std::size_t slot_size = wide ? kWideDescriptorSize : kBlockSize;
@@ -153,10 +153,11 @@ platform::Result<HeaderCheck> ReadHeader(Table& table, Versions versions) {
   // A header shorter than itself, or records of no bytes, cannot describe a table; reading on
   // would count fields from a negative number or step through the records without moving. A
   // negative count of records is as damaged: it would convert nothing of what the file holds.
-  if (header.header_length < static_cast<std::int16_t>(header_size) || header.record_length == 0 ||
-      header.record_count < 0) {
-    return HeaderCheck::kRefused;
+  if (header.header_length < static_cast<std::int16_t>(header_size)) {
+    return HeaderCheck::kHeaderBelowItself;
   }
+  if (header.record_length == 0) return HeaderCheck::kNoRecordLength;
+  if (header.record_count < 0) return HeaderCheck::kNegativeRecordCount;
   const std::size_t slots =
       (static_cast<std::size_t>(header.header_length) - header_size) / slot_size;
 
@@ -167,7 +168,7 @@ platform::Result<HeaderCheck> ReadHeader(Table& table, Versions versions) {
   if (!area.empty()) {
     const platform::Result<std::size_t> area_got = table.file->ReadAt(kBlockSize, area);
     if (!area_got) return area_got.error();
-    if (*area_got < area.size()) return HeaderCheck::kRefused;
+    if (*area_got < area.size()) return HeaderCheck::kCutInsideHeader;
   }
 
   table.header = header;
@@ -191,27 +192,19 @@ platform::Result<HeaderCheck> ReadHeader(Table& table, Versions versions) {
   return HeaderCheck::kAccepted;
 }
 
-OpenedTable OpenTable(platform::FileSystem& files, const std::string& file, const std::string& name,
-                      Versions versions) {
-  OpenedTable opened;
+platform::Result<Table, NotOpened> OpenTable(platform::FileSystem& files, const std::string& file,
+                                             const std::string& name, Versions versions) {
   platform::Result<std::unique_ptr<platform::InputFile>> input = files.OpenForReading(file);
-  if (!input) {
-    opened.outcome = OpenedTable::Outcome::kCannotOpen;
-    opened.error = input.error();
-    return opened;
-  }
-  opened.table.file = std::move(input).value();
-  opened.table.name = name;
-  const platform::Result<HeaderCheck> header = ReadHeader(opened.table, versions);
-  if (!header) {
-    opened.outcome = OpenedTable::Outcome::kCannotRead;
-    opened.error = header.error();
-  } else if (*header == HeaderCheck::kRefused) {
-    opened.outcome = OpenedTable::Outcome::kRefused;
-  } else if (opened.table.memo != MemoLayout::kNone && HasMemoFields(opened.table)) {
+  if (!input) return NotOpened{NotOpened::CannotOpen{input.error()}};
+  Table table;
+  table.file = std::move(input).value();
+  table.name = name;
+  const platform::Result<HeaderCheck> header = ReadHeader(table, versions);
+  if (!header) return NotOpened{NotOpened::CannotRead{header.error()}};
+  if (*header != HeaderCheck::kAccepted) return NotOpened{NotOpened::Refused{*header}};
+  if (table.memo != MemoLayout::kNone && HasMemoFields(table)) {
     // Found by the same name rules as the table; a memo file that cannot be opened leaves the
     // memo values empty, and the rest of the table still converts.
-    Table& table = opened.table;
     table.memo_file_name = MemoFileName(file, table.memo);
     platform::Result<std::unique_ptr<platform::InputFile>> memo =
         files.OpenForReading(table.memo_file_name);
@@ -221,7 +214,7 @@ OpenedTable OpenTable(platform::FileSystem& files, const std::string& file, cons
       table.memo_file_error = memo.error();
     }
   }
-  return opened;
+  return table;
 }
 
 }  // namespace tabvert::dbf

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -88,9 +89,14 @@ struct Table {
   std::optional<platform::Error> memo_file_error;
 };
 
+// What reading a header found: a table to use, or why it is none.
 enum class HeaderCheck {
   kAccepted,
-  kRefused,  // not a table of an accepted version, or one too damaged to read
+  kVersionNotAccepted,   // a version the caller does not accept, or one of no table at all
+  kCutInsideHeader,      // the file ends inside the header or its descriptors (or there is none)
+  kHeaderBelowItself,    // a header length shorter than the header itself
+  kNoRecordLength,       // records of 0 bytes
+  kNegativeRecordCount,  // a record count above 2^31 - 1, which announces nothing
 };
 
 enum class Versions {
@@ -100,32 +106,32 @@ enum class Versions {
 
 // Reads the header and every descriptor it announces, up to the 0x0D terminator, from the
 // freshly opened table into the table, which keeps nothing of an earlier table whatever the
-// outcome. Refused: a version not accepted, a file cut inside the header or the descriptors, a
-// header length below the header itself, a record length of 0, a negative record count. System
+// outcome. Refused, and why: a version not accepted, a file cut inside the header or the
+// descriptors, a header length below the header itself, a record length of 0, a negative
+// record count. System
 // fields at the end of the record (the null flags of a Visual FoxPro table) are not kept as
 // fields: they hold nothing to convert; where the null flags lie, and each field's bits among
 // them, are. The error is the file's, when it could not be read.
 platform::Result<HeaderCheck> ReadHeader(Table& table, Versions versions = Versions::kDbaseThree);
 
-// What opening a table came to: the table with its header read, or why it cannot be used.
-struct OpenedTable {
-  enum class Outcome {
-    kAccepted,
-    kCannotOpen,  // error says why
-    kCannotRead,  // error says why
-    kRefused,     // as ReadHeader refuses
+// Why a table was not opened: the system failed to open its file or to read its header (the
+// error says why), or its header is refused, for the reason ReadHeader gives.
+struct NotOpened {
+  struct CannotOpen {
+    platform::Error error;
   };
-  Outcome outcome = Outcome::kAccepted;
-  Table table;
-  platform::Error error;
+  struct CannotRead {
+    platform::Error error;
+  };
+  struct Refused {
+    HeaderCheck why = HeaderCheck::kVersionNotAccepted;
+  };
+  std::variant<CannotOpen, CannotRead, Refused> why;
 };
 
 // Opens the file and reads its header; the table keeps name for the messages about it.
-OpenedTable OpenTable(platform::FileSystem& files, const std::string& file, const std::string& name,
-                      Versions versions = Versions::kDbaseThree);
-
-// What the screens and the commands alike say of a refused table, after its name.
-inline constexpr std::string_view kNotATableWords =
-    " isn't a data base file that Tabvert recognizes";
+platform::Result<Table, NotOpened> OpenTable(platform::FileSystem& files, const std::string& file,
+                                             const std::string& name,
+                                             Versions versions = Versions::kDbaseThree);
 
 }  // namespace tabvert::dbf

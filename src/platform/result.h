@@ -22,15 +22,16 @@ Error SystemError(int code, std::string name = {});
 // The reason, behind the name when there is one: "NAME: reason".
 std::string Describe(const Error& error);
 
-template <typename T>
+// E is what a failure holds: the system's Error, or a value of the model's that says why.
+template <typename T, typename E = Error>
 class [[nodiscard]] Result {
  public:
   // Any value that converts to T, so that a derived object's pointer makes a result too.
   template <typename U = T>
-  requires(std::is_convertible_v<U, T> && !std::is_same_v<U, Error> && !std::is_same_v<U, Result>)
+  requires(std::is_convertible_v<U, T> && !std::is_same_v<U, E> && !std::is_same_v<U, Result>)
       Result(U value)
       : state_(std::in_place_index<0>, std::move(value)) {}
-  Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
+  Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}
 
   bool has_value() const { return state_.index() == 0; }
   explicit operator bool() const { return has_value(); }
@@ -46,7 +47,7 @@ class [[nodiscard]] Result {
   const T* operator->() const { return &value(); }
 
   // Only for a result that failed.
-  const Error& error() const { return std::get<1>(state_); }
+  const E& error() const { return std::get<1>(state_); }
 
   // Holds this value; a failed result equals no value.
   friend bool operator==(const Result& result, const T& value) {
@@ -54,24 +55,24 @@ class [[nodiscard]] Result {
   }
 
  private:
-  std::variant<T, Error> state_;
+  std::variant<T, E> state_;
 };
 
 // Success or the error; a default-made one is success.
-template <>
-class [[nodiscard]] Result<void> {
+template <typename E>
+class [[nodiscard]] Result<void, E> {
  public:
   Result() = default;
-  Result(Error error) : error_(std::move(error)) {}
+  Result(E error) : error_(std::move(error)) {}
 
   bool has_value() const { return !error_.has_value(); }
   explicit operator bool() const { return has_value(); }
 
   // Only for a result that failed.
-  const Error& error() const { return error_.value(); }
+  const E& error() const { return error_.value(); }
 
  private:
-  std::optional<Error> error_;
+  std::optional<E> error_;
 };
 
 }  // namespace tabvert::platform

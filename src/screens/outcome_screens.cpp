@@ -6,7 +6,6 @@
 #include "console/keys.h"
 #include "console/text_screen.h"
 #include "contact/contact_record.h"
-#include "dbf/dbf_table.h"
 #include "format/number_mask.h"
 #include "format/text.h"
 #include "screens/problem_screen.h"
@@ -74,7 +73,7 @@ terminal::Flow ShowRejection(console::Console& console, PrintContext& print,
   const std::string name =
       format::TrimBlanks(table_name).empty() ? std::string("there") : table_name;
   constexpr std::string_view kBefore = "Sorry, ";
-  constexpr std::string_view kAfter = dbf::kNotATableWords;
+  constexpr std::string_view kAfter = " isn't a data base file that Tabvert recognizes";
   const int column = console::CentredColumn(std::string(kBefore) + name + std::string(kAfter));
   console::PrintAt(console, 5, column, kBefore, console::kWhiteOnBlack);
   console::PrintAt(console, 5, column + static_cast<int>(kBefore.size()), name,

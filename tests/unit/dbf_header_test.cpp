@@ -123,35 +123,43 @@ TEST(ReadHeaderTest, AcceptsWhatIsOddButReadable) {
   EXPECT_EQ(table.FieldDescriptors.size(), 1u);
 }
 
-TEST(ReadHeaderTest, RefusesOtherFormatsAndDamagedHeadersLeavingNothingOfTheTableBefore) {
+TEST(ReadHeaderTest, RefusesOtherFormatsAndDamagedHeadersSayingWhyAndLeavingNothingBefore) {
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;
+    HeaderCheck why;
   };
+  constexpr HeaderCheck kVersion = HeaderCheck::kVersionNotAccepted;
+  constexpr HeaderCheck kCut = HeaderCheck::kCutInsideHeader;
+  constexpr HeaderCheck kBelow = HeaderCheck::kHeaderBelowItself;
   const std::vector<Case> cases = {
-      {"dBASE III with memo", DbfBuilder().Version(0x83).CharacterFields(2).Bytes()},
-      {"dBASE 7", DbfBuilder().Version(0x04).CharacterFields(2).Bytes()},
-      {"version 0", DbfBuilder().Version(0).CharacterFields(2).Bytes()},
-      {"empty file", {}},
-      {"31 bytes", DbfBuilder().CharacterFields(2).TruncateTo(31).Bytes()},
-      {"header length 31", DbfBuilder().CharacterFields(2).HeaderLength(31).Bytes()},
-      {"header length 0", DbfBuilder().CharacterFields(2).HeaderLength(0).Bytes()},
-      {"header length -1", DbfBuilder().CharacterFields(2).HeaderLength(-1).Bytes()},
-      {"header length -32768", DbfBuilder().CharacterFields(2).HeaderLength(-32768).Bytes()},
-      {"cut inside the descriptors", DbfBuilder().CharacterFields(3).TruncateTo(127).Bytes()},
+      {"dBASE III with memo", DbfBuilder().Version(0x83).CharacterFields(2).Bytes(), kVersion},
+      {"dBASE 7", DbfBuilder().Version(0x04).CharacterFields(2).Bytes(), kVersion},
+      {"version 0", DbfBuilder().Version(0).CharacterFields(2).Bytes(), kVersion},
+      {"empty file", {}, kCut},
+      {"31 bytes", DbfBuilder().CharacterFields(2).TruncateTo(31).Bytes(), kCut},
+      {"header length 31", DbfBuilder().CharacterFields(2).HeaderLength(31).Bytes(), kBelow},
+      {"header length 0", DbfBuilder().CharacterFields(2).HeaderLength(0).Bytes(), kBelow},
+      {"header length -1", DbfBuilder().CharacterFields(2).HeaderLength(-1).Bytes(), kBelow},
+      {"header length -32768", DbfBuilder().CharacterFields(2).HeaderLength(-32768).Bytes(),
+       kBelow},
+      {"cut inside the descriptors", DbfBuilder().CharacterFields(3).TruncateTo(127).Bytes(), kCut},
       {"header length past the end",
-       DbfBuilder().CharacterFields(2).HeaderLength(32767).Record({"x", "y"}).Bytes()},
-      {"record length 0", DbfBuilder().CharacterFields(2).RecordLength(0).Bytes()},
+       DbfBuilder().CharacterFields(2).HeaderLength(32767).Record({"x", "y"}).Bytes(), kCut},
+      {"record length 0", DbfBuilder().CharacterFields(2).RecordLength(0).Bytes(),
+       HeaderCheck::kNoRecordLength},
       {"record count 0xFFFFFFFF",
-       DbfBuilder().CharacterFields(1).Record({"a"}).Record({"b"}).RecordCount(-1).Bytes()},
-      {"record count -2^31", DbfBuilder().CharacterFields(1).RecordCount(INT32_MIN).Bytes()},
+       DbfBuilder().CharacterFields(1).Record({"a"}).Record({"b"}).RecordCount(-1).Bytes(),
+       HeaderCheck::kNegativeRecordCount},
+      {"record count -2^31", DbfBuilder().CharacterFields(1).RecordCount(INT32_MIN).Bytes(),
+       HeaderCheck::kNegativeRecordCount},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Table table;
     ASSERT_EQ(Read(table, DbfBuilder().Date(95, 7, 26).CharacterFields(5).Record({"a"}).Bytes()),
               HeaderCheck::kAccepted);
-    EXPECT_EQ(Read(table, c.bytes), HeaderCheck::kRefused);
+    EXPECT_EQ(Read(table, c.bytes), c.why);
     ExpectNothingLeft(table);
   }
 }
@@ -195,7 +203,7 @@ TEST(ReadHeaderTest, ReadsTheCorpusAsItsHeadersDescribeIt) {
     const bool reject = entry.path().filename().string().starts_with("reject_");
     EXPECT_EQ(reject, facts.version != 3);
     if (facts.version != 3) {
-      EXPECT_EQ(check, HeaderCheck::kRefused);
+      EXPECT_EQ(check, HeaderCheck::kVersionNotAccepted);
       ++refused;
       continue;
     }
@@ -278,11 +286,11 @@ TEST(ReadHeaderTest, ReadsEachVersionByItsLayoutWhenAllAreAccepted) {
     EXPECT_EQ(table.dialect, c.dialect);
     EXPECT_EQ(table.memo, c.memo);
     EXPECT_EQ(Read(table, builder.Bytes()),
-              c.version == 3 ? HeaderCheck::kAccepted : HeaderCheck::kRefused);
+              c.version == 3 ? HeaderCheck::kAccepted : HeaderCheck::kVersionNotAccepted);
   }
   Table table;
   EXPECT_EQ(Read(table, DbfBuilder().Version(0x02).Field("A", 'C', 1).Bytes(), Versions::kAll),
-            HeaderCheck::kRefused);
+            HeaderCheck::kVersionNotAccepted);
   ExpectNothingLeft(table);
 }
 
@@ -298,7 +306,7 @@ TEST(ReadHeaderTest, AWideHeaderCutShortIsRefused) {
   EXPECT_EQ(Read(table, bytes, Versions::kAll), HeaderCheck::kAccepted);
   EXPECT_EQ(table.FieldCount, 0);
   bytes.resize(67);
-  EXPECT_EQ(Read(table, bytes, Versions::kAll), HeaderCheck::kRefused);
+  EXPECT_EQ(Read(table, bytes, Versions::kAll), HeaderCheck::kCutInsideHeader);
   ExpectNothingLeft(table);
 }
 

@@ -116,34 +116,45 @@ TEST(StructureTest, ATableThatReadHeaderDidNotFillHasNoFields) {
 TEST(OpenTableTest, GivesTheTableOrWhatStoodInTheWay) {
   DbfBuilder good;
   good.CharacterFields(2).Record({"A", "B"});
+  // What stood in the way, as one line: the step and the system's reason, or the refusal.
+  const auto said = [](const NotOpened& not_opened) -> std::string {
+    if (const auto* failed = std::get_if<NotOpened::CannotOpen>(&not_opened.why)) {
+      return "open: " + failed->error.reason;
+    }
+    if (const auto* failed = std::get_if<NotOpened::CannotRead>(&not_opened.why)) {
+      return "read: " + failed->error.reason;
+    }
+    return "refused " +
+           std::to_string(static_cast<int>(std::get<NotOpened::Refused>(not_opened.why).why));
+  };
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;
     std::optional<std::uint64_t> fail_reads_from;
-    OpenedTable::Outcome outcome;
+    std::string not_opened;  // empty for a table opened
   };
   const Case cases[] = {
-      {"accepted", good.Bytes(), std::nullopt, OpenedTable::Outcome::kAccepted},
-      {"no file", {}, std::nullopt, OpenedTable::Outcome::kCannotOpen},
-      {"read fails", good.Bytes(), 0, OpenedTable::Outcome::kCannotRead},
+      {"accepted", good.Bytes(), std::nullopt, ""},
+      {"no file", {}, std::nullopt, "open: Permission denied"},
+      {"read fails", good.Bytes(), 0, "read: Input/output error"},
       {"not a table", DbfBuilder().Version(4).CharacterFields(1).Bytes(), std::nullopt,
-       OpenedTable::Outcome::kRefused},
+       "refused " + std::to_string(static_cast<int>(HeaderCheck::kVersionNotAccepted))},
+      {"a record length of 0", DbfBuilder().CharacterFields(1).RecordLength(0).Bytes(),
+       std::nullopt, "refused " + std::to_string(static_cast<int>(HeaderCheck::kNoRecordLength))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     OneTableFiles files;
     files.bytes = c.bytes;
     files.fail_reads_from = c.fail_reads_from;
-    const OpenedTable opened = OpenTable(files, "DATA/PEOPLE.DBF", "people.dbf");
+    const platform::Result<Table, NotOpened> opened =
+        OpenTable(files, "DATA/PEOPLE.DBF", "people.dbf");
     EXPECT_EQ(files.opened_name, "DATA/PEOPLE.DBF");
-    EXPECT_EQ(opened.outcome, c.outcome);
-    const bool failed = c.outcome == OpenedTable::Outcome::kCannotOpen ||
-                        c.outcome == OpenedTable::Outcome::kCannotRead;
-    EXPECT_EQ(opened.error.reason.empty(), !failed);
-    if (c.outcome == OpenedTable::Outcome::kAccepted) {
-      EXPECT_EQ(opened.table.name, "people.dbf");
-      EXPECT_EQ(opened.table.FieldCount, 2);
-      EXPECT_NE(opened.table.file, nullptr);
+    EXPECT_EQ(opened ? std::string() : said(opened.error()), c.not_opened);
+    if (opened) {
+      EXPECT_EQ(opened->name, "people.dbf");
+      EXPECT_EQ(opened->FieldCount, 2);
+      EXPECT_NE(opened->file, nullptr);
     }
   }
 }
