@@ -1,4 +1,4 @@
-// Keyboard: single keys, the six-key wait of every question, the lock indicators and the bell.
+// Keyboard: single keys, the six-key wait of every question and the bell.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +20,6 @@ struct Answer {
 // Hides the cursor and waits until Enter, Esc, P, Y, N or Q is pressed (letters folded to
 // capitals), redrawing the lock indicators after every wake-up.
 Answer WaitForKey(Console& console);
-
-// " CAP " at row 25, column 69 and " NUM " at column 75 in reverse video when on, five blanks in
-// colour 7 when off or unknown.
-void ShowLockIndicators(Console& console);
 
 [[nodiscard]] terminal::Flow Beep(Console& console);
 

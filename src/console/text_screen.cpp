@@ -3,8 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "console/keyboard.h"
-
 namespace tabvert::console {
 void WriteCells(Console& console, int row, int column, std::string_view text,
                 std::uint8_t attribute) {

@@ -45,6 +45,10 @@ void BlankRow23(Console& console);
 // The character code (which == 0) or the attribute (any other which) of a cell.
 int ReadScreenChar(const Console& console, int row, int column, int which);
 
+// " CAP " at row 25, column 69 and " NUM " at column 75 in reverse video when on, five blanks in
+// colour 7 when off or unknown.
+void ShowLockIndicators(Console& console);
+
 void ShowCursor(Console& console);
 void HideCursor(Console& console);
 void SetCursorPosition(Console& console, int row, int column);
