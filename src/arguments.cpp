@@ -1,4 +1,4 @@
-#include "cli/arguments.h"
+#include "arguments.h"
 
 #include <array>
 #include <utility>
@@ -9,7 +9,7 @@
 #include "cli/options.h"
 #include "dbf/code_page.h"
 
-namespace tabvert::cli {
+namespace tabvert::program {
 namespace {
 
 struct OptionText {
@@ -47,7 +47,7 @@ constexpr std::array kLongOptions = {
 ParsedArguments ParseArguments(std::span<const std::string> arguments) {
   std::vector<std::string> named = {"tabvert"};
   named.insert(named.end(), arguments.begin(), arguments.end());
-  OptionParser parser(std::move(named), ":hVe:", kLongOptions.data());
+  cli::OptionParser parser(std::move(named), ":hVe:", kLongOptions.data());
   std::optional<std::string> encoding;
   bool any_version = false;
   for (int found = parser.Next(); found != -1; found = parser.Next()) {
@@ -56,7 +56,7 @@ ParsedArguments ParseArguments(std::span<const std::string> arguments) {
         any_version = true;
         break;
       case 'e': {
-        platform::Result<dbf::Encoding> chosen = EncodingOption(parser.Argument());
+        platform::Result<dbf::Encoding> chosen = cli::EncodingOption(parser.Argument());
         if (!chosen) return chosen.error();
         encoding = std::move(chosen->name);
         break;
@@ -98,7 +98,7 @@ std::string UsageText() {
     text += '\n';
     lead = "       ";
   }
-  const std::string commands = CommandsSynopsis();
+  const std::string commands = cli::CommandsSynopsis();
   for (std::size_t start = 0; start < commands.size();) {
     const std::size_t end = commands.find('\n', start);
     text += lead + commands.substr(start, end - start + 1);
@@ -123,7 +123,7 @@ std::string UsageText() {
       "\n"
       "Commands for scripts (exit 0 done, 1 failed, 2 usage; 'tabvert COMMAND --help'\n"
       "tells each one's options):\n" +
-      CommandsSummary() +
+      cli::CommandsSummary() +
       "\n"
       "Examples, in the folder of the sample tables:\n"
       "  tabvert show MEMBERS.DBF\n"
@@ -134,4 +134,4 @@ std::string UsageText() {
   return text;
 }
 
-}  // namespace tabvert::cli
+}  // namespace tabvert::program

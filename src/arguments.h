@@ -1,4 +1,4 @@
-// The command line of the full-screen program: what it was asked to do, or why the arguments
+// The full-screen program's own command line: what it was asked to do, or why the arguments
 // make no sense. Parsing is a plain function over the arguments, so that every case is a row of
 // a test table; main() only acts on the result.
 #pragma once
@@ -10,7 +10,7 @@
 
 #include "platform/result.h"
 
-namespace tabvert::cli {
+namespace tabvert::program {
 
 enum class Action {
   kRun,      // the full-screen program
@@ -39,4 +39,4 @@ std::string VersionText();
 // The synopsis and options, for --help and after a usage error.
 std::string UsageText();
 
-}  // namespace tabvert::cli
+}  // namespace tabvert::program

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/main_flow.h"
-#include "cli/arguments.h"
+#include "arguments.h"
 #include "cli/command_support.h"
 #include "cli/commands.h"
 #include "platform/fatal_signals.h"
@@ -29,15 +29,15 @@ void Complain(std::string_view message) {
 }
 
 // Help, the version or a usage error: answered without the screen, the terminal untouched.
-int AnswerWithoutScreen(const cli::ParsedArguments& parsed) {
+int AnswerWithoutScreen(const program::ParsedArguments& parsed) {
   if (!parsed) {
     Complain(parsed.error().reason);
     std::fputs(cli::TryHelpLine({}).c_str(), stderr);
     return 2;
   }
-  const bool help = parsed->action == cli::Action::kHelp;
+  const bool help = parsed->action == program::Action::kHelp;
   // A full disk or a closed pipe is a failure, not a silent success.
-  if (std::fputs((help ? cli::UsageText() : cli::VersionText()).c_str(), stdout) >= 0 &&
+  if (std::fputs((help ? program::UsageText() : program::VersionText()).c_str(), stdout) >= 0 &&
       std::fflush(stdout) == 0) {
     return 0;
   }
@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
     if (!arguments.empty() && cli::IsCommand(arguments.front())) {
       return RunScriptCommand(arguments);
     }
-    const cli::ParsedArguments parsed = cli::ParseArguments(arguments);
-    if (!parsed || parsed->action != cli::Action::kRun) return AnswerWithoutScreen(parsed);
+    const program::ParsedArguments parsed = program::ParseArguments(arguments);
+    if (!parsed || parsed->action != program::Action::kRun) return AnswerWithoutScreen(parsed);
     return RunScreens(parsed->directory, parsed->encoding, parsed->any_version);
   } catch (const std::exception& failure) {
     Complain(failure.what());

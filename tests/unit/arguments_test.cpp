@@ -1,14 +1,14 @@
 // The command line: every way of asking for help, the version or a directory, and the usage
 // errors with the argument they name.
+#include "arguments.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "cli/arguments.h"
-
-namespace tabvert::cli {
+namespace tabvert::program {
 namespace {
 
 struct Case {
@@ -133,4 +133,4 @@ TEST(UsageTextTest, ShowsTheSynopsisAndEveryOption) {
 }
 
 }  // namespace
-}  // namespace tabvert::cli
+}  // namespace tabvert::program
