@@ -2,15 +2,13 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <variant>
 
 #include "app/prepare_output.h"
-#include "console/keyboard.h"
-#include "console/program_title.h"
 #include "console/text_screen.h"
 #include "contact/convert_records.h"
+#include "screens/closing_screens.h"
 #include "screens/map_fields.h"
 #include "screens/outcome_screens.h"
 #include "screens/problem_screen.h"
@@ -120,29 +118,15 @@ Closing CloseDown(Program& program) {
   program.table.file.reset();
   console::ClearScreen(console);
   if (program.print.PrintAbandoned != 0) return Closing::kBanner;
-  console.print.text = " Convert another dB file to KRV format (Y/N)? ";
-  console.print.colour = console::kBlackOnGrey;
-  console::PrintCentredOnRow23(console);
-  const console::Answer answer = console::WaitForKey(console);
-  if (answer.quit) return Closing::kLeaveProgram;
-  if (answer.key == 'Y') return Closing::kAnotherTable;
-  console::BlankRow23(console);
-  return Closing::kBanner;
-}
-
-terminal::Flow ShowExitBanner(Program& program) {
-  console::Console& console = program.console;
-  console::PrintCentred(console, 5, console::kProgramTitle, console::kYellowOnBlack);
-  console::PrintCentred(console, 7, program.settings.NoticeLine, console::kYellowOnBlack);
-  for (int i = 0; i < 3; ++i) {
-    console::PrintCentred(console, 13 + i, program.settings.MakerLines[static_cast<std::size_t>(i)],
-                          console::kWhiteOnBlack);
+  switch (screens::AskForAnotherTable(console)) {
+    case screens::ClosingAnswer::kAnotherTable:
+      return Closing::kAnotherTable;
+    case screens::ClosingAnswer::kNoMore:
+      return Closing::kBanner;
+    case screens::ClosingAnswer::kLeaveProgram:
+      return Closing::kLeaveProgram;
   }
-  console.print.row = 25;
-  console::BlankRow(console);
-  console::SetCursorPosition(console, 23, 1);
-  console::ShowCursor(console);
-  return console::Present(console);
+  return Closing::kLeaveProgram;
 }
 
 }  // namespace
@@ -161,7 +145,10 @@ Ending RunMainFlow(Program& program) {
       case Closing::kAnotherTable:
         continue;
       case Closing::kBanner:
-        return ShowExitBanner(program) == kLeave ? Ending::kQuitAtTheNotice : Ending::kBanner;
+        return screens::ShowExitBanner(program.console, program.settings.NoticeLine,
+                                       program.settings.MakerLines) == kLeave
+                   ? Ending::kQuitAtTheNotice
+                   : Ending::kBanner;
       case Closing::kLeaveProgram:
         return Ending::kQuitAtTheNotice;
     }

@@ -1,5 +1,6 @@
-// The main flow: conversion cycles, one table each, the screens that frame a cycle, the
-// closing question and the exit banner.
+// The main flow: conversion cycles, one table each, then the closing stage, which starts another
+// or ends at the exit banner. The flow only drives: every page it leads through is drawn in
+// screens/.
 #pragma once
 
 #include "app/settings.h"
