@@ -31,10 +31,10 @@ constexpr terminal::Flow kLeave = terminal::Flow::kQuit;
 // the user's quit at the terminal's size notice, which ends the program.
 terminal::Flow RunCycle(Program& program) {
   console::Console& console = program.console;
-  dbf::Selection& selection = program.selection;
+  screens::Selection& selection = program.selection;
 
   console::ClearScreen(console);
-  selection.SelectionState = dbf::kSelectionPending;
+  selection.SelectionState = screens::kSelectionPending;
   switch (screens::SelectTable(console, program.files, selection)) {
     case screens::SelectOutcome::kFinished:
       break;
@@ -43,13 +43,13 @@ terminal::Flow RunCycle(Program& program) {
     case screens::SelectOutcome::kLeaveProgram:
       return kLeave;
   }
-  if (selection.SelectionState != dbf::kTableChosen) {
+  if (selection.SelectionState != screens::kTableChosen) {
     return screens::ShowRejection(console, program.print, std::string());
   }
   // A table that will be refused is refused before its contact file and companions are
   // deleted: what makes it one (its version, its header, its size) is known first.
   if (!program.files.Exists(selection.TableFile)) {
-    return screens::ShowRejection(console, program.print, dbf::RefusedName(selection));
+    return screens::ShowRejection(console, program.print, screens::RefusedName(selection));
   }
   program.print.PrintAbandoned = 0;
 
@@ -66,7 +66,7 @@ terminal::Flow RunCycle(Program& program) {
       return screens::ShowProblem(console, "Cannot read " + selection.TableFile, failed->error);
     }
     // Whatever the reason, the screens say the one thing of a table they refuse.
-    return screens::ShowRejection(console, program.print, dbf::RefusedName(selection));
+    return screens::ShowRejection(console, program.print, screens::RefusedName(selection));
   }
   table = std::move(opened).value();
   screens::CountingScreen counting(console);

@@ -8,10 +8,10 @@
 #include "contact/field_map.h"
 #include "dbf/code_page.h"
 #include "dbf/dbf_table.h"
-#include "dbf/table_names.h"
 #include "platform/file_system.h"
 #include "platform/printer.h"
 #include "screens/print_screen.h"
+#include "screens/selection.h"
 
 namespace tabvert::app {
 
@@ -24,7 +24,7 @@ struct Program {
   platform::FileSystem& files;
   screens::PrintContext print;
   Settings settings;
-  dbf::Selection selection;
+  screens::Selection selection;
   dbf::Table table;
   contact::FieldMap field_map;
   dbf::Encoding encoding;  // the code page of every table's text, or as each declares

@@ -25,8 +25,8 @@ PrepareOutcome DeleteIfPresent(console::Console& console, platform::FileSystem& 
 }  // namespace
 
 PrepareOutcome PrepareOutput(console::Console& console, platform::FileSystem& files,
-                             const dbf::Selection& selection) {
-  const std::string& output = selection.OutputName;
+                             const dbf::TableNames& names) {
+  const std::string& output = names.OutputName;
   if (files.Exists(output)) {
     switch (screens::AskToDelete(console, output)) {
       case screens::DeleteAnswer::kDelete:
@@ -40,7 +40,7 @@ PrepareOutcome PrepareOutput(console::Console& console, platform::FileSystem& fi
       return Told(screens::ShowProblem(console, "Cannot delete " + output, deleted.error()));
     }
   }
-  for (const std::string& companion : dbf::CompanionNames(selection.BasePath)) {
+  for (const std::string& companion : dbf::CompanionNames(names.BasePath)) {
     if (const PrepareOutcome deleted = DeleteIfPresent(console, files, companion);
         deleted != PrepareOutcome::kGoOn) {
       return deleted;

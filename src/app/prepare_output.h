@@ -16,6 +16,6 @@ enum class PrepareOutcome {
 };
 
 PrepareOutcome PrepareOutput(console::Console& console, platform::FileSystem& files,
-                             const dbf::Selection& selection);
+                             const dbf::TableNames& names);
 
 }  // namespace tabvert::app

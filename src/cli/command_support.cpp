@@ -93,7 +93,7 @@ platform::Result<dbf::Encoding> EncodingOption(const std::string& name) {
 platform::Result<std::optional<NamedTable>> OpenIfTable(platform::FileSystem& files,
                                                         const std::string& argument,
                                                         const dbf::Encoding& encoding) {
-  NamedTable named{dbf::SelectionForPath(files, argument), {}, {}};
+  NamedTable named{dbf::NamesForPath(files, argument), {}, {}};
   platform::Result<dbf::Table, dbf::NotOpened> opened =
       dbf::OpenTable(files, named.selection.TableFile, argument, dbf::Versions::kAll);
   if (!opened) {

@@ -84,7 +84,7 @@ platform::Error Failed(std::string_view what, const platform::Error& error);
 
 // A table that a name chose, opened and its header read.
 struct NamedTable {
-  dbf::Selection selection;
+  dbf::TableNames selection;
   dbf::Table table;
   dbf::DeclaredCodePage declared;  // what the table declares, whatever --encoding says
 };

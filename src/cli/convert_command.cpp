@@ -24,7 +24,7 @@ namespace {
 // One named table on its way: what it is called, the table with its header read, and its map.
 struct Job {
   std::string argument;
-  dbf::Selection selection;
+  dbf::TableNames selection;
   dbf::Table table;
   contact::FieldMap map;
   std::string code_page_note;  // a .CPG file not taken, and why; empty for none

@@ -13,7 +13,6 @@
 namespace tabvert::screens {
 namespace {
 
-constexpr int kEntryWidth = 12;
 constexpr int kFirstSlotRow = 10;
 constexpr int kFirstSlotColumn = 8;
 constexpr int kSlotColumnStep = 14;
@@ -30,13 +29,6 @@ constexpr char kVertical = '\xB3';
 // Straight into the cells, so that neither the cursor nor the print variables of the caller's
 // page change.
 constexpr auto& Put = console::WriteCells;
-
-// The first 12 characters of an entry, blanks after a shorter one.
-std::string Shown(const std::string& entry) {
-  std::string text = entry.substr(0, kEntryWidth);
-  text.resize(kEntryWidth, ' ');
-  return text;
-}
 
 void DrawStart(console::Console& console, int count, int found, const PickAttributes& attributes) {
   if (found > count) {
@@ -70,10 +62,10 @@ void DrawPage(console::Console& console, std::span<const std::string> entries,
     const int column = kFirstSlotColumn + kSlotColumnStep * (k / kPickColumnHeight);
     const int number = position.top + k;
     if (number > count) {
-      Put(console, row, column, std::string(kEntryWidth, ' '), attributes.entry);
+      Put(console, row, column, std::string(kPickEntryWidth, ' '), attributes.entry);
       continue;
     }
-    const std::string text = Shown(entries[static_cast<std::size_t>(number - 1)]);
+    const std::string text = PickEntry(entries[static_cast<std::size_t>(number - 1)]);
     if (number == position.current) {
       Put(console, kEchoRow, kEchoColumn, text, attributes.text);
       Put(console, row, column, text, attributes.highlight);
@@ -84,6 +76,12 @@ void DrawPage(console::Console& console, std::span<const std::string> entries,
 }
 
 }  // namespace
+
+std::string PickEntry(std::string_view text) {
+  std::string entry(text.substr(0, kPickEntryWidth));
+  entry.resize(kPickEntryWidth, ' ');
+  return entry;
+}
 
 std::optional<PickPosition> MoveHighlight(PickPosition position, int count,
                                           std::uint8_t scan_code) {

@@ -2,10 +2,12 @@
 // arrow keys; any other key ends the list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -33,7 +35,12 @@ struct PickPosition {
 // no value for any other key.
 std::optional<PickPosition> MoveHighlight(PickPosition position, int count, std::uint8_t scan_code);
 
-// entries are texts of 12 characters, entry 1 first; each is shown as its first 12. count is
+inline constexpr std::size_t kPickEntryWidth = 12;
+
+// A text as an entry of the list shows it: its first 12 characters, blanks after a shorter one.
+std::string PickEntry(std::string_view text);
+
+// entries are texts of 12 characters, entry 1 first; each is shown as PickEntry makes it. count is
 // in the number of entries, out the number of the entry highlighted at the end. Returns the exit
 // code: the character code of the key that ended the list, or minus its scan code. Neither
 // moves nor shows the cursor, and leaves the print variables alone. found, when more than the

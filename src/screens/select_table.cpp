@@ -41,7 +41,7 @@ std::string NormaliseDataPath(std::string_view edited) {
 }
 
 SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files,
-                          dbf::Selection& selection) {
+                          Selection& selection) {
   console::PrintCentred(console, 2, console::kProgramTitle, console::kWhiteOnBlack);
   console::PrintAt(console, kFieldRow, 1, kPathPrompt, console::kWhiteOnBlack);
   console::ShowCursor(console);
@@ -63,19 +63,18 @@ SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files
   selection.DataPath = NormaliseDataPath(field.text);
 
   // Sorted before the cut, so that the names kept are the first ones, not any in the directory.
-  std::vector<dbf::ListedTable> list =
-      dbf::MakeNameList(dbf::ListTables(files, selection.DataPath));
+  std::vector<ListedTable> list = MakeNameList(dbf::ListTables(files, selection.DataPath));
   const int found = static_cast<int>(list.size());
   if (list.size() > kMostEntries) list.resize(kMostEntries);
   if (list.empty()) {
-    selection.SelectionState = dbf::kNoTables;
+    selection.SelectionState = kNoTables;
     return SelectOutcome::kFinished;
   }
 
   console::PrintCentred(console, 23, kListHelp, console::kYellowOnBlack);
   std::vector<std::string> entries;
   entries.reserve(list.size());
-  for (const dbf::ListedTable& table : list) entries.push_back(table.entry);
+  for (const ListedTable& table : list) entries.push_back(table.entry);
   std::int16_t count = static_cast<std::int16_t>(entries.size());
   const std::optional<std::int16_t> picked =
       PickFromList(console, entries, count,
@@ -91,7 +90,7 @@ SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files
   if (exit_code == console::kKeyEnter) {
     const auto chosen = static_cast<std::size_t>(
         std::clamp<std::int16_t>(count, 1, static_cast<std::int16_t>(list.size())) - 1);
-    dbf::ChooseTable(selection, selection.DataPath, list[chosen]);
+    ChooseTable(selection, selection.DataPath, list[chosen]);
   }
 
   console::PrintAt(console, 1, 1, std::string(terminal::kScreenCells, ' '), 0);

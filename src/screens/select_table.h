@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "dbf/table_names.h"
 #include "platform/file_system.h"
+#include "screens/selection.h"
 
 namespace tabvert::screens {
 
@@ -20,7 +20,7 @@ enum class SelectOutcome {
 };
 
 SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files,
-                          dbf::Selection& selection);
+                          Selection& selection);
 
 // The pure steps of the prompt, on their own for tests.
 

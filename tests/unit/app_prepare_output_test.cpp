@@ -7,6 +7,7 @@
 
 #include "app/prepare_output.h"
 #include "platform/posix_file_system.h"
+#include "screens/selection.h"
 #include "support/scripted_terminal.h"
 #include "support/temporary_directory.h"
 
@@ -64,7 +65,7 @@ class PrepareOutputTest : public ::testing::Test {
     selection_.TableFile = data_path + "people.dbf";
     selection_.BasePath = data_path + "people";
     selection_.OutputName = selection_.BasePath + ".KRV";
-    selection_.SelectionState = dbf::kTableChosen;
+    selection_.SelectionState = screens::kTableChosen;
   }
 
   PrepareOutcome Run() {
@@ -86,7 +87,7 @@ class PrepareOutputTest : public ::testing::Test {
   std::unique_ptr<platform::FileSystem> files_ =
       platform::MakePosixFileSystem(calls_, directory_.path());
   Terminal terminal_;
-  dbf::Selection selection_;
+  screens::Selection selection_;
   terminal::CellGrid screen_{};
 };
 

@@ -15,10 +15,6 @@ namespace {
 
 using dbf::SearchPatternFor;
 
-using dbf::kNoTables;
-using dbf::kSelectionPending;
-using dbf::kTableChosen;
-using dbf::Selection;
 using testing::CellAt;
 using testing::RowText;
 using testing::RowTrimmed;

@@ -1,9 +1,9 @@
 // The names of table selection: the sort order of the list and the names derived from a choice.
 #include <gtest/gtest.h>
 
-#include "dbf/table_names.h"
+#include "screens/selection.h"
 
-namespace tabvert::dbf {
+namespace tabvert::screens {
 namespace {
 
 std::vector<std::string> SortedEntries(const std::vector<std::string>& names) {
@@ -65,4 +65,4 @@ TEST(SelectNamesTest, ListEntriesAreCutToTwelveButKeepTheFullName) {
 }
 
 }  // namespace
-}  // namespace tabvert::dbf
+}  // namespace tabvert::screens
