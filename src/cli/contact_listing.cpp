@@ -1,11 +1,8 @@
 #include "cli/contact_listing.h"
 
 #include <algorithm>
-#include <optional>
-#include <vector>
 
 #include "cli/command_support.h"
-#include "format/text.h"
 
 namespace tabvert::cli {
 namespace {
@@ -27,40 +24,18 @@ std::string Name(const contact::ContactField& field) {
   return label.substr(0, label.find(" ("));
 }
 
-bool IsText(const contact::ContactField& field) {
-  switch (field.kind) {
-    case contact::FieldKind::kInteger16:
-    case contact::FieldKind::kInteger32:
-      return false;
-    case contact::FieldKind::kAppendingText:
-    case contact::FieldKind::kReplacingText:
-      return true;
-  }
-  return false;
-}
-
-// A field's value as text: integers little-endian and signed, text without its trailing
-// blanks, in the characters the screen shows. The width is in characters; filled is false for
-// blank text and 0.
+// A field's value as text: a number in decimal, text in the characters the screen shows. The
+// width is in characters; filled is false for blank text and 0.
 struct Value {
   std::string text;
   std::size_t width = 0;
   bool filled = false;
 };
 
-Value FieldValue(RecordBytes record, const contact::ContactField& field) {
-  const std::uint8_t* bytes = record.data() + field.offset;
-  if (IsText(field)) {
-    std::string_view raw(reinterpret_cast<const char*>(bytes), field.width);
-    raw = format::TrimEnd(raw, " ");
-    return {Cp437AsUtf8(raw), raw.size(), !raw.empty()};
-  }
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < field.width; ++i) value |= std::uint32_t{bytes[i]} << (8 * i);
-  const std::int64_t number = field.width == 2 ? std::int64_t{static_cast<std::int16_t>(value)}
-                                               : std::int64_t{static_cast<std::int32_t>(value)};
-  std::string text = std::to_string(number);
-  return {text, text.size(), number != 0};
+Value FieldValue(const contact::ContactValue& value) {
+  if (value.is_text) return {Cp437AsUtf8(value.text), value.text.size(), !value.text.empty()};
+  std::string text = std::to_string(value.number);
+  return {text, text.size(), value.number != 0};
 }
 
 void AppendValues(const std::array<Value, contact::kContactFieldCount>& values, ListingForm form,
@@ -69,7 +44,7 @@ void AppendValues(const std::array<Value, contact::kContactFieldCount>& values, 
                   const std::array<std::string, contact::kContactFieldCount>& keys,
                   std::string& lines) {
   AppendListingLine(values.size(), form, lines, [&](std::size_t i) {
-    const bool number = !IsText(contact::ContactFields()[i]);
+    const bool number = !contact::IsTextField(contact::ContactFields()[i]);
     return ListedValue{values[i].text, values[i].width, widths[i], number,
                        keys[i],        number,          shown[i]};
   });
@@ -85,59 +60,10 @@ const std::array<std::string, contact::kContactFieldCount>& Names() {
   return names;
 }
 
-std::array<Value, contact::kContactFieldCount> RecordValues(RecordBytes record) {
+std::array<Value, contact::kContactFieldCount> RecordValues(const contact::ContactValues& record) {
   std::array<Value, contact::kContactFieldCount> values;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    values[i] = FieldValue(record, contact::ContactFields()[i]);
-  }
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = FieldValue(record[i]);
   return values;
-}
-
-// Reads the first `whole` records of the file in pieces of up to records_per_read and hands
-// each piece's records to take, in order, until take returns false. When a read fails, the
-// records before the one that cannot be read are handed on first, then the error is given:
-// the file's, or "the file became shorter" when it held less than its size. True when every
-// piece was taken.
-platform::Result<bool> ForEachPiece(
-    platform::InputFile& file, std::uint64_t whole, std::size_t records_per_read,
-    const std::function<bool(std::span<const std::uint8_t>)>& take) {
-  constexpr std::size_t kSize = contact::kContactRecordSize;
-  records_per_read = std::max<std::size_t>(records_per_read, 1);
-  std::vector<std::uint8_t> buffer(
-      static_cast<std::size_t>(std::min<std::uint64_t>(records_per_read, whole)) * kSize);
-  const platform::Error shorter{0, "the file became shorter", {}};
-  std::uint64_t first = 0;
-  do {
-    const auto count =
-        static_cast<std::size_t>(std::min<std::uint64_t>(records_per_read, whole - first));
-    const std::span<std::uint8_t> piece(buffer.data(), count * kSize);
-    std::size_t read = count;  // whole records of the piece that were read
-    std::optional<platform::Error> failure;
-    if (count > 0) {
-      const platform::Result<std::size_t> got = file.ReadAt(first * kSize, piece);
-      if (got && *got != piece.size()) {
-        read = *got / kSize;
-        failure = shorter;
-      } else if (!got) {
-        // Read again a record at a time, so that the records before the fault are listed.
-        for (read = 0; read < count; ++read) {
-          const platform::Result<std::size_t> one =
-              file.ReadAt((first + read) * kSize, piece.subspan(read * kSize, kSize));
-          if (!one || *one != kSize) {
-            failure = one ? shorter : one.error();
-            break;
-          }
-        }
-      }
-    }
-    if (failure) {
-      take(piece.first(read * kSize));
-      return *failure;
-    }
-    if (!take(piece)) return false;
-    first += count;
-  } while (first < whole);
-  return true;
 }
 
 }  // namespace
@@ -151,6 +77,10 @@ ContactListing::ContactListing(ListingForm form) : form_(form) {
 }
 
 void ContactListing::Measure(RecordBytes record) {
+  Measure(contact::ReadContactRecord(record));
+}
+
+void ContactListing::Measure(const contact::ContactValues& record) {
   const std::array<Value, contact::kContactFieldCount> values = RecordValues(record);
   for (std::size_t i = 0; i < values.size(); ++i) {
     widths_[i] = std::max(widths_[i], values[i].width);
@@ -174,6 +104,10 @@ void ContactListing::AppendHeadings(std::string& lines) const {
 }
 
 void ContactListing::AppendRecord(RecordBytes record, std::string& lines) const {
+  AppendRecord(contact::ReadContactRecord(record), lines);
+}
+
+void ContactListing::AppendRecord(const contact::ContactValues& record, std::string& lines) const {
   AppendValues(RecordValues(record), form_, widths_, shown_, Names(), lines);
 }
 
@@ -235,13 +169,11 @@ ContactListing MeasureContactFile(platform::InputFile& file, ListingForm form,
                                   std::size_t records_per_read) {
   ContactListing listing(form);
   if (form != ListingForm::kText) return listing;
-  const std::uint64_t whole = file.Size() / contact::kContactRecordSize;
+  const std::uint64_t whole = contact::WholeRecords(file);
   const std::uint64_t measured = std::min<std::uint64_t>(whole, contact::kMostContacts);
-  const platform::Result<bool> read =
-      ForEachPiece(file, measured, records_per_read, [&](std::span<const std::uint8_t> piece) {
-        for (std::size_t at = 0; at < piece.size(); at += contact::kContactRecordSize) {
-          listing.Measure(piece.subspan(at).first<contact::kContactRecordSize>());
-        }
+  const platform::Result<bool> read = contact::ReadContactFile(
+      file, measured, records_per_read, [&](std::span<const contact::ContactValues> records) {
+        for (const contact::ContactValues& record : records) listing.Measure(record);
         return true;
       });
   if (read && measured == whole) listing.LeaveOutEmptyColumns();
@@ -251,19 +183,18 @@ ContactListing MeasureContactFile(platform::InputFile& file, ListingForm form,
 platform::Result<ListingEnd> ListContactFile(
     platform::InputFile& file, const ContactListing& listing,
     const std::function<bool(std::string_view lines)>& write, std::size_t records_per_read) {
-  const std::uint64_t whole = file.Size() / contact::kContactRecordSize;
   std::string lines;
   listing.AppendHeadings(lines);
-  bool taken = true;
+  // The lines of the records read so far go out even when the next read fails.
   const platform::Result<bool> read =
-      ForEachPiece(file, whole, records_per_read, [&](std::span<const std::uint8_t> piece) {
-        for (std::size_t at = 0; at < piece.size(); at += contact::kContactRecordSize) {
-          listing.AppendRecord(piece.subspan(at).first<contact::kContactRecordSize>(), lines);
-        }
-        taken = write(lines);
-        lines.clear();
-        return taken;
-      });
+      contact::ReadContactFile(file, contact::WholeRecords(file), records_per_read,
+                               [&](std::span<const contact::ContactValues> records) {
+                                 for (const contact::ContactValues& record : records)
+                                   listing.AppendRecord(record, lines);
+                                 const bool taken = write(lines);
+                                 lines.clear();
+                                 return taken;
+                               });
   if (!read) return read.error();
   return *read ? ListingEnd::kListed : ListingEnd::kRefused;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "contact/contact_reader.h"
 #include "contact/contact_record.h"
 #include "platform/file_system.h"
 #include "platform/result.h"
@@ -30,6 +31,7 @@ class ContactListing {
 
   // Widens the columns of aligned text to the record's values.
   void Measure(std::span<const std::uint8_t, contact::kContactRecordSize> record);
+  void Measure(const contact::ContactValues& record);
   // Leaves out of aligned text the columns that no measured record filled (blank text, 0); the
   // record number always stays. Only for a listing that measured every record it lists.
   void LeaveOutEmptyColumns();
@@ -37,6 +39,7 @@ class ContactListing {
   void AppendHeadings(std::string& lines) const;
   void AppendRecord(std::span<const std::uint8_t, contact::kContactRecordSize> record,
                     std::string& lines) const;
+  void AppendRecord(const contact::ContactValues& record, std::string& lines) const;
 
  private:
   ListingForm form_;
@@ -67,8 +70,8 @@ struct ListedValue {
 void AppendListingLine(std::size_t count, ListingForm form, std::string& lines,
                        const std::function<ListedValue(std::size_t)>& value_at);
 
-// Records read at a time: as many as fit in 64 KiB.
-inline constexpr std::size_t kListingRecordsPerRead = 65536 / contact::kContactRecordSize;
+// Records read at a time.
+inline constexpr std::size_t kListingRecordsPerRead = contact::kContactsPerRead;
 
 // The listing of the file in that form. Aligned text is measured over the file's first
 // contact::kMostContacts whole records (all that a contact file can number), read in pieces of
@@ -82,11 +85,11 @@ enum class ListingEnd {
   kRefused,  // write took no more
 };
 
-// Hands the headings and then the lines of the file's whole records to write, the lines of
-// up to records_per_read records at a time, in order. Stops at the first piece write refuses
-// by returning false. When a read fails, the lines of the records before the one that cannot
-// be read are handed on first, then the error is given: the file's, or "the file became
-// shorter" when it held less than its size.
+// Hands the headings and then the lines of the file's whole records, as the contact file's
+// reader gives them, to write, the lines of up to records_per_read records at a time, in order.
+// Stops at the first piece write refuses by returning false. When a read fails, the lines of
+// the records before the one that cannot be read are handed on first, then the reader's error
+// is given.
 platform::Result<ListingEnd> ListContactFile(
     platform::InputFile& file, const ContactListing& listing,
     const std::function<bool(std::string_view lines)>& write,
