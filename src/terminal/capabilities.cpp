@@ -90,7 +90,7 @@ TerminalCapabilities ReadCapabilities(std::string_view term, int fd) {
   capabilities.meta_sends_escape = known.meta_sends_escape;
   capabilities.erase_below_at_exit = known.erase_below_at_exit;
   capabilities.latin1_display = known.latin1_display;
-  if (known.zero_shape_blinks) capabilities.cursor_reset = "\x1b[2 q";
+  if (known.zero_shape_blinks) capabilities.cursor_reset = sequences::kSteadyBlockCursor;
   if (known.legacy_editing_keys) {
     capabilities.keys.push_back({"\x1b[4h", {0, kScanInsert}});
     capabilities.keys.push_back({"\x1b[P", {0, kScanDelete}});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "terminal/key_decoder.h"
+#include "terminal/sequences.h"
 
 namespace tabvert::terminal {
 
@@ -41,7 +42,7 @@ struct TerminalCapabilities {
   bool erase_below_at_exit = false;
   // What gives the terminal's own cursor shape back where the terminal does not tell it: Se,
   // else the steady block where CSI 0 SP q blinks, else CSI 0 SP q.
-  std::string cursor_reset = "\x1b[0 q";
+  std::string cursor_reset{sequences::kCursorShapeReset};
   // The line-drawing set, for a terminal that cannot show UTF-8: acsc's pairs of a VT100
   // character and the terminal's, and how to switch to the set and back.
   bool latin1_display = false;

@@ -23,6 +23,7 @@
 #include "terminal/key_decoder.h"
 #include "terminal/program_modes.h"
 #include "terminal/screen_renderer.h"
+#include "terminal/sequences.h"
 #include "terminal/terminal_signals.h"
 
 namespace tabvert::terminal {
@@ -326,12 +327,13 @@ class PosixTerminal final : public Terminal {
     rows_ = size.ws_row;
     if (small) {
       if (!too_small_ || repaint || changed) {
-        WriteAll(output_fd_, std::string(renderer_.options().hide_cursor ? "\x1b[?25l" : "") +
-                                 "\x1b[0m\x1b[H\x1b[2JTabvert needs a terminal of " +
-                                 std::to_string(kScreenColumns) + " x " +
-                                 std::to_string(kScreenRows) + ";\x1b[2;1Hthis one is " +
-                                 std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row) +
-                                 ".\x1b[3;1HPress Q to quit.");
+        WriteAll(output_fd_,
+                 std::string(renderer_.options().hide_cursor ? sequences::kHideCursor : "") +
+                     std::string(sequences::kPlainPen) + std::string(sequences::kHomeAndClear) +
+                     "Tabvert needs a terminal of " + std::to_string(kScreenColumns) + " x " +
+                     std::to_string(kScreenRows) + ";\x1b[2;1Hthis one is " +
+                     std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row) +
+                     ".\x1b[3;1HPress Q to quit.");
       }
       too_small_ = true;
       renderer_.Invalidate();

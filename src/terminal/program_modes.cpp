@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "terminal/sequences.h"
+
 namespace tabvert::terminal {
 namespace {
 
@@ -42,8 +44,8 @@ std::string SetAsideSequence() {
 std::string LeaveSequence(const TerminalCapabilities& capabilities, const RenderOptions& options,
                           bool keyboard_flags_pushed) {
   std::string out = keyboard_flags_pushed ? "\x1b[<u" : "";
-  out += "\x1b[0m";
-  if (options.hide_cursor) out += "\x1b[?25h";
+  out += sequences::kPlainPen;
+  if (options.hide_cursor) out += sequences::kShowCursor;
   out += CursorShapeSequence(options, CursorShape::kDefault);
   if (capabilities.latin1_display) out += capabilities.line_drawing_off;
   out += "\x1b[?7h";

@@ -7,9 +7,12 @@
 
 #include "format/cp437.h"
 #include "format/utf8.h"
+#include "terminal/sequences.h"
 
 namespace tabvert::terminal {
 namespace {
+
+namespace seq = sequences;
 
 // PC colour numbers to ANSI ones: the PC counts blue, green, red as bits 0, 1, 2; ANSI counts
 // red, green, blue.
@@ -32,7 +35,7 @@ constexpr std::uint8_t kFirstFrameCharacter = 0xB3;
 constexpr std::string_view kVt100FrameCharacters = "xuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl";
 
 void AppendMove(std::string& out, int row, int column) {
-  out += "\x1b[";
+  out += seq::kCsi;
   AppendNumber(out, row);
   out.push_back(';');
   AppendNumber(out, column);
@@ -81,11 +84,11 @@ std::string CursorShapeSequence(const RenderOptions& options, CursorShape shape)
     case CursorShapeDialect::kLinuxConsole:
       switch (shape) {
         case CursorShape::kDefault:
-          return "\x1b[?0c";
+          return std::string(seq::kConsoleCursorDefault);
         case CursorShape::kUnderline:
-          return "\x1b[?2c";
+          return std::string(seq::kConsoleCursorUnderline);
         case CursorShape::kLowerHalf:
-          return "\x1b[?4c";
+          return std::string(seq::kConsoleCursorLowerHalf);
       }
       break;
     case CursorShapeDialect::kDecscusr:
@@ -94,9 +97,9 @@ std::string CursorShapeSequence(const RenderOptions& options, CursorShape shape)
         case CursorShape::kDefault:
           return options.cursor_reset;
         case CursorShape::kUnderline:
-          return "\x1b[4 q";
+          return std::string(seq::kSteadyUnderlineCursor);
         case CursorShape::kLowerHalf:
-          return "\x1b[2 q";
+          return std::string(seq::kSteadyBlockCursor);
       }
       break;
   }
@@ -124,7 +127,8 @@ void ScreenRenderer::AppendPen(std::string& out, int attribute) const {
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x07;
   const bool bright = foreground >= 8;
-  out += "\x1b[0";
+  out += seq::kCsi;
+  out.push_back('0');
   switch (options_.colours) {
     case ColourDepth::kMonochrome:
       if (bright) out += ";1";
@@ -169,7 +173,7 @@ std::string ScreenRenderer::Render(const CellGrid& cells, const Cursor& cursor) 
     if (drew) return;
     drew = true;
     // No cursor flickering across the screen.
-    if (shown_visible_ != false && options_.hide_cursor) out += "\x1b[?25l";
+    if (shown_visible_ != false && options_.hide_cursor) out += seq::kHideCursor;
     shown_visible_ = false;
   };
   constexpr Cell kBlank{};
@@ -179,9 +183,10 @@ std::string ScreenRenderer::Render(const CellGrid& cells, const Cursor& cursor) 
     if (options_.erase_with_colour) {
       pen = kBlank.attribute;
       AppendPen(out, pen);
-      out += "\x1b[H\x1b[2J";
+      out += seq::kHomeAndClear;
     } else {
-      out += "\x1b[0m\x1b[H\x1b[2J";
+      out += seq::kPlainPen;
+      out += seq::kHomeAndClear;
     }
   }
   int at_row = 0;  // where the terminal's cursor stands; 0 when not known
@@ -223,7 +228,7 @@ std::string ScreenRenderer::Render(const CellGrid& cells, const Cursor& cursor) 
     shown_column_ = column;
   }
   if (shown_visible_ != cursor.visible) {
-    if (options_.hide_cursor) out += cursor.visible ? "\x1b[?25h" : "\x1b[?25l";
+    if (options_.hide_cursor) out += cursor.visible ? seq::kShowCursor : seq::kHideCursor;
     shown_visible_ = cursor.visible;
   }
   return out;

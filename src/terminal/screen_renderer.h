@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "terminal/capabilities.h"
+#include "terminal/sequences.h"
 #include "terminal/terminal.h"
 
 namespace tabvert::terminal {
@@ -31,7 +32,7 @@ struct RenderOptions {
   bool hide_cursor = true;  // the terminal hides and shows its cursor on request
   CursorShapeDialect cursor_dialect = CursorShapeDialect::kDecscusr;
   // DECSCUSR's way back to the shape the terminal had before the program.
-  std::string cursor_reset = "\x1b[0 q";
+  std::string cursor_reset{sequences::kCursorShapeReset};
   // For a terminal that cannot show UTF-8: the terminal's character in its line-drawing set
   // for each code page 437 byte it can draw there (0 for the others, which get stand-ins), and
   // how to switch to that set and back. Empty where there is none.
