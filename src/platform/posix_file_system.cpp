@@ -25,14 +25,21 @@ constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 // How much of a contact file is written before the disk is asked to start on it.
 constexpr std::uint64_t kWritebackStep = std::uint64_t{1} << 20;
 
-// Why a name is not of the kind asked for when it is there but neither a regular file nor a
-// directory (a device, a pipe, a socket): errno has no code for it.
-constexpr int kNotRegularFile = -1;
-
 // Errors name the file as the caller did.
 Error Failure(int code, std::string_view name) {
-  if (code == kNotRegularFile) return Error{0, "Not a regular file", std::string(name)};
   return SystemError(code, std::string(name));
+}
+
+// Why a name is not of the kind asked for when it is there but neither a regular file nor a
+// directory (a device, a pipe, a socket): errno has no code for it.
+Error NotRegularFile(std::string_view name = {}) {
+  return Error{0, "Not a regular file", std::string(name)};
+}
+
+// The error of a lookup, naming the file as the caller did.
+Error Named(Error error, std::string_view name) {
+  error.name = std::string(name);
+  return error;
 }
 
 FileIdentity IdentityOf(const struct stat& status) {
@@ -226,28 +233,29 @@ class PosixOutputFile final : public OutputFile {
       if (calls_->StatAt(directory_, to, &status, AT_SYMLINK_NOFOLLOW) == 0) {
         // A link is replaced itself, never what it leads to; it must lead to a regular file.
         if (S_ISLNK(status.st_mode) && calls_->StatAt(directory_, to, &status, 0) != 0) {
-          return Fail(kNotRegularFile);
+          return Fail(NotRegularFile());
         }
-        if (!S_ISREG(status.st_mode)) return Fail(kNotRegularFile);
+        if (!S_ISREG(status.st_mode)) return Fail(NotRegularFile());
         if (calls_->RenameAt(directory_, from, directory_, to) != 0) return Fail(errno);
         return {};
       }
       if (errno != ENOENT) return Fail(errno);
     }
     if (calls_->RenameAtNoReplace(directory_, from, directory_, to) == 0) return {};
-    int code = errno;
+    const int code = errno;
     // The name is taken: say by what, where it is not simply another file.
     struct stat status {};
     if (code == EEXIST && calls_->StatAt(directory_, to, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (S_ISDIR(status.st_mode)) code = EISDIR;
-      if (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode)) code = kNotRegularFile;
+      if (S_ISDIR(status.st_mode)) return Fail(EISDIR);
+      if (!S_ISREG(status.st_mode)) return Fail(NotRegularFile());
     }
     return Fail(code);
   }
 
   // The first failure, which every later call gives again.
-  Error Fail(int code) {
-    failure_ = Failure(code, name_);
+  Error Fail(int code) { return Fail(SystemError(code)); }
+  Error Fail(Error error) {
+    failure_ = Named(std::move(error), name_);
     return *failure_;
   }
 
@@ -329,7 +337,7 @@ class PosixFileSystem final : public FileSystem {
 
   Result<void> Delete(std::string_view name) override {
     const Result<std::string> path = Resolve(name, Kind::kRegularFile);
-    if (!path) return Failure(path.error().code, name);
+    if (!path) return Named(path.error(), name);
     if (calls_->Unlink(path->c_str()) != 0) return Failure(errno, name);
     return {};
   }
@@ -342,7 +350,7 @@ class PosixFileSystem final : public FileSystem {
 
   Result<Entry> EntryOf(std::string_view name) override {
     const Result<Placement> placed = Place(name);
-    if (!placed) return Failure(placed.error().code, name);
+    if (!placed) return Named(placed.error(), name);
     return EntryAt(Join(placed->directory, placed->file_name), name);
   }
 
@@ -377,7 +385,7 @@ class PosixFileSystem final : public FileSystem {
 
   Result<std::unique_ptr<OutputFile>> CreateContactFile(std::string_view name) override {
     const Result<Placement> placed = Place(name);
-    if (!placed) return Failure(placed.error().code, name);
+    if (!placed) return Named(placed.error(), name);
     const std::string& directory = placed->directory;
     const std::string& file_name = placed->file_name;
 
@@ -538,21 +546,26 @@ class PosixFileSystem final : public FileSystem {
     return IdentityOf(status);
   }
 
-  bool IsKind(const std::string& path, Kind kind) { return KindError(path, kind) == 0; }
+  bool IsKind(const std::string& path, Kind kind) {
+    return static_cast<bool>(CheckKind(path, kind));
+  }
 
-  // 0 when the path is of the kind, else why not (links are followed).
-  int KindError(const std::string& path, Kind kind) {
+  // Whether the path is of the kind, and why not (links are followed).
+  Result<void> CheckKind(const std::string& path, Kind kind) {
     struct stat status {};
-    if (calls_->Stat(ForOpening(path), &status) != 0) return errno;
+    if (calls_->Stat(ForOpening(path), &status) != 0) return SystemError(errno);
     switch (kind) {
       case Kind::kDirectory:
-        return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+        if (!S_ISDIR(status.st_mode)) return SystemError(ENOTDIR);
+        return {};
       case Kind::kRegularFile:
-        return S_ISREG(status.st_mode) ? 0 : S_ISDIR(status.st_mode) ? EISDIR : kNotRegularFile;
+        if (S_ISDIR(status.st_mode)) return SystemError(EISDIR);
+        if (!S_ISREG(status.st_mode)) return NotRegularFile();
+        return {};
       case Kind::kAny:
-        return 0;
+        return {};
     }
-    return ENOENT;
+    return SystemError(ENOENT);
   }
 
   // The names in the directory, in byte order, that pass the test; none when it cannot be read.
@@ -602,12 +615,13 @@ class PosixFileSystem final : public FileSystem {
     const std::optional<std::string> converted = names_.OnDisk(component);
     const std::optional<std::string> on_disk =
         converted ? converted : SpelledAfterTable(directory, component);
-    int reason = ENOENT;
+    Error reason = SystemError(ENOENT);
     if (on_disk) {
       const std::string exact = Join(directory, *on_disk);
-      reason = KindError(exact, kind);
-      if (reason == 0) return exact;
-      if (component == "." || component == "..") return SystemError(reason);
+      const Result<void> checked = CheckKind(exact, kind);
+      if (checked) return exact;
+      reason = checked.error();
+      if (component == "." || component == "..") return reason;
     }
 
     // Where a table gave the base, only names with that base are the table's companions.
@@ -619,11 +633,11 @@ class PosixFileSystem final : public FileSystem {
     const std::vector<std::string> candidates = SortedNames(directory, alike);
     for (const std::string& candidate : candidates) {
       const std::string path = Join(directory, candidate);
-      const int error = KindError(path, kind);
-      if (error == 0) return path;
-      if (reason == ENOENT) reason = error;
+      const Result<void> checked = CheckKind(path, kind);
+      if (checked) return path;
+      if (reason.code == ENOENT) reason = checked.error();
     }
-    return SystemError(reason);
+    return reason;
   }
 
   // The regular file of the name, open for reading, and its status. Opened without blocking
@@ -631,24 +645,24 @@ class PosixFileSystem final : public FileSystem {
   // that a name that is (or has just become) a pipe or a terminal is refused, not waited on.
   Result<int> OpenRegularFile(std::string_view name, struct stat& status) {
     const Result<std::string> path = Resolve(name, Kind::kRegularFile);
-    if (!path) return Failure(path.error().code, name);
+    if (!path) return Named(path.error(), name);
     int fd;
     do {
       fd = calls_->Open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Failure(errno, name);
-    int code = 0;
+    Error error;
     if (calls_->StatOpen(fd, &status) != 0) {
-      code = errno;
+      error = SystemError(errno);
     } else if (S_ISDIR(status.st_mode)) {
-      code = EISDIR;
+      error = SystemError(EISDIR);
     } else if (!S_ISREG(status.st_mode)) {
-      code = kNotRegularFile;
+      error = NotRegularFile();
     } else {
       return fd;
     }
     calls_->Close(fd);
-    return Failure(code, name);
+    return Named(std::move(error), name);
   }
 
   // The whole of what the open descriptor gives, at most limit bytes; the descriptor is closed
@@ -691,7 +705,7 @@ class PosixFileSystem final : public FileSystem {
         break;
     }
     if (name.components.empty()) {
-      if (const int reason = KindError(path, last_kind); reason != 0) return SystemError(reason);
+      TABVERT_TRY_VOID(CheckKind(path, last_kind));
       return path;
     }
     for (std::size_t i = 0; i < name.components.size(); ++i) {
@@ -707,7 +721,7 @@ class PosixFileSystem final : public FileSystem {
       const std::string path(name);
       struct stat status {};
       if (calls_->StatAt(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (const int reason = KindError(path, last_kind); reason != 0) return SystemError(reason);
+        TABVERT_TRY_VOID(CheckKind(path, last_kind));
         return path;
       }
     }
