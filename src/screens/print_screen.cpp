@@ -41,9 +41,7 @@ enum class Readiness { kReady, kNotReady, kQuit };
 // Up to three tests, with the request to switch the printer on after each failed one.
 Readiness WaitUntilReady(console::Console& console, PrintContext& print) {
   for (int tries = 1;; ++tries) {
-    if (PrinterReady(print, 1) != 0) {
-      return Readiness::kReady;
-    }
+    if (PrinterReady(print, 1)) return Readiness::kReady;
     PromptOnRow24(console, std::string(kPrinterOff));
     if (console::Beep(console) == terminal::Flow::kQuit || console::WaitForKey(console).quit) {
       return Readiness::kQuit;
@@ -137,15 +135,11 @@ terminal::Flow PrintScreenNow(console::Console& console, PrintContext& print) {
   return PrintWithAnswer(console, print, 'Y');
 }
 
-int PrinterReady(PrintContext& print, int printer_number) {
-  if (printer_number != 1) {
-    return 0;
-  }
-  if (!platform::TakesBytes(print.printer.SendByte(' '))) {
-    return 0;
-  }
+bool PrinterReady(PrintContext& print, int printer_number) {
+  if (printer_number != 1) return false;
+  if (!platform::TakesBytes(print.printer.SendByte(' '))) return false;
   // The backspace takes the blank back, so a ready printer prints nothing of the test.
-  return platform::TakesBytes(print.printer.SendByte(8)) ? -1 : 0;
+  return platform::TakesBytes(print.printer.SendByte(8));
 }
 
 void PrinterCentredLine(PrintContext& print, std::string_view text) {

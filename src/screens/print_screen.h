@@ -29,9 +29,9 @@ terminal::Flow PrintScreen(console::Console& console, PrintContext& print);
 // Prints without asking, as above.
 terminal::Flow PrintScreenNow(console::Console& console, PrintContext& print);
 
-// -1 when printer number printer_number (1 is the first printer, the only one there is) takes
-// a blank and a backspace and reports itself selected and free of errors both times, else 0.
-int PrinterReady(PrintContext& print, int printer_number);
+// Whether printer number printer_number (1 is the first printer, the only one there is) takes
+// a blank and a backspace and reports itself selected and free of errors both times.
+bool PrinterReady(PrintContext& print, int printer_number);
 
 // Sends the text centred on an 82-column line: max(0, 41 - length / 2) blanks, the text, CR LF.
 void PrinterCentredLine(PrintContext& print, std::string_view text);

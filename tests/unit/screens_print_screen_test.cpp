@@ -285,19 +285,24 @@ TEST(PrinterReadyTest, BothTestBytesMustFindThePrinterSelectedAndFreeOfErrors) {
   struct Case {
     std::uint8_t blank_status;
     std::uint8_t backspace_status;
-    int ready;
+    bool ready;
     std::vector<std::uint8_t> sent;
   };
-  const Case cases[] = {
-      {0x90, 0x90, -1, {' ', 8}}, {0x10, 0xD0, -1, {' ', 8}},  // busy and acknowledge are ignored
-      {0xD0, 0x50, -1, {' ', 8}}, {0x08, 0x90, 0, {' '}},  // I/O error: the backspace is not sent
-      {0x80, 0x90, 0, {' '}},                              // not selected
-      {0xB0, 0x90, 0, {' '}},                              // out of paper
-      {0x91, 0x90, 0, {' '}},                              // time-out
-      {0x92, 0x90, 0, {' '}},                              // reserved bits
-      {0x94, 0x90, 0, {' '}},     {0x98, 0x90, 0, {' '}},
-      {0x90, 0x08, 0, {' ', 8}},  {0x90, 0xB0, 0, {' ', 8}},
-  };
+  const Case cases[] =
+      {
+          {0x90, 0x90, true, {' ', 8}},
+          {0x10, 0xD0, true, {' ', 8}},  // busy and acknowledge are ignored
+          {0xD0, 0x50, true, {' ', 8}},
+          {0x08, 0x90, false, {' '}},  // I/O error: the backspace is not sent
+          {0x80, 0x90, false, {' '}},  // not selected
+          {0xB0, 0x90, false, {' '}},  // out of paper
+          {0x91, 0x90, false, {' '}},  // time-out
+          {0x92, 0x90, false, {' '}},  // reserved bits
+          {0x94, 0x90, false, {' '}},
+          {0x98, 0x90, false, {' '}},
+          {0x90, 0x08, false, {' ', 8}},
+          {0x90, 0xB0, false, {' ', 8}},
+      };
   for (const Case& test : cases) {
     SCOPED_TRACE(::testing::Message()
                  << std::hex << int{test.blank_status} << " " << int{test.backspace_status});
@@ -309,7 +314,7 @@ TEST(PrinterReadyTest, BothTestBytesMustFindThePrinterSelectedAndFreeOfErrors) {
   }
   RecordingPrinter printer;
   PrintContext print(printer);
-  EXPECT_EQ(PrinterReady(print, 2), 0);  // there is no second printer
+  EXPECT_FALSE(PrinterReady(print, 2));  // there is no second printer
   EXPECT_TRUE(printer.sent.empty());
 }
 
