@@ -48,7 +48,10 @@ terminal::Flow RunCycle(Program& program) {
   }
   // A table that will be refused is refused before its contact file and companions are
   // deleted: what makes it one (its version, its header, its size) is known first.
-  if (!program.files.Exists(selection.TableFile)) {
+  // A name that cannot be looked up is refused as one that is not there: the screens have no
+  // other words for it.
+  if (const platform::Result<bool> exists = program.files.Exists(selection.TableFile);
+      !exists || !*exists) {
     return screens::ShowRejection(console, program.print, screens::RefusedName(selection));
   }
   program.print.PrintAbandoned = 0;

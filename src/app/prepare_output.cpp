@@ -13,10 +13,17 @@ PrepareOutcome Told(terminal::Flow flow) {
   return flow == terminal::Flow::kQuit ? PrepareOutcome::kLeaveProgram : PrepareOutcome::kFailed;
 }
 
+// Whether a regular file of the name is there. One that cannot be looked up is taken for none:
+// the screens have no words for it, and creating the contact file then says what is wrong.
+bool IsThere(platform::FileSystem& files, const std::string& name) {
+  const platform::Result<bool> exists = files.Exists(name);
+  return exists && *exists;
+}
+
 // Deletes the file when it exists; kFailed, after telling the user, when it cannot be deleted.
 PrepareOutcome DeleteIfPresent(console::Console& console, platform::FileSystem& files,
                                const std::string& name) {
-  if (!files.Exists(name)) return PrepareOutcome::kGoOn;
+  if (!IsThere(files, name)) return PrepareOutcome::kGoOn;
   const platform::Result<void> deleted = files.Delete(name);
   if (deleted) return PrepareOutcome::kGoOn;
   return Told(screens::ShowProblem(console, "Cannot delete " + name, deleted.error()));
@@ -27,7 +34,7 @@ PrepareOutcome DeleteIfPresent(console::Console& console, platform::FileSystem& 
 PrepareOutcome PrepareOutput(console::Console& console, platform::FileSystem& files,
                              const dbf::TableNames& names) {
   const std::string& output = names.OutputName;
-  if (files.Exists(output)) {
+  if (IsThere(files, output)) {
     switch (screens::AskToDelete(console, output)) {
       case screens::DeleteAnswer::kDelete:
         break;

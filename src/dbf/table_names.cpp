@@ -9,8 +9,9 @@ constexpr std::size_t kLongestPattern = 78;
 
 // The names that match the pattern, in directory order; none for a pattern the listing does
 // not take.
-std::vector<std::string> ReadMatches(platform::FileSystem& files, std::string_view pattern) {
-  if (pattern.empty() || pattern.size() > kLongestPattern) return {};
+platform::Result<std::vector<std::string>> ReadMatches(platform::FileSystem& files,
+                                                       std::string_view pattern) {
+  if (pattern.empty() || pattern.size() > kLongestPattern) return std::vector<std::string>();
   return files.ListMatches(pattern);
 }
 
@@ -45,7 +46,8 @@ std::array<std::string, 2> CompanionNames(std::string_view base_path) {
   return {std::string(base_path) + ".LOG", std::string(base_path) + ".NOT"};
 }
 
-std::vector<std::string> ListTables(platform::FileSystem& files, std::string_view data_path) {
+platform::Result<std::vector<std::string>> ListTables(platform::FileSystem& files,
+                                                      std::string_view data_path) {
   return ReadMatches(files, SearchPatternFor(data_path));
 }
 

@@ -32,8 +32,9 @@ TableNames NamesForPath(platform::FileSystem& files, std::string_view path);
 std::string SearchPatternFor(std::string_view data_path);
 
 // The tables of the directory DataPath names, in directory order; none for a path the listing
-// does not take.
-std::vector<std::string> ListTables(platform::FileSystem& files, std::string_view data_path);
+// does not take. The error says why the directory could not be found or read.
+platform::Result<std::vector<std::string>> ListTables(platform::FileSystem& files,
+                                                      std::string_view data_path);
 
 // The files of a contact file's base path besides the contact file itself, which go before
 // every conversion.

@@ -79,11 +79,13 @@ class FileSystem {
   // The names of the regular files (or links to them) in the directory of the pattern whose
   // names end in ".DBF", letter case ignored, as the file system reports them, in directory
   // order. The pattern is a directory name followed by "*.DBF" (or "*.DBF" alone for the
-  // current directory). Any error gives an empty list.
-  virtual std::vector<std::string> ListMatches(std::string_view pattern) = 0;
+  // current directory); another pattern matches nothing. The error says why the directory
+  // could not be found or read.
+  virtual Result<std::vector<std::string>> ListMatches(std::string_view pattern) = 0;
 
-  // True when the name resolves to a regular file (never a directory).
-  virtual bool Exists(std::string_view name) = 0;
+  // True when the name resolves to a regular file (never a directory); false when nothing, or
+  // something else, is there. The error says why the name could not be looked up.
+  virtual Result<bool> Exists(std::string_view name) = 0;
 
   // The entry the contact file of this name would take (its folder resolved as every name is,
   // the file's own name exactly as CreateContactFile writes it); links are followed, and one

@@ -300,23 +300,26 @@ class PosixFileSystem final : public FileSystem {
         names_(utf8, rule == NameRule::kDosStyle ? Spelling::kCodePage437 : Spelling::kAsOnDisk),
         rule_(rule) {}
 
-  std::vector<std::string> ListMatches(std::string_view pattern) override {
+  Result<std::vector<std::string>> ListMatches(std::string_view pattern) override {
     while (!pattern.empty() && pattern.back() == ' ') pattern.remove_suffix(1);
     const std::size_t separator = pattern.find_last_of("\\/");
     const std::size_t mask_start = separator == std::string_view::npos ? 0 : separator + 1;
-    if (!format::EqualIgnoringAsciiCase(pattern.substr(mask_start), "*.DBF")) return {};
-    const Result<std::string> directory = Resolve(pattern.substr(0, mask_start), Kind::kDirectory);
-    if (!directory) return {};
+    if (!format::EqualIgnoringAsciiCase(pattern.substr(mask_start), "*.DBF")) {
+      return std::vector<std::string>();
+    }
+    const std::string_view directory_name = pattern.substr(0, mask_start);
+    const Result<std::string> directory = Resolve(directory_name, Kind::kDirectory);
+    if (!directory) return Named(directory.error(), directory_name);
 
     DIR* listing = calls_->OpenDirectory(ForOpening(*directory));
-    if (listing == nullptr) return {};
+    if (listing == nullptr) return Failure(errno, directory_name);
     std::vector<std::string> names;
-    bool failed = false;
+    int failed = 0;
     for (;;) {
       errno = 0;
       const struct dirent* entry = calls_->ReadDirectory(listing);
       if (entry == nullptr) {
-        failed = errno != 0;
+        failed = errno;
         break;
       }
       const std::string_view name = entry->d_name;
@@ -327,12 +330,17 @@ class PosixFileSystem final : public FileSystem {
       }
     }
     calls_->CloseDirectory(listing);
-    if (failed) return {};
+    if (failed != 0) return Failure(failed, directory_name);
     return names;
   }
 
-  bool Exists(std::string_view name) override {
-    return Resolve(name, Kind::kRegularFile).has_value();
+  Result<bool> Exists(std::string_view name) override {
+    const Result<std::string> path = Resolve(name, Kind::kRegularFile);
+    if (path) return true;
+    // Nothing of that name, or a folder, a device or a pipe: no regular file is there.
+    const int code = path.error().code;
+    if (code == ENOENT || code == ENOTDIR || code == EISDIR || code == 0) return false;
+    return Named(path.error(), name);
   }
 
   Result<void> Delete(std::string_view name) override {

@@ -63,7 +63,12 @@ SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files
   selection.DataPath = NormaliseDataPath(field.text);
 
   // Sorted before the cut, so that the names kept are the first ones, not any in the directory.
-  std::vector<ListedTable> list = MakeNameList(dbf::ListTables(files, selection.DataPath));
+  // A directory that cannot be found or read holds no tables to pick: the screens have no
+  // other words for it.
+  const platform::Result<std::vector<std::string>> names =
+      dbf::ListTables(files, selection.DataPath);
+  std::vector<ListedTable> list =
+      MakeNameList(names ? *names : std::vector<std::string>());
   const int found = static_cast<int>(list.size());
   if (list.size() > kMostEntries) list.resize(kMostEntries);
   if (list.empty()) {

@@ -13,8 +13,10 @@ namespace tabvert::testing {
 
 class EmptyFileSystem : public platform::FileSystem {
  public:
-  std::vector<std::string> ListMatches(std::string_view) override { return {}; }
-  bool Exists(std::string_view) override { return false; }
+  platform::Result<std::vector<std::string>> ListMatches(std::string_view) override {
+    return std::vector<std::string>();
+  }
+  platform::Result<bool> Exists(std::string_view) override { return false; }
   platform::Result<platform::Entry> EntryOf(std::string_view) override { return platform::Entry{}; }
   platform::Result<Found> Find(std::string_view) override { return Found{}; }
   platform::Result<std::string> ReadSmallFile(std::string_view name, std::size_t) override {

@@ -117,8 +117,10 @@ TEST_F(MainFlowTest, YAtTheClosingQuestionStartsAgainAndOtherKeysEnd) {
 // table fails with open_errno when that is set, and its reads from fail_reads_from on.
 class OneTableFiles : public testing::MemoryContactFiles {
  public:
-  std::vector<std::string> ListMatches(std::string_view) override { return {"T.DBF"}; }
-  bool Exists(std::string_view name) override { return name == "T.DBF"; }
+  platform::Result<std::vector<std::string>> ListMatches(std::string_view) override {
+    return std::vector<std::string>{"T.DBF"};
+  }
+  platform::Result<bool> Exists(std::string_view name) override { return name == "T.DBF"; }
   platform::Result<std::unique_ptr<platform::InputFile>> OpenForReading(
       std::string_view name) override {
     if (open_errno != 0) return platform::SystemError(open_errno, std::string(name));

@@ -24,16 +24,18 @@ using Bytes = std::vector<std::uint8_t>;
 // can be made to fail.
 class FailingFiles : public testing::MemoryContactFiles {
  public:
-  std::vector<std::string> ListMatches(std::string_view) override {
+  platform::Result<std::vector<std::string>> ListMatches(std::string_view) override {
     std::vector<std::string> names;
     for (const auto& [name, bytes] : contents) {
       if (name.ends_with(".DBF")) names.push_back(name);
     }
     return names;
   }
-  bool Exists(std::string_view name) override { return contents.count(std::string(name)) != 0; }
+  platform::Result<bool> Exists(std::string_view name) override {
+    return contents.count(std::string(name)) != 0;
+  }
   platform::Result<platform::Entry> EntryOf(std::string_view name) override {
-    if (!Exists(name)) return platform::Entry{};
+    if (contents.count(std::string(name)) == 0) return platform::Entry{};
     return platform::Entry{platform::EntryKind::kRegularFile, {}};
   }
   platform::Result<Found> Find(std::string_view name) override {

@@ -130,7 +130,7 @@ TEST_F(LocaleFileSystemTest, Utf8NamesAreListedOpenedAndGiveTheirContactFilesThe
   directory_.WriteFile("\u0436\u0443\u043A.dbf", "beetle");
   auto files = Files(true);
   const std::string zhuk = std::string(kStandIns3) + ".dbf";
-  EXPECT_EQ(Sorted(files->ListMatches("~/*.DBF")),
+  EXPECT_EQ(Sorted(files->ListMatches("~/*.DBF").value()),
             Sorted({"caf\x82.dbf", std::string(kEcole) + ".DBF", zhuk}));
 
   // As listed, and typed in other letter cases.
@@ -138,7 +138,7 @@ TEST_F(LocaleFileSystemTest, Utf8NamesAreListedOpenedAndGiveTheirContactFilesThe
   EXPECT_EQ(Content(*files, "~/CAF\x90.DBF"), "cafe");
   EXPECT_EQ(Content(*files, "~/" + std::string(kSmallEcole) + ".dbf"), "ecole");
   EXPECT_EQ(Content(*files, "~/" + zhuk), "beetle");
-  EXPECT_TRUE(files->Exists("~/" + zhuk));
+  EXPECT_EQ(files->Exists("~/" + zhuk), true);
 
   for (const std::string_view base : {std::string_view("caf\x82"), kEcole, kStandIns3}) {
     EXPECT_TRUE(Create(*files, "~/" + std::string(base) + ".KRV")) << base;
@@ -148,7 +148,7 @@ TEST_F(LocaleFileSystemTest, Utf8NamesAreListedOpenedAndGiveTheirContactFilesThe
   }
   // The companions of a table with stand-ins are found by its real base too.
   directory_.WriteFile("\u0436\u0443\u043A.LOG", "log");
-  EXPECT_TRUE(files->Exists("~/" + std::string(kStandIns3) + ".LOG"));
+  EXPECT_EQ(files->Exists("~/" + std::string(kStandIns3) + ".LOG"), true);
   EXPECT_TRUE(files->Delete("~/" + std::string(kStandIns3) + ".LOG"));
   EXPECT_FALSE(directory_.Holds("\u0436\u0443\u043A.LOG"));
 }
@@ -162,7 +162,7 @@ TEST_F(LocaleFileSystemTest, AStandInNeverReachesAnotherTablesCompanion) {
   directory_.WriteFile("\u0436\u0430\u0440.txt", "not a table");
   auto files = Files(true);
   EXPECT_EQ(Content(*files, "~/" + std::string(kStandIns3) + ".DBF"), "first");
-  EXPECT_FALSE(files->Exists("~/" + std::string(kStandIns3) + ".LOG"));
+  EXPECT_EQ(files->Exists("~/" + std::string(kStandIns3) + ".LOG"), false);
   EXPECT_FALSE(files->Delete("~/" + std::string(kStandIns3) + ".LOG"));
   EXPECT_TRUE(directory_.Holds("\u0436\u0443\u043A.LOG"));
   // A name with a stand-in and no table to take it from is not made up.
@@ -183,7 +183,8 @@ TEST_F(LocaleFileSystemTest, OtherLocalesOpenAndCreateTheBytesUnchanged) {
   directory_.WriteFile("caf\xC3\xA9.dbf", "cafe");
   directory_.WriteFile("\xFE\x82.dbf", "raw");
   auto files = Files(false);
-  EXPECT_EQ(Sorted(files->ListMatches("~/*.dbf   ")), Sorted({"caf\xC3\xA9.dbf", "\xFE\x82.dbf"}));
+  EXPECT_EQ(Sorted(files->ListMatches("~/*.dbf   ").value()),
+            Sorted({"caf\xC3\xA9.dbf", "\xFE\x82.dbf"}));
   EXPECT_EQ(Content(*files, "~/CAF\xC3\xA9.DBF"), "cafe");
   EXPECT_EQ(Content(*files, "~/\xFE\x82.DBF"), "raw");
   EXPECT_EQ(Content(*files, "~/\xFE\x90.DBF"), "<error: No such file or directory>");

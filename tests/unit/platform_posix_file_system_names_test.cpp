@@ -23,11 +23,11 @@ TEST_F(PosixFileSystemTest, ResolvesNamesTypedInCapitalsComponentByComponent) {
        {std::string("~/OLD/DATA\\PEOPLE.DBF"), std::string("~\\old\\data\\\\people.dbf       "),
         absolute + "\\OLD\\DATA\\PEOPLE.DBF", "C:" + absolute + "/OLD/DATA/\\PEOPLE.DBF   ",
         absolute + "/OLD/./DATA/../DATA/PEOPLE.DBF"}) {
-    EXPECT_TRUE(files_->Exists(name)) << name;
+    EXPECT_EQ(files_->Exists(name), true) << name;
     EXPECT_EQ(Content(name), "people") << name;
   }
-  EXPECT_FALSE(files_->Exists("~/OLD/PEOPLE.DBF"));
-  EXPECT_FALSE(files_->Exists("~/OLD/DATA/PEOPLE.DB"));
+  EXPECT_EQ(files_->Exists("~/OLD/PEOPLE.DBF"), false);
+  EXPECT_EQ(files_->Exists("~/OLD/DATA/PEOPLE.DB"), false);
   EXPECT_EQ(Content("~/MISSING/PEOPLE.DBF"), "<error: No such file or directory>");
 }
 
@@ -36,12 +36,12 @@ TEST_F(PosixFileSystemTest, RelativeNamesResolveAgainstTheCurrentDirectory) {
   char previous[4096];
   ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(::chdir(directory_.path().c_str()), 0);
-  const bool exists = files_->Exists("SUB\\T.DBF ");
-  const std::vector<std::string> listed = files_->ListMatches("*.DBF");
-  const std::vector<std::string> listed_sub = files_->ListMatches("SUB\\*.DBF");
+  const Result<bool> exists = files_->Exists("SUB\\T.DBF ");
+  const Result<std::vector<std::string>> listed = files_->ListMatches("*.DBF");
+  const Result<std::vector<std::string>> listed_sub = files_->ListMatches("SUB\\*.DBF");
   ASSERT_EQ(::chdir(previous), 0);
-  EXPECT_TRUE(exists);
-  EXPECT_TRUE(listed.empty());
+  EXPECT_EQ(exists, true);
+  EXPECT_EQ(listed, std::vector<std::string>());
   EXPECT_EQ(listed_sub, std::vector<std::string>{"T.dbf"});
 }
 
@@ -89,21 +89,36 @@ TEST_F(PosixFileSystemTest, ListsRegularFilesAndLinksToThemInDirectoryOrder) {
   EXPECT_EQ(files_->ListMatches(Upper(directory_.path()) + "\\*.dbf"), in_directory_order);
   EXPECT_EQ(files_->ListMatches("~/TABLES/\\*.DBF"), std::vector<std::string>{"In.Sub.DBF"});
 
-  EXPECT_FALSE(files_->Exists("~/X.DBF"));
-  EXPECT_FALSE(files_->Exists("~/FOLDER.DBF"));
-  EXPECT_FALSE(files_->Exists("~/DEAD.DBF"));
-  EXPECT_TRUE(files_->Exists("~/LINK.DBF"));
-  EXPECT_TRUE(files_->Exists("~/VERYLONGTABLENAME.DBF"));
+  EXPECT_EQ(files_->Exists("~/X.DBF"), false);
+  EXPECT_EQ(files_->Exists("~/FOLDER.DBF"), false);
+  EXPECT_EQ(files_->Exists("~/DEAD.DBF"), false);
+  EXPECT_EQ(files_->Exists("~/LINK.DBF"), true);
+  EXPECT_EQ(files_->Exists("~/VERYLONGTABLENAME.DBF"), true);
   EXPECT_EQ(Content("~/X.DBF"), "<error: Is a directory>");
 }
 
-TEST_F(PosixFileSystemTest, ListingErrorsGiveNoNames) {
+// Only what is there and is no regular file is false; a name that cannot be looked up is an
+// error that says why.
+TEST_F(PosixFileSystemTest, ANameThatCannotBeLookedUpIsAnErrorNotAbsence) {
+  directory_.Link("loop.dbf", "loop.dbf");
+  const Result<bool> exists = files_->Exists("~/LOOP.DBF");
+  ASSERT_FALSE(exists);
+  EXPECT_EQ(Describe(exists.error()), "~/LOOP.DBF: Too many levels of symbolic links");
+}
+
+// A folder that cannot be found or read is an error that says why, naming the folder; a
+// pattern the listing does not take matches nothing.
+TEST_F(PosixFileSystemTest, ListingErrorsSayWhyAndOtherPatternsMatchNothing) {
   directory_.WriteFile("a.dbf", "");
   directory_.WriteFile("plain/b.dbf", "");
-  EXPECT_TRUE(files_->ListMatches("~/MISSING/*.DBF").empty());
-  EXPECT_TRUE(files_->ListMatches("~/A.DBF/*.DBF").empty());  // not a directory
-  EXPECT_TRUE(files_->ListMatches("~/*.TXT").empty());
-  EXPECT_TRUE(files_->ListMatches("").empty());
+  const auto failure = [this](std::string_view pattern) {
+    const Result<std::vector<std::string>> listed = files_->ListMatches(pattern);
+    return listed ? std::string("listed") : Describe(listed.error());
+  };
+  EXPECT_EQ(failure("~/MISSING/*.DBF"), "~/MISSING/: No such file or directory");
+  EXPECT_EQ(failure("~/A.DBF/*.DBF"), "~/A.DBF/: Not a directory");
+  EXPECT_EQ(files_->ListMatches("~/*.TXT"), std::vector<std::string>());
+  EXPECT_EQ(files_->ListMatches(""), std::vector<std::string>());
 
   calls_->read_directory = [this](DIR * listing) -> struct dirent* {
     struct dirent* entry = calls_->SystemCalls::ReadDirectory(listing);
@@ -113,13 +128,13 @@ TEST_F(PosixFileSystemTest, ListingErrorsGiveNoNames) {
     }
     return entry;
   };
-  EXPECT_TRUE(files_->ListMatches("~/*.DBF").empty());
+  EXPECT_EQ(failure("~/*.DBF"), "~/: Input/output error");
   calls_->read_directory = nullptr;
   calls_->open_directory = [](const char*) -> DIR* {
     errno = EACCES;
     return nullptr;
   };
-  EXPECT_TRUE(files_->ListMatches("~/*.DBF").empty());
+  EXPECT_EQ(failure("~/*.DBF"), "~/: Permission denied");
 }
 
 TEST_F(PosixFileSystemTest, DeletesFilesAndReportsTheSystemsReason) {

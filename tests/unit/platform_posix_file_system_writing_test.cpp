@@ -31,7 +31,7 @@ TEST_F(PosixFileSystemTest, TheContactFileAppearsOnlyWhenCommitted) {
   ASSERT_TRUE(file->Write(Bytes(std::string_view(content).substr(0, 100))));
   ASSERT_TRUE(file->Write(Bytes(std::string_view(content).substr(100))));
   EXPECT_FALSE(directory_.Holds("old/Data/people.KRV"));
-  EXPECT_FALSE(files_->Exists("~/OLD/DATA/PEOPLE.KRV"));
+  EXPECT_EQ(files_->Exists("~/OLD/DATA/PEOPLE.KRV"), false);
   EXPECT_EQ(Hidden("old/Data").size(), 1u);
 
   ASSERT_TRUE(file->Commit());
@@ -75,7 +75,7 @@ TEST_F(PosixFileSystemTest, AContactFileNotCommittedLeavesNothing) {
 
 TEST_F(PosixFileSystemTest, AFinalNameTakenByADirectoryFailsTheCommitAndLeavesTheDirectory) {
   directory_.WriteFile("out.KRV/inside", "kept");
-  EXPECT_FALSE(files_->Exists("~/OUT.KRV"));
+  EXPECT_EQ(files_->Exists("~/OUT.KRV"), false);
   auto file = testing::Opened(files_->CreateContactFile("~/out.KRV"));
   ASSERT_TRUE(file);
   ASSERT_TRUE(file->Write(Bytes("record")));

@@ -93,7 +93,7 @@ TEST_F(SelectTableTest, APathTypedInSmallLettersListsItsTablesSortedAndAChoiceNa
   EXPECT_EQ(selection_.TableFile, "~/OLD/DATA\\people.dbf");
   EXPECT_EQ(selection_.BasePath, "~/OLD/DATA\\people");
   EXPECT_EQ(selection_.OutputName, "~/OLD/DATA\\people.KRV");
-  EXPECT_TRUE(files_->Exists(selection_.TableName));
+  EXPECT_EQ(files_->Exists(selection_.TableName), true);
   ExpectBlankedInBlack();
 }
 
@@ -108,8 +108,8 @@ TEST_F(SelectTableTest, ALongNameIsListedCutButOpenedByItsFullName) {
   EXPECT_EQ(selection_.TableFile, "~\\OLD\\DATA\\verylongtablename.dbf");
   EXPECT_EQ(selection_.BasePath, "~\\OLD\\DATA\\verylongtablename");
   EXPECT_EQ(selection_.OutputName, "~\\OLD\\DATA\\verylongtablename.KRV");
-  EXPECT_TRUE(files_->Exists(selection_.TableFile));
-  EXPECT_FALSE(files_->Exists(selection_.TableName));
+  EXPECT_EQ(files_->Exists(selection_.TableFile), true);
+  EXPECT_EQ(files_->Exists(selection_.TableName), false);
 }
 
 TEST_F(SelectTableTest, TheNextSelectionStartsFromThePathAcceptedBefore) {
