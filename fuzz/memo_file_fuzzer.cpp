@@ -23,7 +23,9 @@ using tabvert::fuzz::Require;
 
 void CheckRead(MemoFile& memo, std::uint32_t block) {
   std::string text;
-  const MemoFile::Outcome outcome = memo.Read(block, text);
+  const tabvert::platform::Result<MemoFile::Outcome> read = memo.Read(block, text);
+  Require(read.has_value(), "a file in memory never fails to read");
+  const MemoFile::Outcome outcome = *read;
   Require(text.size() <= tabvert::dbf::kMemoValueLimit, "a memo value stays within the limit");
   Require(outcome == MemoFile::Outcome::kRead || text.empty(), "a damaged memo value is empty");
   Require(text.find_first_of("\r\n") == std::string::npos, "no line break is left in a memo");

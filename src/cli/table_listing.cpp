@@ -7,8 +7,8 @@
 
 #include "cli/command_support.h"
 #include "cli/contact_listing.h"
-#include "dbf/decode_field.h"
-#include "dbf/memo_file.h"
+#include "dbf/field_types.h"
+#include "dbf/record_reader.h"
 #include "dbf/table_records.h"
 #include "format/cp437.h"
 #include "format/text.h"
@@ -17,47 +17,6 @@
 
 namespace tabvert::cli {
 namespace {
-
-// What a field's text looks like once decoded: numbers are lined up on the right, and each
-// shape has its widest text.
-enum class Shape { kText, kNumber, kDate, kLogical, kNothing };
-
-Shape ShapeOf(std::uint8_t type, dbf::Dialect dialect) {
-  switch (type) {
-    case 'C':
-      return Shape::kText;
-    case 'N':
-    case 'F':
-      return Shape::kNumber;
-    case 'D':
-      return Shape::kDate;
-    case 'L':
-      return Shape::kLogical;
-    case 'M':
-      return Shape::kNothing;  // as wide as its text, which no width foretells
-    default:
-      break;
-  }
-  // A version-3 table's other types go on as their bytes.
-  if (dialect == dbf::Dialect::kDbaseThree) return Shape::kText;
-  switch (type) {
-    case 'I':
-    case '+':
-    case 'Y':
-    case 'O':
-      return Shape::kNumber;
-    case 'B':
-      return dialect == dbf::Dialect::kVisualFoxPro ? Shape::kNumber : Shape::kNothing;
-    case 'T':
-    case '@':
-      return Shape::kDate;
-    case 'G':
-    case 'P':
-      return Shape::kNothing;
-    default:
-      return Shape::kText;
-  }
-}
 
 std::size_t Characters(std::string_view text) {
   return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
@@ -91,58 +50,36 @@ std::string Shown(std::string_view text) {
 constexpr std::size_t kWidestColumn = 40;
 
 struct Column {
-  std::size_t offset = 0;
-  std::size_t length = 0;
-  std::uint8_t type = 0;
-  bool binary = false;
-  Shape shape = Shape::kText;
+  dbf::Shape shape = dbf::Shape::kText;
+  bool recoded = false;  // text recoded into UTF-8, else bytes shown as code page 437
   std::size_t width = 0;
   std::string key;  // the field's name in a JSON object
 };
 
-std::vector<Column> ColumnsOf(const dbf::Table& table, std::vector<std::string>& headings) {
+std::vector<Column> ColumnsOf(const dbf::Table& table, const std::vector<dbf::PlannedField>& fields,
+                              std::vector<std::string>& headings) {
   std::vector<Column> columns;
-  const std::size_t record_length = table.header.record_length;
-  std::size_t position = 1;  // after the deletion flag
-  for (int f = 1; f <= table.FieldCount; ++f) {
-    const dbf::DbfFieldDescriptor& descriptor = table.FieldDescriptors[static_cast<std::size_t>(f)];
+  for (const dbf::PlannedField& field : fields) {
+    const dbf::DbfFieldDescriptor& descriptor =
+        table.FieldDescriptors[static_cast<std::size_t>(field.number)];
     const std::string_view name(reinterpret_cast<const char*>(descriptor.name.data()),
                                 descriptor.name.size());
     headings.push_back(Cp437AsUtf8(format::TrimBlanks(name)));
     Column column;
-    // A field that runs past the end of the record is cut there, as a conversion cuts it.
-    column.offset = std::min(position, record_length);
-    column.length = std::min<std::size_t>(descriptor.length, record_length - column.offset);
-    column.type = descriptor.type;
-    column.binary = (descriptor.flags & dbf::kBinaryField) != 0;
-    column.shape = ShapeOf(descriptor.type, table.dialect);
-    std::size_t widest = 0;
-    switch (column.shape) {
-      case Shape::kText:
-        widest = descriptor.length;
-        break;
-      case Shape::kNumber:
-        widest = 13;  // the numeric mask's width
-        break;
-      case Shape::kDate:
-        widest = 8;  // MM/DD/YY
-        break;
-      case Shape::kLogical:
-        widest = 2;  // -1
-        break;
-      case Shape::kNothing:
-        widest = descriptor.type == 'M' ? kWidestColumn : 0;
-        break;
-    }
+    column.shape = field.kind->shape;
+    column.recoded = field.recoded;
+    // A memo's text, which no width foretells, gets the widest column.
+    const std::size_t widest =
+        field.kind->memo ? kWidestColumn : dbf::WidestText(*field.kind, descriptor.length);
     column.width = std::max(std::min(widest, kWidestColumn), Characters(headings.back()));
     // Every key of an object differs: a field without a name, or with the name of an earlier
     // one, is keyed by its number as well.
+    const int f = field.number;
     column.key = headings.back().empty() ? "FIELD" + std::to_string(f) : headings.back();
     for (const Column& earlier : columns) {
       if (earlier.key == column.key) column.key += "_" + std::to_string(f);
     }
     columns.push_back(column);
-    position += descriptor.length;
   }
   return columns;
 }
@@ -181,8 +118,9 @@ void AppendValues(const std::vector<std::string>& values, const std::vector<Colu
   std::vector<std::string> shown(values.size());
   std::vector<std::size_t> characters(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) {
-    const Shape shape = columns[i].shape;
-    if (form == ListingForm::kJson && (shape == Shape::kNumber || shape == Shape::kLogical)) {
+    const dbf::Shape shape = columns[i].shape;
+    if (form == ListingForm::kJson &&
+        (shape == dbf::Shape::kNumber || shape == dbf::Shape::kLogical)) {
       shown[i] = JsonNumber(values[i]);
     } else if (form == ListingForm::kText) {
       characters[i] = Characters(values[i]);
@@ -194,12 +132,12 @@ void AppendValues(const std::vector<std::string>& values, const std::vector<Colu
     }
   }
   AppendListingLine(values.size(), form, lines, [&](std::size_t i) {
-    const Shape shape = columns[i].shape;
+    const dbf::Shape shape = columns[i].shape;
     const bool changed = !shown[i].empty();
     return ListedValue{changed ? shown[i] : values[i],
                        characters[i],
                        columns[i].width,
-                       shape == Shape::kNumber,
+                       shape == dbf::Shape::kNumber,
                        columns[i].key,
                        form == ListingForm::kJson && changed,
                        true};
@@ -218,45 +156,27 @@ platform::Result<TableListing> ListTable(dbf::Table& table, const std::string& c
         platform::TextRecoder::Open(code_page, platform::TextRecoder::Target::kUtf8);
     if (opened) recoder.emplace(std::move(opened).value());
   }
-  // Text is trimmed before it is recoded: a blank and a NUL are those bytes in every code page
-  // a table is written in.
-  std::string recoded;
-  const auto text = [&recoder, &recoded](std::string_view bytes) {
-    bytes = format::TrimBlanks(bytes);
-    if (!recoder) return Cp437AsUtf8(bytes);
-    recoded.clear();
-    recoder->Recode(bytes, recoded);
-    return Shown(recoded);
-  };
+  // Every field, each as its text: the texts a conversion takes.
+  const std::vector<dbf::Wanted> wanted(
+      static_cast<std::size_t>(std::max<int>(table.FieldCount, 0)) + 1, dbf::Wanted::kText);
+  dbf::RecordReader reader(table, wanted, std::move(recoder));
 
   std::vector<std::string> values;
-  const std::vector<Column> columns = ColumnsOf(table, values);
+  const std::vector<Column> columns = ColumnsOf(table, reader.Fields(), values);
   std::string lines;
   if (form != ListingForm::kJson) AppendValues(values, columns, form, lines);
 
   TableListing listing;
-  std::string decoded;
-  std::string memo;
+  std::optional<platform::Error> memo_error;
   const platform::Result<void> read = dbf::ForEachRecord(table, [&](std::string_view record) {
     if (dbf::IsDeleted(record)) return true;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      const Column& column = columns[i];
-      const std::string_view field = record.substr(column.offset, column.length);
-      if (column.type == 'M') {
-        memo.clear();
-        if (table.memo_file && !column.binary) {
-          const std::optional<std::uint32_t> block = dbf::MemoBlockNumber(field, table.dialect);
-          if (!block || table.memo_file->Read(*block, memo) == dbf::MemoFile::Outcome::kDamaged) {
-            ++listing.memo_values_lost;
-          }
-        }
-        values[i] = text(memo);
-      } else if (column.type == 'C') {
-        values[i] = text(field);
-      } else {
-        values[i] = Cp437AsUtf8(
-            format::TrimBlanks(dbf::DecodeField(field, column.type, table.dialect, decoded)));
-      }
+    const platform::Result<void> read_values =
+        reader.Read(record, [&values, &columns](std::size_t i, const dbf::FieldValue& value) {
+          values[i] = columns[i].recoded ? Shown(value.text) : Cp437AsUtf8(value.text);
+        });
+    if (!read_values) {
+      memo_error = read_values.error();
+      return false;
     }
     AppendValues(values, columns, form, lines);
     if (lines.size() < kPiece) return true;
@@ -265,9 +185,11 @@ platform::Result<TableListing> ListTable(dbf::Table& table, const std::string& c
     listing.refused = !taken;
     return taken;
   });
+  listing.memo_values_lost = reader.Losses().memo_values_lost;
   if (listing.refused) return listing;
   if (!lines.empty() && !write(lines)) listing.refused = true;
   if (!read) return read.error();
+  if (memo_error) return *memo_error;
   return listing;
 }
 

@@ -17,7 +17,6 @@
 namespace tabvert::dbf {
 namespace {
 
-constexpr format::NumberMask kNumericMask = format::ReadNumberMask("########.####");
 // A decimal of at most this many significant digits comes back unchanged from a double and its
 // 15-digit number text.
 constexpr std::size_t kExactDigits = 15;
@@ -28,7 +27,7 @@ constexpr std::int32_t kExponentLimit = 99'999'999;
 // pieces and the slashes stay.
 std::string_view DecodeDate(std::string_view field, std::string& buffer) {
   if (field.size() >= 8) {  // the usual whole date, written in place
-    buffer.resize(8);
+    buffer.resize(kDateTextWidth);
     buffer[0] = field[4];
     buffer[1] = field[5];
     buffer[2] = '/';
@@ -272,10 +271,9 @@ std::string_view DecodeNumber(std::string_view field, std::string& buffer) {
   return FormatInPlace(buffer, kNumericMask);
 }
 
-// True as -1 and false as 0, right-aligned in six places as numbers are shown.
 std::string_view DecodeLogical(std::string_view field, std::string& buffer) {
   const bool yes = !field.empty() && (field[0] == 'T' || field[0] == 'Y');
-  buffer.assign(yes ? "    -1" : "     0");
+  buffer.assign(yes ? kLogicalTrue : kLogicalFalse);
   return buffer;
 }
 
@@ -371,68 +369,6 @@ std::string_view DecodeDayNumber(std::int64_t day, std::string& buffer, DecodeLo
   return DecodeDate(std::string_view(text.data(), text.size()), buffer);
 }
 
-std::string_view DecodeOtherType(std::string_view field, std::uint8_t type, Dialect dialect,
-                                 std::string& buffer, DecodeLosses& losses) {
-  const bool sortable = dialect == Dialect::kSortableBinary;
-  switch (type) {
-    case 'I':
-    case '+':  // an autoincrement counter is an integer as well
-      if (field.size() != 4) return {};
-      return CountOverflow(FormatWhole(IntegerOf(field, dialect), buffer), losses);
-    case 'Y':
-      return field.size() == 8 ? CountOverflow(DecodeCurrency(field, buffer), losses)
-                               : std::string_view();
-    case 'B':  // a double in Visual FoxPro, a binary memo elsewhere
-      if (dialect != Dialect::kVisualFoxPro || field.size() != 8) return {};
-      return CountOverflow(FormatDouble(DoubleOf(field, false), buffer), losses);
-    case 'O':
-      if (field.size() != 8) return {};
-      return CountOverflow(FormatDouble(DoubleOf(field, sortable), buffer), losses);
-    case 'T':  // day number and milliseconds, little-endian; blanks or zeros when empty
-      if (field.size() != 8) return {};
-      if (IsBlankField(field)) return DecodeDayNumber(0, buffer, losses);
-      return DecodeDayNumber(
-          static_cast<std::int32_t>(static_cast<std::uint32_t>(UnsignedAt(field, 4, false))),
-          buffer, losses);
-    case '@': {  // milliseconds since the first day number, as a sortable double
-      if (field.size() != 8) return {};
-      if (IsBlankField(field)) return DecodeDayNumber(0, buffer, losses);
-      const double days = std::floor(DoubleOf(field, true) / 86'400'000.0);
-      const bool representable = days > 0 && days < 1e7;
-      // Any day outside the calendar, not the empty one, is told as such.
-      return DecodeDayNumber(representable ? static_cast<std::int64_t>(days) : -1, buffer, losses);
-    }
-    case 'G':
-    case 'P':
-    case 'Q':  // bytes of variable length
-    case 'W':  // a memo of bytes
-      return {};
-    default:
-      return field;
-  }
-}
-
-std::string_view DecodeBaseType(std::string_view field, std::uint8_t type, std::string& buffer,
-                                DecodeLosses& losses) {
-  switch (type) {
-    case 'C':
-      return field;
-    case 'D':
-      if (!HoldsDateOrNothing(field)) ++losses.dates_not_dates;
-      return DecodeDate(field, buffer);
-    case 'N':
-    case 'F':  // a float field holds the same decimal text as a numeric one
-      return CountOverflow(DecodeNumber(field, buffer), losses);
-    case 'L':
-      return DecodeLogical(field, buffer);
-    case 'M':  // the memo text lives in another file, which is not read
-      return {};
-    default:
-      // No decoding is known: the bytes go on as they are.
-      return field;
-  }
-}
-
 }  // namespace
 
 std::optional<std::int32_t> DecodedWholeNumber(std::string_view field) {
@@ -443,21 +379,52 @@ std::optional<std::int32_t> DecodedWholeNumber(std::string_view field) {
   return plain->negative ? -number : number;
 }
 
+std::string_view DecodeValue(std::string_view field, Decoder decoder, Dialect dialect,
+                             std::string& buffer, DecodeLosses& losses) {
+  const bool sortable = dialect == Dialect::kSortableBinary;
+  switch (decoder) {
+    case Decoder::kBytes:
+      return field;
+    case Decoder::kDate:
+      if (!HoldsDateOrNothing(field)) ++losses.dates_not_dates;
+      return DecodeDate(field, buffer);
+    case Decoder::kDecimal:
+      return CountOverflow(DecodeNumber(field, buffer), losses);
+    case Decoder::kLogical:
+      return DecodeLogical(field, buffer);
+    case Decoder::kInteger:
+      if (field.size() != 4) return {};
+      return CountOverflow(FormatWhole(IntegerOf(field, dialect), buffer), losses);
+    case Decoder::kCurrency:
+      if (field.size() != 8) return {};
+      return CountOverflow(DecodeCurrency(field, buffer), losses);
+    case Decoder::kDouble:
+      if (field.size() != 8) return {};
+      return CountOverflow(FormatDouble(DoubleOf(field, sortable), buffer), losses);
+    case Decoder::kDateTime:  // day number and milliseconds, little-endian; blanks or zeros when
+                              // empty
+      if (field.size() != 8) return {};
+      if (IsBlankField(field)) return DecodeDayNumber(0, buffer, losses);
+      return DecodeDayNumber(
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(UnsignedAt(field, 4, false))),
+          buffer, losses);
+    case Decoder::kTimestamp: {  // milliseconds since the first day number, as a sortable double
+      if (field.size() != 8) return {};
+      if (IsBlankField(field)) return DecodeDayNumber(0, buffer, losses);
+      const double days = std::floor(DoubleOf(field, true) / 86'400'000.0);
+      const bool representable = days > 0 && days < 1e7;
+      // Any day outside the calendar, not the empty one, is told as such.
+      return DecodeDayNumber(representable ? static_cast<std::int64_t>(days) : -1, buffer, losses);
+    }
+    case Decoder::kNothing:
+      break;
+  }
+  return {};
+}
+
 std::string_view DecodeField(std::string_view field, std::uint8_t type, Dialect dialect,
                              std::string& buffer, DecodeLosses& losses) {
-  switch (type) {
-    case 'C':  // the commonest type, which needs nothing of the decoder
-      return field;
-    case 'D':
-    case 'N':
-    case 'F':
-    case 'L':
-    case 'M':
-      return DecodeBaseType(field, type, buffer, losses);
-    default:
-      if (dialect == Dialect::kDbaseThree) return DecodeBaseType(field, type, buffer, losses);
-      return DecodeOtherType(field, type, dialect, buffer, losses);
-  }
+  return DecodeValue(field, TypeOf(type, dialect).decoder, dialect, buffer, losses);
 }
 
 std::string_view DecodeField(std::string_view field, std::uint8_t type, Dialect dialect,
@@ -467,8 +434,7 @@ std::string_view DecodeField(std::string_view field, std::uint8_t type, Dialect 
 }
 
 std::string_view DecodeField(std::string_view field, std::uint8_t type, std::string& buffer) {
-  DecodeLosses losses;
-  return DecodeBaseType(field, type, buffer, losses);
+  return DecodeField(field, type, Dialect::kDbaseThree, buffer);
 }
 
 }  // namespace tabvert::dbf

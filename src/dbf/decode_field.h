@@ -2,12 +2,15 @@
 // contact record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "dbf/dbf_table.h"
+#include "dbf/field_types.h"
+#include "format/number_mask.h"
 
 namespace tabvert::dbf {
 
@@ -19,11 +22,25 @@ struct DecodeLosses {
   std::int64_t dates_not_dates = 0;
 };
 
-// The decoded text of a field of this type letter. The result views either field itself or
-// buffer, which the caller reuses from field to field so that decoding allocates nothing.
-// Types beyond C, D, N, F, L and M are read as the dialect stores them: binary integers,
-// currency and doubles through the numeric mask, date-times by their date; pictures and binary
-// memos and bytes of variable length are empty. In a version-3 table they go on as their bytes.
+// The mask every number is shown through, whatever its field's width and decimals.
+inline constexpr format::NumberMask kNumericMask = format::ReadNumberMask("########.####");
+// A date's text: MM/DD/YY.
+inline constexpr std::size_t kDateTextWidth = 8;
+// A logical value's text, right-aligned in six places as numbers are shown.
+inline constexpr std::string_view kLogicalTrue = "    -1";
+inline constexpr std::string_view kLogicalFalse = "     0";
+
+// The decoded text of a field by its type's decoder, as DecodeField below; dialect says how
+// binary numbers are stored.
+std::string_view DecodeValue(std::string_view field, Decoder decoder, Dialect dialect,
+                             std::string& buffer, DecodeLosses& losses);
+
+// The decoded text of a field of this type letter, as TypeOf gives its decoder. The result views
+// either field itself or buffer, which the caller reuses from field to field so that decoding
+// allocates nothing. Types beyond C, D, N, F, L and M are read as the dialect stores them: binary
+// integers, currency and doubles through the numeric mask, date-times by their date; pictures and
+// binary memos and bytes of variable length are empty. In a version-3 table they go on as their
+// bytes.
 std::string_view DecodeField(std::string_view field, std::uint8_t type, std::string& buffer);
 std::string_view DecodeField(std::string_view field, std::uint8_t type, Dialect dialect,
                              std::string& buffer);

@@ -70,6 +70,7 @@ MemoFile::MemoFile(std::unique_ptr<platform::InputFile> file, MemoLayout layout)
   }
   std::array<std::uint8_t, 32> header{};
   const platform::Result<std::size_t> got = file_->ReadAt(0, header);
+  if (!got) header_error_ = got.error();
   if (!got || *got < header.size()) return;
   if (layout_ == MemoLayout::kFoxPro) {
     block_size_ = static_cast<std::uint32_t>(header[6] << 8 | header[7]);
@@ -79,17 +80,19 @@ MemoFile::MemoFile(std::unique_ptr<platform::InputFile> file, MemoLayout layout)
   }
 }
 
-MemoFile::Outcome MemoFile::Read(std::uint32_t block, std::string& text) {
+platform::Result<MemoFile::Outcome> MemoFile::Read(std::uint32_t block, std::string& text) {
   text.clear();
   if (block == 0) return Outcome::kRead;
+  if (header_error_) return *header_error_;
   // A block size of 0 would put every block at the header; the file cannot be read.
   if (block_size_ == 0) return Outcome::kDamaged;
   const std::uint64_t offset = static_cast<std::uint64_t>(block) * block_size_;
   if (offset >= file_->Size()) return Outcome::kDamaged;
-  Outcome outcome = Outcome::kDamaged;
+  platform::Result<Outcome> outcome = Outcome::kDamaged;
   std::array<std::uint8_t, 8> entry{};
   const platform::Result<std::size_t> got = file_->ReadAt(offset, entry);
-  const bool whole_entry = got && *got == entry.size();
+  if (!got) return got.error();
+  const bool whole_entry = *got == entry.size();
   switch (layout_) {
     case MemoLayout::kDbaseThree:
       outcome = ReadUntilMarker(offset, text);
@@ -113,7 +116,7 @@ MemoFile::Outcome MemoFile::Read(std::uint32_t block, std::string& text) {
     case MemoLayout::kNone:
       break;
   }
-  if (outcome == Outcome::kDamaged) {
+  if (!outcome || *outcome == Outcome::kDamaged) {
     text.clear();
     return outcome;
   }
@@ -121,11 +124,12 @@ MemoFile::Outcome MemoFile::Read(std::uint32_t block, std::string& text) {
   return outcome;
 }
 
-MemoFile::Outcome MemoFile::ReadUntilMarker(std::uint64_t offset, std::string& text) {
+platform::Result<MemoFile::Outcome> MemoFile::ReadUntilMarker(std::uint64_t offset,
+                                                              std::string& text) {
   std::array<std::uint8_t, kChunk> chunk{};
   while (text.size() < kMemoValueLimit) {
     const platform::Result<std::size_t> got = file_->ReadAt(offset, chunk);
-    if (!got) return Outcome::kDamaged;
+    if (!got) return got.error();
     const auto read = std::span(chunk).first(*got);
     const auto end = std::find(read.begin(), read.end(), kEndOfText);
     text.append(read.begin(), end);
@@ -137,15 +141,17 @@ MemoFile::Outcome MemoFile::ReadUntilMarker(std::uint64_t offset, std::string& t
   return Outcome::kRead;
 }
 
-MemoFile::Outcome MemoFile::ReadCounted(std::uint64_t offset, std::uint64_t length,
-                                        std::string& text) {
+platform::Result<MemoFile::Outcome> MemoFile::ReadCounted(std::uint64_t offset,
+                                                          std::uint64_t length, std::string& text) {
   const std::uint64_t size = file_->Size();
   if (offset > size || length > size - offset) return Outcome::kDamaged;
   text.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, kMemoValueLimit)));
   if (text.empty()) return Outcome::kRead;
   const platform::Result<std::size_t> got =
       file_->ReadAt(offset, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
-  if (!got || *got != text.size()) return Outcome::kDamaged;
+  if (!got) return got.error();
+  // The file ended before the length its size promised: it was cut while it was read.
+  if (*got != text.size()) return Outcome::kDamaged;
   return Outcome::kRead;
 }
 

@@ -11,6 +11,7 @@
 
 #include "dbf/dbf_table.h"
 #include "platform/file_system.h"
+#include "platform/result.h"
 
 namespace tabvert::dbf {
 
@@ -31,16 +32,21 @@ class MemoFile {
     kDamaged,  // the block or its length lies outside the file, or the file says nothing
                // readable there: text is empty
   };
-  // The memo text at the block, line breaks made blanks, at most kMemoValueLimit bytes.
-  Outcome Read(std::uint32_t block, std::string& text);
+  // The memo text at the block, line breaks made blanks, at most kMemoValueLimit bytes. The
+  // error is the file's, when a read failed: that is no damage of the file but a failure to
+  // read it (text is empty then too).
+  platform::Result<Outcome> Read(std::uint32_t block, std::string& text);
 
  private:
-  Outcome ReadUntilMarker(std::uint64_t offset, std::string& text);
-  Outcome ReadCounted(std::uint64_t offset, std::uint64_t length, std::string& text);
+  platform::Result<Outcome> ReadUntilMarker(std::uint64_t offset, std::string& text);
+  platform::Result<Outcome> ReadCounted(std::uint64_t offset, std::uint64_t length,
+                                        std::string& text);
 
   std::unique_ptr<platform::InputFile> file_;
   MemoLayout layout_;
   std::uint32_t block_size_ = 0;  // 0 when the header gives none that can be used
+  // Why the header could not be read, told by every read that needs its block size.
+  std::optional<platform::Error> header_error_;
 };
 
 // The memo file's name beside the table: the table's name with the memo layout's extension in

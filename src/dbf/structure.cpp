@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "dbf/field_types.h"
 #include "format/date_text.h"
 #include "format/number_mask.h"
 #include "format/text.h"
@@ -13,60 +14,6 @@ namespace {
 
 std::string Formatted(std::int32_t value, std::string_view mask) {
   return format::FormatNumber(format::NumberToText(value), mask);
-}
-
-// The word in the type column. Letters outside the dBASE III set get a word of their own (it
-// must fit the 13 columns before the length), never the word of the row above. A version-3
-// table names only the types it decodes; the rest are unknown there, as their bytes go on.
-std::string TypeWord(std::uint8_t type, Dialect dialect) {
-  if (dialect != Dialect::kDbaseThree) {
-    // The types the other versions add, by the names their writers give them.
-    switch (type) {
-      case 'I':
-        return "Integer";
-      case '+':
-        return "Autoincrement";
-      case 'Y':
-        return "Currency";
-      case 'B':
-        return dialect == Dialect::kVisualFoxPro ? "Double" : "Binary";
-      case 'O':
-        return "Double";
-      case 'T':
-        return "DateTime";
-      case '@':
-        return "Timestamp";
-      case 'G':
-        return "General";
-      case 'P':
-        return "Picture";
-      default:
-        break;
-    }
-  }
-  switch (type) {
-    case 'C':
-      return "Character";
-    case 'D':
-      return "Date";
-    case 'N':
-      return "Numeric";
-    case 'L':
-      return "Logical";
-    case 'M':
-      return "Memo";
-    case 'F':
-      return "Float";
-    default:
-      break;
-  }
-  if (type > ' ' && type < 127) return std::string("Unknown (") + static_cast<char>(type) + ")";
-  return "Unknown";
-}
-
-// Float fields carry decimal places just as numeric ones do.
-bool ShowsDecimals(std::uint8_t type) {
-  return type == 'N' || type == 'F';
 }
 
 }  // namespace
@@ -87,9 +34,10 @@ Structure StructureOf(const Table& table) {
     StructureField field;
     field.number = Formatted(i, "#####");
     field.name = std::string(format::TrimBlanks(name));
-    field.type = TypeWord(descriptor.type, table.dialect);
+    field.type = TypeName(descriptor.type, table.dialect);
     field.length = Formatted(descriptor.length, "###");
-    if (ShowsDecimals(descriptor.type)) field.decimals = Formatted(descriptor.decimal_count, "###");
+    if (TypeOf(descriptor.type, table.dialect).decimals)
+      field.decimals = Formatted(descriptor.decimal_count, "###");
     structure.fields.push_back(std::move(field));
   }
   return structure;

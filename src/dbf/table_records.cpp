@@ -66,11 +66,11 @@ bool IsDeleted(std::string_view record) {
   return !record.empty() && record.front() == '*';
 }
 
-platform::Result<RecordCounts> CountRecords(Table& table) {
+platform::Result<RecordCounts> CountRecords(Table& table, std::int64_t most_live) {
   RecordCounts counts;
-  TABVERT_TRY_VOID(ForEachRecord(table, [&counts](std::string_view record) {
+  TABVERT_TRY_VOID(ForEachRecord(table, [&counts, most_live](std::string_view record) {
     ++(IsDeleted(record) ? counts.deleted : counts.live);
-    return true;
+    return counts.live <= most_live;
   }));
   return counts;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -39,7 +40,10 @@ struct RecordCounts {
   std::int64_t deleted = 0;
 };
 
-// The live and deleted records among those ForEachRecord hands on.
-platform::Result<RecordCounts> CountRecords(Table& table);
+// The live and deleted records among those ForEachRecord hands on, counted no further than one
+// live record past most_live: a caller that only needs to know whether there are more stops
+// there.
+platform::Result<RecordCounts> CountRecords(
+    Table& table, std::int64_t most_live = std::numeric_limits<std::int64_t>::max());
 
 }  // namespace tabvert::dbf

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -103,6 +104,35 @@ TEST(MemoFileTest, AHeaderWithoutABlockSizeMakesEveryValueDamaged) {
   EXPECT_EQ(memo.Read(8, text), MemoFile::Outcome::kDamaged);
   MemoFile cut(std::make_unique<testing::MemoryInputFile>(Bytes(10, 0)), MemoLayout::kFoxPro);
   EXPECT_EQ(cut.Read(1, text), MemoFile::Outcome::kDamaged);
+}
+
+// A read that fails is no damage of the file: its error goes to the caller, which fails the run
+// rather than counting a lost value.
+TEST(MemoFileTest, AFailedReadIsTheFilesErrorNotDamage) {
+  struct Case {
+    const char* what;
+    MemoLayout layout;
+    Bytes (*file)();
+    std::uint64_t fail_from;
+    std::uint32_t block;
+  };
+  const Case cases[] = {
+      {"a text read to its marker", MemoLayout::kDbaseThree, DbaseThreeFile, 600, 1},
+      {"an entry's header", MemoLayout::kDbaseFour, DbaseFourFile, 64, 1},
+      {"a counted text", MemoLayout::kFoxPro, FoxProFile, 520, 8},
+      {"the header with the block size", MemoLayout::kFoxPro, FoxProFile, 0, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto file = std::make_unique<testing::MemoryInputFile>(c.file());
+    file->FailReadsFrom(c.fail_from);
+    MemoFile memo(std::move(file), c.layout);
+    std::string text = "left from before";
+    const platform::Result<MemoFile::Outcome> read = memo.Read(c.block, text);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().code, EIO);
+    EXPECT_TRUE(text.empty());
+  }
 }
 
 TEST(MemoFileTest, ReadsTheBlockNumberAsEachDialectStoresIt) {
