@@ -34,7 +34,7 @@ terminal::Flow RunCycle(Program& program) {
   screens::Selection& selection = program.selection;
 
   console::ClearScreen(console);
-  selection.SelectionState = screens::kSelectionPending;
+  selection.SelectionState = screens::Choice::kSelectionPending;
   switch (screens::SelectTable(console, program.files, selection)) {
     case screens::SelectOutcome::kFinished:
       break;
@@ -43,7 +43,7 @@ terminal::Flow RunCycle(Program& program) {
     case screens::SelectOutcome::kLeaveProgram:
       return kLeave;
   }
-  if (selection.SelectionState != screens::kTableChosen) {
+  if (selection.SelectionState != screens::Choice::kTableChosen) {
     return screens::ShowRejection(console, program.print, std::string());
   }
   // A table that will be refused is refused before its contact file and companions are

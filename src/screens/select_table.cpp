@@ -67,12 +67,11 @@ SelectOutcome SelectTable(console::Console& console, platform::FileSystem& files
   // other words for it.
   const platform::Result<std::vector<std::string>> names =
       dbf::ListTables(files, selection.DataPath);
-  std::vector<ListedTable> list =
-      MakeNameList(names ? *names : std::vector<std::string>());
+  std::vector<ListedTable> list = MakeNameList(names ? *names : std::vector<std::string>());
   const int found = static_cast<int>(list.size());
   if (list.size() > kMostEntries) list.resize(kMostEntries);
   if (list.empty()) {
-    selection.SelectionState = kNoTables;
+    selection.SelectionState = Choice::kNoTables;
     return SelectOutcome::kFinished;
   }
 

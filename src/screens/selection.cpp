@@ -34,7 +34,7 @@ void ChooseTable(Selection& selection, std::string data_path, const ListedTable&
   static_cast<dbf::TableNames&>(selection) = dbf::NamesOf(data_path, table.name);
   selection.DataPath = std::move(data_path);
   selection.TableName = selection.DataPath + table.entry;
-  selection.SelectionState = kTableChosen;
+  selection.SelectionState = Choice::kTableChosen;
 }
 
 std::string RefusedName(const Selection& selection) {

@@ -2,7 +2,6 @@
 // the selection the rest of a cycle works with.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,15 +10,18 @@
 
 namespace tabvert::screens {
 
-inline constexpr std::int16_t kTableChosen = 0;
-inline constexpr std::int16_t kSelectionPending = 7;
-inline constexpr std::int16_t kNoTables = 14;
+// Where the selection of a table stands.
+enum class Choice {
+  kTableChosen,
+  kSelectionPending,  // nothing chosen yet, or nothing chosen this time
+  kNoTables,          // the directory held no table to choose
+};
 
 // The outcome of table selection; lives for the whole run, and a selection without a choice
 // leaves the names of the previous one in place. The names of the table's files are the
 // model's; TableFile differs from TableName only for names longer than a list entry holds.
 struct Selection : dbf::TableNames {
-  std::int16_t SelectionState = kSelectionPending;
+  Choice SelectionState = Choice::kSelectionPending;
   std::string DataPath;   // empty, or ending in a backslash
   std::string TableName;  // DataPath + the 12-character list entry, trailing blanks included
 };
@@ -45,7 +47,7 @@ int CompareNames(std::string_view a, std::string_view b);
 std::vector<ListedTable> MakeNameList(const std::vector<std::string>& names);
 
 // Makes the table the chosen one: every name of the selection formed from the directory and
-// the table as listed, and SelectionState 0.
+// the table as listed, and SelectionState kTableChosen.
 void ChooseTable(Selection& selection, std::string data_path, const ListedTable& table);
 
 }  // namespace tabvert::screens

@@ -65,7 +65,7 @@ class PrepareOutputTest : public ::testing::Test {
     selection_.TableFile = data_path + "people.dbf";
     selection_.BasePath = data_path + "people";
     selection_.OutputName = selection_.BasePath + ".KRV";
-    selection_.SelectionState = screens::kTableChosen;
+    selection_.SelectionState = screens::Choice::kTableChosen;
   }
 
   PrepareOutcome Run() {

@@ -36,7 +36,7 @@ class SelectTableTest : public ::testing::Test {
   }
 
   SelectOutcome Run() {
-    selection_.SelectionState = kSelectionPending;
+    selection_.SelectionState = Choice::kSelectionPending;
     const SelectOutcome outcome = SelectTable(console_, *files_, selection_);
     EXPECT_TRUE(terminal_.ScriptDone());
     return outcome;
@@ -87,7 +87,7 @@ TEST_F(SelectTableTest, APathTypedInSmallLettersListsItsTablesSortedAndAChoiceNa
   EXPECT_EQ(CellAt(list.cells, 9, 6).attribute, 112);  // the frame
   EXPECT_EQ(CellAt(list.cells, 7, 7).attribute, 0);    // the count line cannot be seen
 
-  EXPECT_EQ(selection_.SelectionState, kTableChosen);
+  EXPECT_EQ(selection_.SelectionState, Choice::kTableChosen);
   EXPECT_EQ(selection_.DataPath, "~/OLD/DATA\\");
   EXPECT_EQ(selection_.TableName, "~/OLD/DATA\\people.dbf  ");
   EXPECT_EQ(selection_.TableFile, "~/OLD/DATA\\people.dbf");
@@ -130,13 +130,13 @@ TEST_F(SelectTableTest, EscAtThePromptOrInTheListQuitsAndLeavesTheNamesAlone) {
   selection_.TableName = "EARLIER.DBF ";
   terminal_.Type("~/old\x1b");
   EXPECT_EQ(Run(), SelectOutcome::kQuit);
-  EXPECT_EQ(selection_.SelectionState, kSelectionPending);
+  EXPECT_EQ(selection_.SelectionState, Choice::kSelectionPending);
   EXPECT_EQ(selection_.TableName, "EARLIER.DBF ");
   EXPECT_EQ(RowTrimmed(console_.screen.cells, 2), std::string(28, ' ') + "Tabvert Program v 1.01");
 
   terminal_.Type("~/old/data\r\x1b");
   EXPECT_EQ(Run(), SelectOutcome::kQuit);
-  EXPECT_EQ(selection_.SelectionState, kSelectionPending);
+  EXPECT_EQ(selection_.SelectionState, Choice::kSelectionPending);
   EXPECT_EQ(selection_.TableName, "EARLIER.DBF ");
   EXPECT_EQ(RowText(console_.screen.cells, 23).substr(7, kHelp.size()), kHelp);
 }
@@ -147,7 +147,7 @@ TEST_F(SelectTableTest, AnotherKeyInTheListChoosesNothingAndBlanksTheScreen) {
   for (const terminal::KeyPair key : {terminal::KeyPair{'a', 0}, terminal::KeyPair{0, 71}}) {
     terminal_.Type("~/old/data\r").Press(key);
     EXPECT_EQ(Run(), SelectOutcome::kFinished);
-    EXPECT_EQ(selection_.SelectionState, kSelectionPending);
+    EXPECT_EQ(selection_.SelectionState, Choice::kSelectionPending);
     EXPECT_EQ(selection_.TableName, "EARLIER.DBF ");
     EXPECT_EQ(selection_.OutputName, "EARLIER.KRV");
     ExpectBlankedInBlack();
@@ -159,7 +159,7 @@ TEST_F(SelectTableTest, AFolderWithoutTablesOrAPathThatIsNoFolderFindsNothing) {
     SCOPED_TRACE(typed);
     terminal_.Type(std::string(typed) + "\r");
     EXPECT_EQ(Run(), SelectOutcome::kFinished);
-    EXPECT_EQ(selection_.SelectionState, kNoTables);
+    EXPECT_EQ(selection_.SelectionState, Choice::kNoTables);
     const terminal::CellGrid& cells = console_.screen.cells;
     EXPECT_EQ(RowTrimmed(cells, 2), std::string(28, ' ') + "Tabvert Program v 1.01");
     std::string upper(typed);
