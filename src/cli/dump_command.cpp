@@ -48,8 +48,13 @@ int DumpTable(NamedTable& named, const std::string& name, const dbf::Encoding& e
   if (const std::string memo = MemoLoss(named.table, listed->memo_values_lost); !memo.empty()) {
     Complain(err, name + ": " + memo);
   }
-  const dbf::HeldRecords held = dbf::RecordsHeld(*named.table.file, named.table.header);
-  if (const std::string left_over = LeftOverNote(held.bytes_left_over); !left_over.empty()) {
+  const platform::Result<dbf::HeldRecords> held =
+      dbf::RecordsHeld(*named.table.file, named.table.header);
+  if (!held) {
+    Complain(err, "cannot read " + Quoted(name), held.error());
+    return 1;
+  }
+  if (const std::string left_over = LeftOverNote(held->bytes_left_over); !left_over.empty()) {
     Complain(err, name + ": " + left_over);
   }
   return 0;

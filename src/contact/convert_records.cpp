@@ -67,9 +67,9 @@ Conversion ReadFailed(Conversion conversion, const dbf::Table& table,
 // The records a run reads: the whole ones the file really holds, no more than its header announces,
 // both noted in the conversion. Blanks past the file's end are no contacts, and a negative
 // count announces nothing.
-std::int32_t RecordsToRead(dbf::Table& table, Conversion& conversion) {
+platform::Result<std::int32_t> RecordsToRead(dbf::Table& table, Conversion& conversion) {
   conversion.records_announced = table.header.record_count;
-  const dbf::HeldRecords held = dbf::RecordsHeld(*table.file, table.header);
+  TABVERT_TRY(const dbf::HeldRecords held, dbf::RecordsHeld(*table.file, table.header));
   conversion.records_held = static_cast<std::int32_t>(
       std::min<std::int64_t>(held.whole, std::numeric_limits<std::int32_t>::max()));
   conversion.bytes_left_over = held.bytes_left_over;
@@ -81,7 +81,9 @@ std::int32_t RecordsToRead(dbf::Table& table, Conversion& conversion) {
 
 std::optional<Conversion> Unconvertible(dbf::Table& table, ConversionObserver& observer) {
   Conversion conversion;
-  const std::int32_t records = RecordsToRead(table, conversion);
+  const platform::Result<std::int32_t> to_read = RecordsToRead(table, conversion);
+  if (!to_read) return ReadFailed(conversion, table, to_read.error());
+  const std::int32_t records = *to_read;
   // Without fields nothing is written, so only a table with fields can hold too many contacts.
   if (records <= kMostContacts || table.FieldCount <= 0) return std::nullopt;
   observer.Counting();
@@ -104,7 +106,9 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
   const std::size_t record_length = header.record_length;
 
   Conversion conversion;
-  const std::int32_t records = RecordsToRead(table, conversion);
+  const platform::Result<std::int32_t> to_read = RecordsToRead(table, conversion);
+  if (!to_read) return ReadFailed(conversion, table, to_read.error());
+  const std::int32_t records = *to_read;
 
   // Text in a code page other than the contact file's is recoded before it is trimmed and
   // stored, so that widths and cuts are those of the text the contact file holds.

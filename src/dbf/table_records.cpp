@@ -12,7 +12,7 @@ constexpr std::uint8_t kEndOfFileMarker = 0x1A;
 
 }  // namespace
 
-HeldRecords RecordsHeld(platform::InputFile& file, const DbfHeader& header) {
+platform::Result<HeldRecords> RecordsHeld(platform::InputFile& file, const DbfHeader& header) {
   // The header stores both lengths as unsigned 16-bit numbers.
   const std::uint64_t header_length = static_cast<std::uint16_t>(header.header_length);
   const std::uint64_t record_length = header.record_length;
@@ -26,9 +26,8 @@ HeldRecords RecordsHeld(platform::InputFile& file, const DbfHeader& header) {
   if (tail == 0 || held.whole >= header.record_count) return held;
   if (tail == 1) {
     std::uint8_t last = 0;
-    const platform::Result<std::size_t> got =
-        file.ReadAt(size - 1, std::span<std::uint8_t>(&last, 1));
-    if (got && *got == 1 && last == kEndOfFileMarker) return held;
+    TABVERT_TRY(const std::size_t got, file.ReadAt(size - 1, std::span<std::uint8_t>(&last, 1)));
+    if (got == 1 && last == kEndOfFileMarker) return held;
   }
   held.bytes_left_over = static_cast<std::int64_t>(tail);
   return held;
@@ -50,8 +49,9 @@ platform::Result<void> ForEachRecord(Table& table,
                                      const std::function<bool(std::string_view record)>& visit) {
   if (!table.file) return {};
   platform::InputFile& file = *table.file;
-  const std::int64_t records = std::max<std::int64_t>(
-      0, std::min<std::int64_t>(RecordsHeld(file, table.header).whole, table.header.record_count));
+  TABVERT_TRY(const HeldRecords held, RecordsHeld(file, table.header));
+  const std::int64_t records =
+      std::max<std::int64_t>(0, std::min<std::int64_t>(held.whole, table.header.record_count));
   std::string text(table.header.record_length, ' ');
   const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
   file.Seek(static_cast<std::uint16_t>(table.header.header_length));

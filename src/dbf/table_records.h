@@ -15,12 +15,13 @@ namespace tabvert::dbf {
 
 // What the file holds after its header, as its size was when it was opened: whole records, and
 // the bytes of a record the header announces that the file ends inside (the end-of-file marker
-// alone is none). Such a piece is no record: it is never read as one.
+// alone is none). Such a piece is no record: it is never read as one. The error is the file's,
+// when the byte that may be that marker could not be read.
 struct HeldRecords {
   std::int64_t whole = 0;
   std::int64_t bytes_left_over = 0;
 };
-HeldRecords RecordsHeld(platform::InputFile& file, const DbfHeader& header);
+platform::Result<HeldRecords> RecordsHeld(platform::InputFile& file, const DbfHeader& header);
 
 // Reads the next whole record into record. The error is the file's, when a read failed, or
 // says that the file ended inside the record: it was cut short after its size was taken.

@@ -363,6 +363,21 @@ TEST_F(ConvertRecordsTest, ATableThatCannotBeReadIsAFailure) {
   EXPECT_TRUE(files_.released);
 }
 
+// The byte after the last record may be the end-of-file marker or part of a record cut short:
+// a read of it that fails is the run's failure, not a byte left out.
+TEST_F(ConvertRecordsTest, AByteAfterTheRecordsThatCannotBeReadIsAFailure) {
+  DbfBuilder builder;
+  builder.Field("NAME", 'C', 6).Record({"ONE"}).Record({"TWO"}).RecordCount(3);
+  const Bytes bytes = builder.Bytes();
+  auto input = std::make_unique<MemoryInputFile>(bytes);
+  input->FailReadsFrom(bytes.size() - 1);
+  const Conversion conversion = Convert(std::move(input), FieldMap{0, 4});
+  EXPECT_EQ(conversion.outcome, Conversion::Outcome::kFailed);
+  EXPECT_EQ(conversion.failure.step, Conversion::Failure::Step::kReading);
+  EXPECT_EQ(platform::Describe(conversion.failure.error), "C:\\DATA\\T.DBF: Input/output error");
+  EXPECT_EQ(files_.creates, 0);
+}
+
 // A table that another program cuts short while it is converted: the records it no longer holds
 // are no blanks to convert but a failure of the run, whether the cut comes while the records are
 // converted, while a large table is counted, or between the two.
