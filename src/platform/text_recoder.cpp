@@ -96,6 +96,13 @@ std::size_t TextRecoder::Recode(std::string_view text, std::string& out) {
     --in_left;
     iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
   }
+  // A decoder that combines a letter with the marks after it (CP1255, CP1258) holds the last
+  // letter back until it is told that the text has ended.
+  char* next = chunk.data();
+  std::size_t room = chunk.size();
+  if (iconv(descriptor, nullptr, nullptr, &next, &room) != static_cast<std::size_t>(-1)) {
+    out.append(chunk.data(), static_cast<std::size_t>(next - chunk.data()));
+  }
   if (previous != nullptr) uselocale(previous);
   return inexact;
 }

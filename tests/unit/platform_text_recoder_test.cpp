@@ -67,6 +67,19 @@ TEST(TextRecoderTest, OneRecoderServesValueAfterValue) {
   EXPECT_EQ(out, long_text);
 }
 
+// Decoders that wait for marks after a letter give the last letter back when the text ends.
+TEST(TextRecoderTest, KeepsTheLastLetterOfCodePagesThatCombineLetters) {
+  Result<TextRecoder> recoder = TextRecoder::Open("CP1255", TextRecoder::Target::kUtf8);
+  ASSERT_TRUE(recoder.has_value()) << recoder.error().reason;
+  std::string out;
+  EXPECT_EQ(recoder->Recode("\xF9\xEC\xE5\xED", out), 0u);  // shalom
+  EXPECT_EQ(out, "\u05E9\u05DC\u05D5\u05DD");
+  out.clear();
+  EXPECT_EQ(recoder->Recode("\xE0", out), 0u);
+  EXPECT_EQ(recoder->Recode("\xE1", out), 0u);
+  EXPECT_EQ(out, "\u05D0\u05D1");
+}
+
 TEST(TextRecoderTest, AnUnknownCodePageIsNamed) {
   const Result<TextRecoder> recoder = TextRecoder::Open("NO-SUCH-PAGE");
   ASSERT_FALSE(recoder.has_value());
