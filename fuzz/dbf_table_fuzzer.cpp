@@ -26,6 +26,7 @@
 #include "contact/convert_records.h"
 #include "contact/field_map.h"
 #include "dbf/code_page.h"
+#include "dbf/code_page_guess.h"
 #include "dbf/dbf_table.h"
 #include "dbf/memo_file.h"
 #include "fuzz_check.h"
@@ -169,10 +170,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                         table.memo);
   }
   // A code page this system's iconv lacks would fail the run: such a table is read as bytes.
-  if (const std::optional<std::string> code_page = dbf::CodePageOfDriver(header.language_driver)) {
+  std::optional<std::string> code_page = dbf::CodePageOfDriverName(header.language_driver_name);
+  if (!code_page) code_page = dbf::CodePageOfDriver(header.language_driver);
+  if (code_page) {
     const std::string from = dbf::RecodingFrom(
         dbf::DeclaredCodePage{*code_page, dbf::DeclaredCodePage::Source::kDriverByte, {}}, {});
     if (!from.empty() && platform::TextRecoder::Open(from)) table.code_page = from;
+  }
+
+  // The guess over the table's text: a page it names is one it chooses among, and it names
+  // one only when it is sure of it or thinks it likely.
+  if (const platform::Result<std::string> sample = dbf::SampleText(table); sample) {
+    Require(sample->size() <= dbf::kSampleLimit, "the sample is bounded");
+    if (const std::optional<dbf::CodePageGuess> guess = dbf::GuessCodePage(*sample)) {
+      Require(
+          guess->code_page.empty() == (guess->certainty == dbf::CodePageGuess::Certainty::kNotSure),
+          "a guess names a page exactly when it is not unsure");
+    }
   }
 
   tabvert::testing::ScriptedTerminal terminal;
@@ -203,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(conversion.RecordsTransferred == 0, "a table without fields transfers nothing");
       }
       // With whole records only and nothing failing, the live records are easy to count here.
-      const auto header_length = static_cast<std::uint16_t>(header.header_length);
+      const std::uint16_t header_length = header.header_length;
       const std::size_t table_size = input.size();
       if (fail_reads_from == 0 && table.FieldCount > 0 && table_size > header_length &&
           (table_size - header_length) % header.record_length == 0) {

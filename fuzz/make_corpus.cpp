@@ -118,6 +118,30 @@ std::vector<std::pair<std::string, Bytes>> DbfTables() {
   visual.insert(visual.end(), fpt.begin(), fpt.end());
   tables.emplace_back("visual_foxpro_with_nulls_and_memo", visual);
 
+  // dBASE 7 tables: the wide header with its language driver name, 48-byte descriptors.
+  for (const char* driver : {"DB866RU0", "DBWINUS0", "DB437US0", "DB852PO0", "DBWINRU0"}) {
+    Bytes dbase7(68 + 2 * 48 + 1, 0);
+    dbase7[0] = 0x04;
+    PutLittleEndian16(dbase7, 8, static_cast<std::uint16_t>(dbase7.size()));
+    PutLittleEndian16(dbase7, 10, 1 + 12 + 4);
+    dbase7[4] = 2;
+    std::memcpy(dbase7.data() + 32, driver, std::strlen(driver));
+    std::memcpy(dbase7.data() + 68, "NAME", 4);
+    dbase7[68 + 32] = 'C';
+    dbase7[68 + 33] = 12;
+    std::memcpy(dbase7.data() + 68 + 48, "CODE", 4);
+    dbase7[68 + 48 + 32] = 'C';
+    dbase7[68 + 48 + 33] = 4;
+    dbase7.back() = 0x0D;
+    for (const std::string_view record :
+         {std::string_view(" \x88\xA2\xA0\xAD\xAE\xA2      A1  "),
+          std::string_view(" \xCF\xE5\xF2\xF0\xEE\xE2      B2  ")}) {
+      dbase7.insert(dbase7.end(), record.begin(), record.end());
+    }
+    dbase7.push_back(0x1A);
+    tables.emplace_back(std::string("dbase7_driver_") + driver, dbase7);
+  }
+
   tables.emplace_back("no_fields", DbfBuilder().RawRecord(" ").RawRecord("*").Bytes());
   tables.emplace_back("cut_last_record", People().NoEndOfFileMarker().TruncateTo(170).Bytes());
   tables.emplace_back("more_announced_than_held", People().RecordCount(1000).Bytes());

@@ -61,7 +61,7 @@ std::string MemoLoss(const dbf::Table& table, std::int64_t lost) {
 }
 
 std::string CodePageFileNote(const dbf::DeclaredCodePage& declared, const dbf::Encoding& encoding) {
-  if (encoding.name || !declared.cpg_refused) return {};
+  if ((encoding.name && !dbf::IsAutomatic(encoding)) || !declared.cpg_refused) return {};
   return "code page file " + Quoted(declared.cpg_refused->name) +
          " not taken: " + declared.cpg_refused->reason;
 }
@@ -93,7 +93,7 @@ platform::Result<dbf::Encoding> EncodingOption(const std::string& name) {
 platform::Result<std::optional<NamedTable>> OpenIfTable(platform::FileSystem& files,
                                                         const std::string& argument,
                                                         const dbf::Encoding& encoding) {
-  NamedTable named{dbf::NamesForPath(files, argument), {}, {}};
+  NamedTable named{dbf::NamesForPath(files, argument), {}, {}, {}};
   platform::Result<dbf::Table, dbf::NotOpened> opened =
       dbf::OpenTable(files, named.selection.TableFile, argument, dbf::Versions::kAll);
   if (!opened) {
@@ -107,10 +107,53 @@ platform::Result<std::optional<NamedTable>> OpenIfTable(platform::FileSystem& fi
     return std::optional<NamedTable>();
   }
   named.table = std::move(opened).value();
-  named.declared =
-      dbf::DeclareCodePage(files, named.selection.TableFile, named.table.header.language_driver);
+  named.declared = dbf::DeclareCodePage(files, named.selection.TableFile, named.table.header);
   named.table.code_page = dbf::RecodingFrom(named.declared, encoding);
+  if (dbf::IsAutomatic(encoding)) {
+    TABVERT_TRY_VOID(GuessCodePageOf(named, argument));
+    if (named.guess && !named.guess->code_page.empty()) {
+      named.table.code_page = dbf::RecodingFrom({named.guess->code_page, {}, {}}, {});
+    }
+  }
   return std::optional<NamedTable>(std::move(named));
+}
+
+platform::Result<void> GuessCodePageOf(NamedTable& named, const std::string& argument) {
+  if (named.declared.source != dbf::DeclaredCodePage::Source::kNone || named.guess) return {};
+  const platform::Result<std::string> sample = dbf::SampleText(named.table);
+  if (!sample) return Failed("cannot read " + Quoted(argument), sample.error());
+  named.guess = dbf::GuessCodePage(*sample);
+  return {};
+}
+
+std::string_view CertaintyWord(dbf::CodePageGuess::Certainty certainty) {
+  switch (certainty) {
+    case dbf::CodePageGuess::Certainty::kSure:
+      return "sure";
+    case dbf::CodePageGuess::Certainty::kLikely:
+      return "likely";
+    case dbf::CodePageGuess::Certainty::kNotSure:
+      break;
+  }
+  return "not sure";
+}
+
+std::string GuessedPage(const dbf::CodePageGuess& guess) {
+  std::string page = guess.code_page;
+  if (!guess.script.empty()) page.append(" (").append(guess.script).append(")");
+  return page;
+}
+
+std::optional<std::string> GuessNote(const NamedTable& named, std::string_view argument) {
+  if (!named.guess) return std::nullopt;
+  const std::string table(argument);
+  if (named.guess->code_page.empty()) {
+    return table +
+           ": no code page declared, and not sure what the text is in; read as code "
+           "page 437";
+  }
+  return table + ": no code page declared; the text read as " + GuessedPage(*named.guess) + " (" +
+         std::string(CertaintyWord(named.guess->certainty)) + ")";
 }
 
 std::string NotATable(std::string_view argument) {

@@ -12,6 +12,7 @@
 
 #include "cli/options.h"
 #include "dbf/code_page.h"
+#include "dbf/code_page_guess.h"
 #include "dbf/dbf_table.h"
 #include "dbf/table_names.h"
 #include "platform/file_system.h"
@@ -36,7 +37,9 @@ int PrintHelp(std::FILE* out, std::FILE* err, std::string_view synopsis, std::st
 inline constexpr std::string_view kEncodingHelp =
     "      --encoding NAME    read the text in code page NAME (as iconv names it,\n"
     "                         such as CP1252 or UTF-8), not in the one the table\n"
-    "                         declares; none keeps the bytes as they are; NAME\n"
+    "                         declares; none keeps the bytes as they are; auto\n"
+    "                         reads a table that declares none in the code page\n"
+    "                         its text most likely is in, and says which; NAME\n"
     "                         is letters, digits and -_.: only\n";
 
 // The --help option, last in every command's list.
@@ -87,7 +90,23 @@ struct NamedTable {
   dbf::TableNames selection;
   dbf::Table table;
   dbf::DeclaredCodePage declared;  // what the table declares, whatever --encoding says
+  // What its text most likely is in, where it declares nothing and GuessCodePageOf looked;
+  // with --encoding auto the text is read in the page it names.
+  std::optional<dbf::CodePageGuess> guess;
 };
+
+// Looks at the text of a table that declares no code page for the one it most likely is in.
+platform::Result<void> GuessCodePageOf(NamedTable& named, const std::string& argument);
+
+// What --encoding auto tells on standard error of the page it read a table's text in: the
+// guess, or that it was not sure; none where nothing was guessed.
+std::optional<std::string> GuessNote(const NamedTable& named, std::string_view argument);
+
+// "CP866 (Cyrillic)": a guessed page and its script.
+std::string GuessedPage(const dbf::CodePageGuess& guess);
+
+// "sure", "likely" or "not sure".
+std::string_view CertaintyWord(dbf::CodePageGuess::Certainty certainty);
 
 // Names the table as choosing it from its directory would, opens it, reads its header and
 // settles the code page its text is read in; the failure says why when it is not a table that

@@ -27,7 +27,8 @@ struct Job {
   dbf::TableNames selection;
   dbf::Table table;
   contact::FieldMap map;
-  std::string code_page_note;  // a .CPG file not taken, and why; empty for none
+  std::string code_page_note;             // a .CPG file not taken, and why; empty for none
+  std::optional<std::string> guess_note;  // what --encoding auto read the text as
 };
 
 // What --help tells after the synopsis.
@@ -288,8 +289,13 @@ platform::Result<Job> OpenJob(platform::FileSystem& files, const std::string& ar
   TABVERT_TRY(NamedTable opened, OpenTable(files, argument, encoding));
   platform::Result<contact::FieldMap> fitted = FitMap(request, opened.table);
   if (!fitted) return Problem("--map: " + argument + ": " + fitted.error().reason);
-  return Job{argument, std::move(opened.selection), std::move(opened.table),
-             std::move(fitted).value(), CodePageFileNote(opened.declared, encoding)};
+  std::optional<std::string> note = GuessNote(opened, argument);
+  return Job{argument,
+             std::move(opened.selection),
+             std::move(opened.table),
+             std::move(fitted).value(),
+             CodePageFileNote(opened.declared, encoding),
+             std::move(note)};
 }
 
 // What the options and operands ask for, once they make sense together; every failure here is
@@ -408,6 +414,7 @@ int RunConvert(const std::vector<std::string>& arguments, platform::FileSystem& 
       continue;
     }
     if (!job->code_page_note.empty() && !quiet) Complain(err, table + ": " + job->code_page_note);
+    if (job->guess_note && !quiet) Complain(err, *job->guess_note);
     const std::string& target = output ? *output : job->selection.OutputName;
     const platform::Result<Converted> converted =
         Convert(*job, files, target, output.has_value(), force);

@@ -22,7 +22,9 @@ namespace {
 // The code page a dump shows a table's text in: the one --encoding names or the table
 // declares, a DOS one included, as it is only shown; none for "none".
 std::string ShownCodePage(const NamedTable& named, const dbf::Encoding& encoding) {
-  if (!encoding.name) return named.declared.name;
+  if (!encoding.name || dbf::IsAutomatic(encoding)) {
+    return named.guess ? named.guess->code_page : named.declared.name;
+  }
   return format::EqualIgnoringAsciiCase(*encoding.name, "none") ? std::string() : *encoding.name;
 }
 
@@ -139,7 +141,10 @@ int RunDump(const std::vector<std::string>& arguments, platform::FileSystem& fil
     Complain(err, table.error());
     return 1;
   }
-  if (*table) return DumpTable(**table, name, encoding, form, out, err);
+  if (*table) {
+    if (const std::optional<std::string> note = GuessNote(**table, name)) Complain(err, *note);
+    return DumpTable(**table, name, encoding, form, out, err);
+  }
   if (platform::HasDbfExtension(format::TrimBlanks(name))) {
     Complain(err, NotATable(name));
     return 1;

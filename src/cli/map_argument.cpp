@@ -164,9 +164,10 @@ platform::Result<contact::FieldMap> FitMap(const MapRequest& request, const dbf:
 
 std::string MapTemplate(const dbf::Table& table, std::string_view table_name) {
   const std::string shown_table = format::EscapeControls(table_name);
-  std::string text = "# The map of " + shown_table + " for: tabvert convert --map @FILE " +
-                     shown_table + "\n" +
-                     "# Give each field the number of the KRV field it goes to; 0 leaves it out.\n";
+  std::string text =
+      "# The map of " + shown_table + " for: tabvert convert --map @FILE " + shown_table + "\n" +
+      "# Give each field the number of the KRV field it goes to; 0 leaves it out.\n" +
+      "# Fields of the usual names are given their KRV field already.\n";
   // The contact fields a value can go to, three to a line.
   constexpr std::size_t kColumn = 26;
   std::string line;
@@ -189,6 +190,7 @@ std::string MapTemplate(const dbf::Table& table, std::string_view table_name) {
   const dbf::Structure structure = dbf::StructureOf(table);
   const int field_count = static_cast<int>(structure.fields.size());
   std::vector<std::string> names;
+  std::unordered_set<std::int16_t> proposed;
   std::size_t widest = 0;
   for (int i = 1; i <= field_count; ++i) {
     names.push_back(Cp437AsUtf8(StoredName(table, i)));
@@ -214,9 +216,19 @@ std::string MapTemplate(const dbf::Table& table, std::string_view table_name) {
       text.append("# field ").append(number).append(" (").append(kind).append(") is named ");
       text.append(name).append(" too, and gets that name's number\n");
     } else {
-      const std::size_t width = Characters(name) + 2;  // NAME=0
-      text.append(name).append("=0").append(widest + 4 - width, ' ');
-      text.append("# ").append(kind).append("\n");
+      // The usual names propose their contact field, each to the first field that has one.
+      std::int16_t target = contact::TargetOfUsualName(name);
+      if (target != 0 && !proposed.insert(target).second) target = 0;
+      const std::string assignment = "=" + std::to_string(target);
+      const std::size_t width = Characters(name) + assignment.size();
+      text.append(name).append(assignment).append(widest + 4 - std::min(width, widest + 3), ' ');
+      text.append("# ").append(kind);
+      if (target != 0) {
+        text.append("; ").append(
+            contact::ContactFields()[static_cast<std::size_t>(target - 1)].label);
+        text.append(" (by its name)");
+      }
+      text.append("\n");
     }
   }
   return text;

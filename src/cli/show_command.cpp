@@ -58,7 +58,7 @@ std::vector<std::string> StructureLines(const dbf::Table& table, const std::stri
 }
 
 // Where the code page the text is read in came from.
-enum class CodePageFrom { kCpgFile, kDriverByte, kEncodingOption, kNone };
+enum class CodePageFrom { kCpgFile, kDriverName, kDriverByte, kEncodingOption, kGuess, kNone };
 
 // What show tells of a table beyond its structure.
 struct Facts {
@@ -71,7 +71,12 @@ Facts FactsOf(const NamedTable& named, const dbf::Encoding& encoding,
               const dbf::RecordCounts& counts) {
   Facts facts;
   facts.counts = counts;
-  if (encoding.name) {
+  if (dbf::IsAutomatic(encoding) && named.guess && !named.guess->code_page.empty()) {
+    facts.from = CodePageFrom::kGuess;
+    facts.code_page = named.guess->code_page;
+    return facts;
+  }
+  if (encoding.name && !dbf::IsAutomatic(encoding)) {
     facts.from = CodePageFrom::kEncodingOption;
     if (!format::EqualIgnoringAsciiCase(*encoding.name, "none")) facts.code_page = *encoding.name;
     return facts;
@@ -80,6 +85,9 @@ Facts FactsOf(const NamedTable& named, const dbf::Encoding& encoding,
   switch (named.declared.source) {
     case dbf::DeclaredCodePage::Source::kCpgFile:
       facts.from = CodePageFrom::kCpgFile;
+      break;
+    case dbf::DeclaredCodePage::Source::kDriverName:
+      facts.from = CodePageFrom::kDriverName;
       break;
     case dbf::DeclaredCodePage::Source::kDriverByte:
       facts.from = CodePageFrom::kDriverByte;
@@ -96,10 +104,14 @@ std::string_view FromKey(CodePageFrom from) {
   switch (from) {
     case CodePageFrom::kCpgFile:
       return "cpg";
+    case CodePageFrom::kDriverName:
+      return "language_driver_name";
     case CodePageFrom::kDriverByte:
       return "language_driver";
     case CodePageFrom::kEncodingOption:
       return "encoding";
+    case CodePageFrom::kGuess:
+      return "guess";
     case CodePageFrom::kNone:
       break;
   }
@@ -124,14 +136,32 @@ std::vector<std::string> FactLines(const NamedTable& named, const Facts& facts) 
     case CodePageFrom::kCpgFile:
       source = ".CPG file";
       break;
+    case CodePageFrom::kDriverName:
+      source = "language driver name " + table.header.language_driver_name;
+      break;
     case CodePageFrom::kDriverByte:
       source = "language driver byte " + Hex(table.header.language_driver);
       break;
     case CodePageFrom::kEncodingOption:
       source = "--encoding";
       break;
+    case CodePageFrom::kGuess:
+      source = "the text (--encoding auto), " + std::string(CertaintyWord(named.guess->certainty));
+      break;
     case CodePageFrom::kNone:
       break;
+  }
+  std::string code_page = facts.code_page.empty() ? "none" : facts.code_page;
+  if (facts.from == CodePageFrom::kGuess) {
+    code_page = GuessedPage(*named.guess);
+  } else if (facts.from == CodePageFrom::kNone && named.guess) {
+    code_page = "none declared; " + (named.guess->code_page.empty()
+                                         ? std::string("not sure what the text is in")
+                                         : "the text reads as " + GuessedPage(*named.guess));
+    if (!named.guess->code_page.empty()) {
+      source =
+          "none; the guess from the text is " + std::string(CertaintyWord(named.guess->certainty));
+    }
   }
   std::string memo = "none";
   if (!table.memo_file_name.empty()) {
@@ -142,22 +172,20 @@ std::vector<std::string> FactLines(const NamedTable& named, const Facts& facts) 
   }
   std::vector<std::string> lines = {
       line("Kind of table", std::string(dbf::TableKind(table.header.version))),
-      line("Code page", facts.code_page.empty() ? "none" : facts.code_page),
+      line("Code page", code_page),
       line("Code page from", source),
   };
   // Only a .CPG file that is there and was not taken has a line of its own.
   if (const std::optional<platform::Error>& refused = named.declared.cpg_refused) {
     lines.push_back(line("Code page file", refused->name + " not taken: " + refused->reason));
   }
-  lines.insert(lines.end(),
-               {
-                   line("Header length",
-                        std::to_string(static_cast<std::uint16_t>(table.header.header_length))),
-                   line("Record length", std::to_string(table.header.record_length)),
-                   line("Live records", std::to_string(facts.counts.live)),
-                   line("Deleted records", std::to_string(facts.counts.deleted)),
-                   line("Memo file", memo),
-               });
+  lines.insert(lines.end(), {
+                                line("Header length", std::to_string(table.header.header_length)),
+                                line("Record length", std::to_string(table.header.record_length)),
+                                line("Live records", std::to_string(facts.counts.live)),
+                                line("Deleted records", std::to_string(facts.counts.deleted)),
+                                line("Memo file", memo),
+                            });
   return lines;
 }
 
@@ -176,6 +204,14 @@ std::string RefusedOrNull(const std::optional<platform::Error>& refused) {
          "}";
 }
 
+// The guess as an object of its page, script and certainty; null where none was made.
+std::string JsonGuess(const std::optional<dbf::CodePageGuess>& guess) {
+  if (!guess) return "null";
+  return "{\"code_page\":" + JsonOrNull(guess->code_page) +
+         ",\"script\":" + JsonOrNull(std::string(guess->script)) +
+         ",\"certainty\":" + JsonString(CertaintyWord(guess->certainty)) + "}";
+}
+
 // One table as one JSON object on one line.
 std::string JsonLine(const NamedTable& named, const Facts& facts, const std::string& argument) {
   const dbf::Table& table = named.table;
@@ -190,8 +226,10 @@ std::string JsonLine(const NamedTable& named, const Facts& facts, const std::str
       ",\"code_page\":" + JsonOrNull(facts.code_page) +
       ",\"code_page_source\":" + JsonString(FromKey(facts.from)) +
       ",\"cpg_refused\":" + RefusedOrNull(named.declared.cpg_refused) +
+      ",\"code_page_guess\":" + JsonGuess(named.guess) +
       ",\"language_driver\":" + std::to_string(header.language_driver) +
-      ",\"header_length\":" + std::to_string(static_cast<std::uint16_t>(header.header_length)) +
+      ",\"language_driver_name\":" + JsonOrNull(header.language_driver_name) +
+      ",\"header_length\":" + std::to_string(header.header_length) +
       ",\"record_length\":" + std::to_string(header.record_length) +
       ",\"records\":" + std::to_string(header.record_count) +
       ",\"live_records\":" + std::to_string(facts.counts.live) +
@@ -220,6 +258,9 @@ platform::Result<void> Show(const std::string& argument, platform::FileSystem& f
                             const dbf::Encoding& encoding, Form form, bool after_another,
                             std::FILE* out) {
   TABVERT_TRY(NamedTable named, OpenTable(files, argument, encoding));
+  if (form != Form::kMapTemplate && (!encoding.name || dbf::IsAutomatic(encoding))) {
+    TABVERT_TRY_VOID(GuessCodePageOf(named, argument));
+  }
   if (form == Form::kMapTemplate) {
     const std::string text = MapTemplate(named.table, argument);
     std::fwrite(text.data(), 1, text.size(), out);
@@ -246,14 +287,16 @@ platform::Result<void> Show(const std::string& argument, platform::FileSystem& f
 constexpr std::string_view kShowHelp =
     "Prints what the structure screen shows of each TABLE.DBF (its name, date,\n"
     "counts and one line per field), then its kind, code page, header and record\n"
-    "lengths, live and deleted records and memo file. With several tables, a blank\n"
-    "line comes between them.\n"
+    "lengths, live and deleted records and memo file. For a table that declares no\n"
+    "code page, the code page its text most likely is in, and how sure that is.\n"
+    "With several tables, a blank line comes between them.\n"
     "\n"
     "Options:\n"
     "      --json             each table as one JSON object, one table a line\n"
-    "      --map-template     a map file for the one table named, every field at 0\n"
-    "                         with its type in a comment, to fill in for\n"
-    "                         'tabvert convert --map @FILE'\n";
+    "      --map-template     a map file for the one table named, each field with\n"
+    "                         its type in a comment, at 0 or, for the usual names\n"
+    "                         (FIRSTNAME, CITY, ZIP...), at their KRV field, to\n"
+    "                         fill in for 'tabvert convert --map @FILE'\n";
 
 constexpr std::string_view kShowExample =
     "\n"

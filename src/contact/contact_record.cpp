@@ -13,20 +13,33 @@ using enum FieldKind;
 constexpr std::array<ContactField, kContactFieldCount> kContactFields{{
     {1, 0, 2, kInteger16, ""},
     {2, 2, 2, kInteger16, "Category"},
-    {3, 4, 12, kAppendingText, "ID Number"},
-    {4, 16, 30, kAppendingText, "Company Name"},
-    {5, 46, 20, kAppendingText, "First Name"},
-    {6, 66, 20, kAppendingText, "Last Name"},
-    {7, 86, 20, kAppendingText, "Title"},
-    {8, 106, 25, kAppendingText, "Street1"},
-    {9, 131, 25, kAppendingText, "Street2"},
-    {10, 156, 30, kAppendingText, "City"},
-    {11, 186, 2, kReplacingText, "State"},
-    {12, 188, 10, kReplacingText, "Zip Code"},
+    {3, 4, 12, kAppendingText, "ID Number",
+     "ID IDNUMBER ID_NUMBER IDNO CUSTNO CUSTOMERID KUNDENNR KDNR NUMERO"},
+    {4, 16, 30, kAppendingText, "Company Name",
+     "COMPANY COMPANYNAM COMPANY_NA FIRM FIRMA FIRMENNAME ENTREPRISE SOCIETE EMPRESA COMPANIA "
+     "ORGANIZATI"},
+    {5, 46, 20, kAppendingText, "First Name",
+     "FIRSTNAME FNAME FIRST_NAME FIRST GIVENNAME FORENAME VORNAME PRENOM NOMBRE"},
+    {6, 66, 20, kAppendingText, "Last Name",
+     "LASTNAME LNAME LAST_NAME LAST SURNAME FAMILYNAME NACHNAME FAMILIENNA NOM APELLIDO APELLIDOS"},
+    {7, 86, 20, kAppendingText, "Title",
+     "TITLE JOBTITLE JOB_TITLE POSITION TITEL TITRE FONCTION CARGO PUESTO"},
+    {8, 106, 25, kAppendingText, "Street1",
+     "ADDRESS ADDRESS1 ADDR ADDR1 STREET STREET1 STRASSE ADRESSE ADRESSE1 RUE DIRECCION CALLE "
+     "DOMICILIO"},
+    {9, 131, 25, kAppendingText, "Street2", "ADDRESS2 ADDR2 STREET2 ADRESSE2 DIRECCION2"},
+    {10, 156, 30, kAppendingText, "City",
+     "CITY TOWN ORT STADT WOHNORT VILLE CIUDAD LOCALIDAD POBLACION"},
+    {11, 186, 2, kReplacingText, "State", "STATE PROVINCE REGION BUNDESLAND PROVINCIA"},
+    {12, 188, 10, kReplacingText, "Zip Code",
+     "ZIP ZIPCODE ZIP_CODE POSTCODE POSTALCODE POSTAL_COD PLZ CODEPOSTAL CODE_POSTA CP CODPOSTAL"},
     // "\?" keeps the question marks from reading as trigraphs.
-    {13, 198, 12, kReplacingText, "Phone1 (\?\?\?-\?\?\?-\?\?\?\?)"},
-    {14, 210, 12, kReplacingText, "Phone2 (\?\?\?-\?\?\?-\?\?\?\?)"},
-    {15, 222, 12, kReplacingText, "Fax No. (\?\?\?-\?\?\?-\?\?\?\?)"},
+    {13, 198, 12, kReplacingText, "Phone1 (\?\?\?-\?\?\?-\?\?\?\?)",
+     "PHONE PHONE1 TEL TEL1 TELEPHONE TELEPHONE1 TELEFON TELEFON1 TELEFONO"},
+    {14, 210, 12, kReplacingText, "Phone2 (\?\?\?-\?\?\?-\?\?\?\?)",
+     "PHONE2 TEL2 MOBILE CELL CELLPHONE HANDY MOBIL PORTABLE MOVIL CELULAR TELEFON2"},
+    {15, 222, 12, kReplacingText, "Fax No. (\?\?\?-\?\?\?-\?\?\?\?)",
+     "FAX FAXNO FAX_NO FAXNUMBER TELEFAX TELECOPIE"},
     {16, 234, 2, kInteger16, "User1 (1 - 9999)"},
     {17, 236, 2, kInteger16, "User2 (1 - 9999)"},
     {18, 238, 2, kInteger16, ""},
@@ -216,6 +229,19 @@ bool IsStorable(std::int16_t target) {
 
 void SetRecordNumber(ContactRecord& record, std::int16_t number) {
   PutInteger(record, FieldNumbered(1), static_cast<std::uint16_t>(number));
+}
+
+std::int16_t TargetOfUsualName(std::string_view field_name) {
+  const std::string name = format::AsciiUppercase(format::TrimBlanks(field_name));
+  if (name.empty()) return 0;
+  for (const ContactField& field : kContactFields) {
+    for (std::string_view names = field.usual_names; !names.empty();) {
+      const std::size_t blank = names.find(' ');
+      if (names.substr(0, blank) == name) return field.number;
+      names.remove_prefix(blank == std::string_view::npos ? names.size() : blank + 1);
+    }
+  }
+  return 0;
 }
 
 const ContactField* StorableField(std::int16_t target) {

@@ -32,10 +32,17 @@ struct ContactField {
   std::size_t width;
   FieldKind kind;
   std::string_view label;  // empty for the fields that are not offered
+  // The names, in capitals and separated by blanks, that tables commonly give a field of this
+  // kind, in English, German, French and Spanish.
+  std::string_view usual_names = {};
 };
 
 // Fields 1 to 23 in record order.
 const std::array<ContactField, kContactFieldCount>& ContactFields();
+
+// The contact field that a table's field of this name commonly holds (letter case and
+// trailing blanks ignored); 0 for a name that is none of the usual ones.
+std::int16_t TargetOfUsualName(std::string_view field_name);
 
 // The highest number a value can be given to; every number from 0 to it can be chosen, though
 // only the offered fields store what they are given.

@@ -102,7 +102,7 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
   platform::InputFile& input = *table.file;
   const dbf::DbfHeader& header = table.header;
   // The header stores both lengths as unsigned 16-bit numbers.
-  const auto header_length = static_cast<std::uint16_t>(header.header_length);
+  const auto header_length = header.header_length;
   const std::size_t record_length = header.record_length;
 
   Conversion conversion;

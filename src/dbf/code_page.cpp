@@ -14,78 +14,79 @@ namespace {
 
 struct Driver {
   std::uint8_t id;
+  const char* name;  // as the wide header of dBASE 7 names the driver; none where it has none
   const char* code_page;
 };
 
-// The language driver ids that dBASE, FoxPro and the programs after them write.
+// The language drivers that dBASE, FoxPro and the programs after them write, by id and name.
 constexpr std::array kDrivers = {
-    Driver{0x01, "CP437"},
-    Driver{0x02, "CP850"},
-    Driver{0x03, "CP1252"},
-    Driver{0x04, "MACINTOSH"},
-    Driver{0x08, "CP865"},
-    Driver{0x09, "CP437"},
-    Driver{0x0A, "CP850"},
-    Driver{0x0B, "CP437"},
-    Driver{0x0D, "CP437"},
-    Driver{0x0E, "CP850"},
-    Driver{0x0F, "CP437"},
-    Driver{0x10, "CP850"},
-    Driver{0x11, "CP437"},
-    Driver{0x12, "CP850"},
-    Driver{0x13, "CP932"},
-    Driver{0x14, "CP850"},
-    Driver{0x15, "CP437"},
-    Driver{0x16, "CP850"},
-    Driver{0x17, "CP865"},
-    Driver{0x18, "CP437"},
-    Driver{0x19, "CP437"},
-    Driver{0x1A, "CP850"},
-    Driver{0x1B, "CP437"},
-    Driver{0x1C, "CP863"},
-    Driver{0x1D, "CP850"},
-    Driver{0x1F, "CP852"},
-    Driver{0x22, "CP852"},
-    Driver{0x23, "CP852"},
-    Driver{0x24, "CP860"},
-    Driver{0x25, "CP850"},
-    Driver{0x26, "CP866"},
-    Driver{0x37, "CP850"},
-    Driver{0x40, "CP852"},
-    Driver{0x4D, "CP936"},
-    Driver{0x4E, "CP949"},
-    Driver{0x4F, "CP950"},
-    Driver{0x50, "CP874"},
-    Driver{0x57, "CP1252"},
-    Driver{0x58, "CP1252"},
-    Driver{0x59, "CP1252"},
-    Driver{0x64, "CP852"},
-    Driver{0x65, "CP866"},
-    Driver{0x66, "CP865"},
-    Driver{0x67, "CP861"},
-    Driver{0x68, "CP895"},
-    Driver{0x69, "CP620"},
-    Driver{0x6A, "CP737"},
-    Driver{0x6B, "CP857"},
-    Driver{0x6C, "CP863"},
-    Driver{0x78, "CP950"},
-    Driver{0x79, "CP949"},
-    Driver{0x7A, "CP936"},
-    Driver{0x7B, "CP932"},
-    Driver{0x7C, "CP874"},
-    Driver{0x7D, "CP1255"},
-    Driver{0x7E, "CP1256"},
-    Driver{0x86, "CP737"},
-    Driver{0x87, "CP852"},
-    Driver{0x88, "CP857"},
-    Driver{0x96, "MAC-CYRILLIC"},
-    Driver{0x97, "MAC-CENTRALEUROPE"},
-    Driver{0x98, "MACGREEK"},
-    Driver{0xC8, "CP1250"},
-    Driver{0xC9, "CP1251"},
-    Driver{0xCA, "CP1254"},
-    Driver{0xCB, "CP1253"},
-    Driver{0xCC, "CP1257"},
+    Driver{0x01, "DB437US0", "CP437"},
+    Driver{0x02, "DB850US0", "CP850"},
+    Driver{0x03, "DBWINUS0", "CP1252"},
+    Driver{0x04, nullptr, "MACINTOSH"},
+    Driver{0x08, "DB865DA0", "CP865"},
+    Driver{0x09, "DB437NL0", "CP437"},
+    Driver{0x0A, "DB850NL0", "CP850"},
+    Driver{0x0B, "DB437FI0", "CP437"},
+    Driver{0x0D, "DB437FR0", "CP437"},
+    Driver{0x0E, "DB850FR0", "CP850"},
+    Driver{0x0F, "DB437DE0", "CP437"},
+    Driver{0x10, "DB850DE0", "CP850"},
+    Driver{0x11, "DB437IT0", "CP437"},
+    Driver{0x12, "DB850IT1", "CP850"},
+    Driver{0x13, nullptr, "CP932"},
+    Driver{0x14, "DB850ES0", "CP850"},
+    Driver{0x15, "DB437SV0", "CP437"},
+    Driver{0x16, "DB850SV1", "CP850"},
+    Driver{0x17, "DB865NO0", "CP865"},
+    Driver{0x18, "DB437ES1", "CP437"},
+    Driver{0x19, "DB437UK0", "CP437"},
+    Driver{0x1A, "DB850UK0", "CP850"},
+    Driver{0x1B, nullptr, "CP437"},
+    Driver{0x1C, "DB863CF1", "CP863"},
+    Driver{0x1D, "DB850CF0", "CP850"},
+    Driver{0x1F, "DB852CZ0", "CP852"},
+    Driver{0x22, "DB852HDC", "CP852"},
+    Driver{0x23, "DB852PO0", "CP852"},
+    Driver{0x24, "DB860PT0", "CP860"},
+    Driver{0x25, "DB850PT0", "CP850"},
+    Driver{0x26, "DB866RU0", "CP866"},
+    Driver{0x37, nullptr, "CP850"},
+    Driver{0x40, nullptr, "CP852"},
+    Driver{0x4D, nullptr, "CP936"},
+    Driver{0x4E, nullptr, "CP949"},
+    Driver{0x4F, nullptr, "CP950"},
+    Driver{0x50, nullptr, "CP874"},
+    Driver{0x57, "DBWINWE0", "CP1252"},
+    Driver{0x58, nullptr, "CP1252"},
+    Driver{0x59, "DBWINES0", "CP1252"},
+    Driver{0x64, nullptr, "CP852"},
+    Driver{0x65, nullptr, "CP866"},
+    Driver{0x66, nullptr, "CP865"},
+    Driver{0x67, "DB861IS0", "CP861"},
+    Driver{0x68, nullptr, "CP895"},
+    Driver{0x69, nullptr, "CP620"},
+    Driver{0x6A, "DB737GR0", "CP737"},
+    Driver{0x6B, "DB857TR0", "CP857"},
+    Driver{0x6C, nullptr, "CP863"},
+    Driver{0x78, nullptr, "CP950"},
+    Driver{0x79, nullptr, "CP949"},
+    Driver{0x7A, nullptr, "CP936"},
+    Driver{0x7B, nullptr, "CP932"},
+    Driver{0x7C, nullptr, "CP874"},
+    Driver{0x7D, nullptr, "CP1255"},
+    Driver{0x7E, nullptr, "CP1256"},
+    Driver{0x86, nullptr, "CP737"},
+    Driver{0x87, nullptr, "CP852"},
+    Driver{0x88, nullptr, "CP857"},
+    Driver{0x96, nullptr, "MAC-CYRILLIC"},
+    Driver{0x97, nullptr, "MAC-CENTRALEUROPE"},
+    Driver{0x98, nullptr, "MACGREEK"},
+    Driver{0xC8, "DBWINEE0", "CP1250"},
+    Driver{0xC9, "DBWINRU0", "CP1251"},
+    Driver{0xCA, "DBWINTR0", "CP1254"},
+    Driver{0xCB, "DBWINGR0", "CP1253"},
+    Driver{0xCC, nullptr, "CP1257"},
 };
 
 // The DOS code pages by number: Kamenicky (895) and Mazovia (620) among them.
@@ -146,6 +147,33 @@ std::optional<std::string> CodePageOfDriver(std::uint8_t driver) {
   return std::nullopt;
 }
 
+std::vector<std::string> DriverCodePages() {
+  std::vector<std::string> pages;
+  for (const Driver& entry : kDrivers) {
+    if (std::find(pages.begin(), pages.end(), entry.code_page) == pages.end()) {
+      pages.emplace_back(entry.code_page);
+    }
+  }
+  return pages;
+}
+
+std::optional<std::string> CodePageOfDriverName(std::string_view name) {
+  const std::string upper = Upper(name);
+  for (const Driver& entry : kDrivers) {
+    if (entry.name != nullptr && upper == entry.name) return entry.code_page;
+  }
+  // The regional drivers this table does not list carry their code page's number after "DB"
+  // (DB850BE0, DB437CH0); a number the table has for no driver names none.
+  std::size_t digits = 2;
+  while (digits < upper.size() && format::IsAsciiDigit(upper[digits])) ++digits;
+  if (!upper.starts_with("DB") || digits < 5 || digits > 6) return std::nullopt;
+  const std::string code_page = "CP" + upper.substr(2, digits - 2);
+  for (const Driver& entry : kDrivers) {
+    if (code_page == entry.code_page) return code_page;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> CodePageOfCpgText(std::string_view text) {
   const std::string_view name = Trimmed(text.substr(0, text.find_first_of("\r\n")));
   if (name.empty()) return std::nullopt;
@@ -174,7 +202,7 @@ std::string CodePageFileName(std::string_view table_file) {
 }
 
 DeclaredCodePage DeclareCodePage(platform::FileSystem& files, std::string_view table_file,
-                                 std::uint8_t driver) {
+                                 const DbfHeader& header) {
   // A .CPG file holds a name and a line end; anything much longer is no such file.
   constexpr std::size_t kLongestCpg = 256;
   const std::string cpg = CodePageFileName(table_file);
@@ -188,21 +216,30 @@ DeclaredCodePage DeclareCodePage(platform::FileSystem& files, std::string_view t
     if (page) return {std::move(page).value(), DeclaredCodePage::Source::kCpgFile, {}};
     declared.cpg_refused = platform::Error{0, page.error().reason, cpg};
   }
-  if (std::optional<std::string> named = CodePageOfDriver(driver)) {
+  if (std::optional<std::string> named = CodePageOfDriverName(header.language_driver_name)) {
     declared.name = std::move(*named);
+    declared.source = DeclaredCodePage::Source::kDriverName;
+  } else if (std::optional<std::string> by_id = CodePageOfDriver(header.language_driver)) {
+    declared.name = std::move(*by_id);
     declared.source = DeclaredCodePage::Source::kDriverByte;
   }
   return declared;
 }
 
+bool IsAutomatic(const Encoding& encoding) {
+  return encoding.name && Upper(*encoding.name) == "AUTO";
+}
+
 std::string RecodingFrom(const DeclaredCodePage& declared, const Encoding& encoding) {
-  const std::string& name = encoding.name ? *encoding.name : declared.name;
+  const std::string& name =
+      encoding.name && !IsAutomatic(encoding) ? *encoding.name : declared.name;
   if (name.empty() || Upper(name) == "NONE" || IsDosCodePage(name)) return {};
   return name;
 }
 
 platform::Result<Encoding> EncodingNamed(std::string_view text) {
-  if (Upper(Trimmed(text)) == "NONE") return Encoding{std::string(Trimmed(text))};
+  if (Upper(Trimmed(text)) == "NONE" || Upper(Trimmed(text)) == "AUTO")
+    return Encoding{std::string(Trimmed(text))};
   TABVERT_TRY(std::string page, CodePageNamed(text));
   return Encoding{std::move(page)};
 }

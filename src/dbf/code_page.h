@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "dbf/dbf_table.h"
 #include "platform/file_system.h"
 #include "platform/result.h"
 
@@ -16,6 +18,7 @@ struct DeclaredCodePage {
     kNone,        // the table declares nothing
     kCpgFile,     // the .CPG file beside the table
     kDriverByte,  // the language driver byte of the header
+    kDriverName,  // the language driver name of a dBASE 7 header
   };
   std::string name;  // as iconv names it ("CP1252", "UTF-8"); empty for none
   Source source = Source::kNone;
@@ -26,6 +29,13 @@ struct DeclaredCodePage {
 
 // The code page of a language driver byte; none for 0 and for the ids that name none.
 std::optional<std::string> CodePageOfDriver(std::uint8_t driver);
+
+// The code pages the language drivers name, each once, in the order of the drivers' table.
+std::vector<std::string> DriverCodePages();
+
+// The code page of a dBASE 7 language driver name ("DB866RU0", "DBWINUS0"), letter case
+// ignored; none for a name that names no driver the code-page table knows.
+std::optional<std::string> CodePageOfDriverName(std::string_view name);
 
 // The code page a .CPG file's text names ("UTF-8", "1252", "ISO-8859-1", "CP1250", "GBK"),
 // blanks and line ends around it ignored; none for a text that names nothing. A text that is
@@ -45,19 +55,25 @@ std::string CodePageFileName(std::string_view table_file);
 platform::Result<std::string> CodePageNamed(std::string_view text);
 
 // What the table declares: a .CPG file beside it whose text names a code page as CodePageNamed
-// takes it, else its language driver byte, else none.
+// takes it, else its language driver name, else its language driver byte, else none.
 DeclaredCodePage DeclareCodePage(platform::FileSystem& files, std::string_view table_file,
-                                 std::uint8_t driver);
+                                 const DbfHeader& header);
 
 // How the text of a run's tables is read: as each table declares, or as --encoding says.
 struct Encoding {
-  std::optional<std::string> name;  // none: as declared; "none": the bytes as they are
+  // none: as declared; "none": the bytes as they are; "auto": as declared, else as the text
+  // itself most likely is (the caller makes the guess)
+  std::optional<std::string> name;
 };
+
+// Whether the encoding is "auto" (any case).
+bool IsAutomatic(const Encoding& encoding);
 
 // The code page the table's text is recoded from, as iconv names it; empty keeps the bytes.
 std::string RecodingFrom(const DeclaredCodePage& declared, const Encoding& encoding);
 
-// What --encoding takes: "none" (any case, the bytes as they are) or a code page as
+// What --encoding takes: "none" (any case, the bytes as they are), "auto" (any case: as the
+// table declares, else as its text most likely is) or a code page as
 // CodePageNamed takes it; else why not. Every face's --encoding goes through it.
 platform::Result<Encoding> EncodingNamed(std::string_view text);
 

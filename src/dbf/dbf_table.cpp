@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "dbf/memo_file.h"
+#include "dbf/table_names.h"
 
 namespace tabvert::dbf {
 namespace {
@@ -15,6 +16,7 @@ constexpr std::size_t kBlockSize = 32;
 // The sortable-binary layout's header carries a language driver name after the usual block,
 // and its descriptors have room for 32-byte names.
 constexpr std::size_t kWideHeaderSize = 68;
+constexpr std::size_t kDriverNameSize = 32;
 constexpr std::size_t kWideDescriptorSize = 48;
 
 struct VersionLayout {
@@ -62,7 +64,7 @@ DbfHeader DecodeHeader(std::span<const std::uint8_t, kBlockSize> bytes) {
   header.month = bytes[2];
   header.day = bytes[3];
   header.record_count = static_cast<std::int32_t>(LittleEndian32(bytes, 4));
-  header.header_length = static_cast<std::int16_t>(LittleEndian16(bytes, 8));
+  header.header_length = LittleEndian16(bytes, 8);
   header.record_length = LittleEndian16(bytes, 10);
   header.language_driver = bytes[29];
   return header;
@@ -153,13 +155,12 @@ platform::Result<HeaderCheck> ReadHeader(Table& table, Versions versions) {
   // A header shorter than itself, or records of no bytes, cannot describe a table; reading on
   // would count fields from a negative number or step through the records without moving. A
   // negative count of records is as damaged: it would convert nothing of what the file holds.
-  if (header.header_length < static_cast<std::int16_t>(header_size)) {
+  if (header.header_length < header_size) {
     return HeaderCheck::kHeaderBelowItself;
   }
   if (header.record_length == 0) return HeaderCheck::kNoRecordLength;
   if (header.record_count < 0) return HeaderCheck::kNegativeRecordCount;
-  const std::size_t slots =
-      (static_cast<std::size_t>(header.header_length) - header_size) / slot_size;
+  const std::size_t slots = (std::size_t{header.header_length} - header_size) / slot_size;
 
   // The rest of a wide header and all descriptors in one read, so that a file cut inside them
   // is refused here instead of being shown with fields made of whatever the buffer held.
@@ -172,6 +173,15 @@ platform::Result<HeaderCheck> ReadHeader(Table& table, Versions versions) {
   }
 
   table.header = header;
+  if (wide) {
+    // The language driver name opens the rest of the wide header, padded with NULs (or blanks,
+    // by some writers).
+    const auto name = area.begin();
+    const auto end = std::find(name, name + kDriverNameSize, std::uint8_t{0});
+    table.header.language_driver_name.assign(name, end);
+    std::string& driver_name = table.header.language_driver_name;
+    while (!driver_name.empty() && driver_name.back() == ' ') driver_name.pop_back();
+  }
   table.dialect = layout->dialect;
   table.memo = layout->memo;
   table.FieldDescriptors.assign(1, DbfFieldDescriptor{});
@@ -210,6 +220,8 @@ platform::Result<Table, NotOpened> OpenTable(platform::FileSystem& files, const 
         files.OpenForReading(table.memo_file_name);
     if (memo) {
       table.memo_file = std::make_shared<MemoFile>(std::move(memo).value(), table.memo);
+      // Told as the folder spells it: notes.dbt, not the NOTES.DBT it was looked up as.
+      table.memo_file_name = SpelledAsOnDisk(files, table.memo_file_name);
     } else {
       table.memo_file_error = memo.error();
     }

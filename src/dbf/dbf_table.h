@@ -24,9 +24,12 @@ struct DbfHeader {
   std::uint8_t month = 0;
   std::uint8_t day = 0;
   std::int32_t record_count = 0;
-  std::int16_t header_length = 0;
+  std::uint16_t header_length = 0;
   std::uint16_t record_length = 0;
   std::uint8_t language_driver = 0;  // the code page the table declares, by number
+  // The code page the table declares by name, where its header has room for one (the wide
+  // header of the sortable-binary layout: "DB866RU0"); empty where it has none.
+  std::string language_driver_name;
 };
 
 struct DbfFieldDescriptor {

@@ -29,17 +29,24 @@ TableNames NamesOf(std::string_view data_path, std::string_view name) {
   return names;
 }
 
-TableNames NamesForPath(platform::FileSystem& files, std::string_view path) {
+std::string SpelledAsOnDisk(platform::FileSystem& files, std::string_view path) {
   const std::size_t separator = path.find_last_of("/\\");
   const std::size_t name_start = separator == std::string_view::npos ? 0 : separator + 1;
-  std::string name(path.substr(name_start));
+  std::string spelled(path);
   // The name as the directory spells it, found as every name is.
   if (const platform::Result<platform::FileSystem::Found> found = files.Find(path);
       found && found->entry.kind == platform::EntryKind::kRegularFile) {
     const std::size_t found_start = found->path.find_last_of("/\\");
-    name = found->path.substr(found_start == std::string::npos ? 0 : found_start + 1);
+    spelled.replace(name_start, std::string::npos,
+                    found->path.substr(found_start == std::string::npos ? 0 : found_start + 1));
   }
-  return NamesOf(path.substr(0, name_start), name);
+  return spelled;
+}
+
+TableNames NamesForPath(platform::FileSystem& files, std::string_view path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  const std::size_t name_start = separator == std::string_view::npos ? 0 : separator + 1;
+  return NamesOf(path.substr(0, name_start), SpelledAsOnDisk(files, path).substr(name_start));
 }
 
 std::array<std::string, 2> CompanionNames(std::string_view base_path) {

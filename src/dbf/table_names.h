@@ -36,6 +36,10 @@ std::string SearchPatternFor(std::string_view data_path);
 platform::Result<std::vector<std::string>> ListTables(platform::FileSystem& files,
                                                       std::string_view data_path);
 
+// The path with its last component as the directory spells it (an exact match first, else one
+// that differs only in letter case), or as given when no regular file matches.
+std::string SpelledAsOnDisk(platform::FileSystem& files, std::string_view path);
+
 // The files of a contact file's base path besides the contact file itself, which go before
 // every conversion.
 std::array<std::string, 2> CompanionNames(std::string_view base_path);

@@ -14,7 +14,7 @@ constexpr std::uint8_t kEndOfFileMarker = 0x1A;
 
 platform::Result<HeldRecords> RecordsHeld(platform::InputFile& file, const DbfHeader& header) {
   // The header stores both lengths as unsigned 16-bit numbers.
-  const std::uint64_t header_length = static_cast<std::uint16_t>(header.header_length);
+  const std::uint64_t header_length = header.header_length;
   const std::uint64_t record_length = header.record_length;
   const std::uint64_t size = file.Size();
   HeldRecords held;
@@ -54,7 +54,7 @@ platform::Result<void> ForEachRecord(Table& table,
       std::max<std::int64_t>(0, std::min<std::int64_t>(held.whole, table.header.record_count));
   std::string text(table.header.record_length, ' ');
   const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
-  file.Seek(static_cast<std::uint16_t>(table.header.header_length));
+  file.Seek(table.header.header_length);
   for (std::int64_t n = 0; n < records; ++n) {
     TABVERT_TRY_VOID(ReadRecord(file, bytes));
     if (!visit(text)) break;

@@ -41,6 +41,22 @@ DbfBuilder Clients() {
   return table;
 }
 
+// Names and towns in code page 866, which the table does not declare.
+DbfBuilder Cyrillic() {
+  DbfBuilder table;
+  table.Field("NAME", 'C', 20).Field("CITY", 'C', 20);
+  // Ivanov Sergei, Moscow; Petrova Olga, Novosibirsk; Sidorov Dmitri, Kazan; Kuznetsova
+  // Natalya, Yekaterinburg.
+  table.Record({"\x88\xA2\xA0\xAD\xAE\xA2 \x91\xA5\xE0\xA3\xA5\xA9", "\x8C\xAE\xE1\xAA\xA2\xA0"})
+      .Record({"\x8F\xA5\xE2\xE0\xAE\xA2\xA0 \x8E\xAB\xEC\xA3\xA0",
+               "\x8D\xAE\xA2\xAE\xE1\xA8\xA1\xA8\xE0\xE1\xAA"})
+      .Record(
+          {"\x91\xA8\xA4\xAE\xE0\xAE\xA2 \x84\xAC\xA8\xE2\xE0\xA8\xA9", "\x8A\xA0\xA7\xA0\xAD\xEC"})
+      .Record({"\x8A\xE3\xA7\xAD\xA5\xE6\xAE\xA2\xA0 \x8D\xA0\xE2\xA0\xAB\xEC\xEF",
+               "\x85\xAA\xA0\xE2\xA5\xE0\xA8\xAD\xA1\xE3\xE0\xA3"});
+  return table;
+}
+
 // A dBASE III PLUS table whose text is UTF-8, as the .CPG beside it says, with a memo file
 // that holds one text of two lines; the second record's memo is in no block.
 void WriteNotes(const TempDir& directory) {
@@ -73,6 +89,13 @@ TEST_P(ShowFactsTest, FollowTheStructure) {
   if (std::string(given.name) == "Clients") {
     table = "CLIENTS.DBF";
     testing::WriteTable(directory.File(table), Clients());
+  } else if (std::string(given.name).starts_with("Cyrillic")) {
+    table = "CLIENTS.DBF";
+    testing::WriteTable(directory.File(table), Cyrillic());
+  } else if (std::string(given.name) == "DriverName") {
+    table = "WIDE.DBF";
+    const std::vector<std::uint8_t> bytes = testing::DbaseSevenTable(700, "DB866RU0");
+    WriteFile(directory.File(table), std::string(bytes.begin(), bytes.end()));
   } else if (std::string(given.name) == "LanguageDriver") {
     table = "CLIENTS.DBF";
     std::vector<std::uint8_t> bytes = Clients().Bytes();
@@ -112,11 +135,30 @@ INSTANTIATE_TEST_SUITE_P(
                    "Code page from   : language driver byte 0x57", "Header length    : 129",
                    "Record length    : 49", "Live records     : 2", "Deleted records  : 1",
                    "Memo file        : none"}},
+        FactsCase{"Cyrillic",
+                  {},
+                  {"Kind of table    : dBASE III",
+                   "Code page        : none declared; the text reads as CP866 (Cyrillic)",
+                   "Code page from   : none; the guess from the text is sure",
+                   "Header length    : 97", "Record length    : 41", "Live records     : 4",
+                   "Deleted records  : 0", "Memo file        : none"}},
+        FactsCase{"CyrillicAuto",
+                  {"--encoding", "auto"},
+                  {"Kind of table    : dBASE III", "Code page        : CP866 (Cyrillic)",
+                   "Code page from   : the text (--encoding auto), sure", "Header length    : 97",
+                   "Record length    : 41", "Live records     : 4", "Deleted records  : 0",
+                   "Memo file        : none"}},
+        FactsCase{"DriverName",
+                  {},
+                  {"Kind of table    : dBASE 7", "Code page        : CP866",
+                   "Code page from   : language driver name DB866RU0", "Header length    : 33669",
+                   "Record length    : 701", "Live records     : 0", "Deleted records  : 0",
+                   "Memo file        : none"}},
         FactsCase{"MemoTable",
                   {},
                   {"Kind of table    : dBASE III PLUS with memo", "Code page        : UTF-8",
                    "Code page from   : .CPG file", "Header length    : 97", "Record length    : 23",
-                   "Live records     : 2", "Deleted records  : 1", "Memo file        : NOTES.DBT"}},
+                   "Live records     : 2", "Deleted records  : 1", "Memo file        : notes.dbt"}},
         FactsCase{"MemoFileMissing",
                   {"--encoding", "CP1250"},
                   {"Kind of table    : dBASE III PLUS with memo", "Code page        : CP1250",
@@ -162,7 +204,7 @@ TEST(ShowJsonTest, OneObjectATableThatAStrictParserReads) {
             "exit 0\n"
             "'tab\\there \"q\"\uFFFD.DBF' dBASE III 3 2024-02-29 None none 0 0 0 None False "
             "[('N\u00C4ME', 'C', 'Character', 8, 0), ('SUM', 'N', 'Numeric', 9, 2)]\n"
-            "'NOTES.DBF' dBASE III PLUS with memo 131 1993-12-24 UTF-8 cpg 3 2 1 NOTES.DBT False "
+            "'NOTES.DBF' dBASE III PLUS with memo 131 1993-12-24 UTF-8 cpg 3 2 1 notes.dbt False "
             "[('NAME', 'C', 'Character', 12, 0), ('MEMO', 'M', 'Memo', 10, 0)]\n");
 }
 
@@ -207,6 +249,46 @@ TEST(MapTemplateTest, OneLineFilledInIsTheMapConvertUses) {
   bob.number = 2;
   bob.city = "Aue";
   EXPECT_EQ(ReadFile(directory.File("T.KRV")), ContactBytes(ann) + ContactBytes(bob));
+}
+
+// ---- --encoding auto ----
+
+// The guessed page reads the text and is told on standard error; without the option the text
+// stays code page 437 and nothing is said.
+TEST(EncodingAutoTest, DumpAndConvertReadTheGuessedPageAndSaySo) {
+  TempDir directory;
+  testing::WriteTable(directory.File("RU.DBF"), Cyrillic());
+  const Finished dumped =
+      RunInDirectory(directory.path(), {"dump", "--encoding", "auto", "RU.DBF"});
+  ASSERT_EQ(dumped.status, 0) << Describe(dumped);
+  EXPECT_NE(dumped.out.find("\u0418\u0432\u0430\u043D\u043E\u0432"), std::string::npos)
+      << dumped.out;
+  EXPECT_EQ(dumped.err,
+            "tabvert: RU.DBF: no code page declared; the text read as CP866 (Cyrillic) "
+            "(sure)\n");
+  const Finished plain = RunInDirectory(directory.path(), {"dump", "RU.DBF"});
+  ASSERT_EQ(plain.status, 0) << Describe(plain);
+  EXPECT_EQ(plain.out.find("\u0418\u0432\u0430\u043D\u043E\u0432"), std::string::npos);
+  EXPECT_EQ(plain.err, "");
+
+  const Finished converted = RunInDirectory(
+      directory.path(), {"convert", "--encoding", "auto", "--map", "NAME=5,CITY=10", "RU.DBF"});
+  ASSERT_EQ(converted.status, 0) << Describe(converted);
+  EXPECT_EQ(converted.err,
+            "tabvert: RU.DBF: no code page declared; the text read as CP866 (Cyrillic) "
+            "(sure)\n");
+  // A DOS page keeps its bytes in the contact file, as a declared one does.
+  EXPECT_NE(ReadFile(directory.File("RU.KRV")).value_or("").find("\x88\xA2\xA0\xAD\xAE\xA2"),
+            std::string::npos);
+
+  testing::WriteTable(directory.File("SHORT.DBF"),
+                      DbfBuilder().Field("NAME", 'C', 10).Record({"M\x81ller"}));
+  const Finished unsure =
+      RunInDirectory(directory.path(), {"dump", "--encoding", "auto", "SHORT.DBF"});
+  ASSERT_EQ(unsure.status, 0) << Describe(unsure);
+  EXPECT_EQ(unsure.err,
+            "tabvert: SHORT.DBF: no code page declared, and not sure what the text is in; read "
+            "as code page 437\n");
 }
 
 // ---- dump of a table ----

@@ -168,6 +168,29 @@ class DbfBuilder {
   std::optional<std::size_t> truncate_to_;
 };
 
+// A dBASE 7 table of character fields of one byte and no records: the wide header with its
+// language driver name, then 48-byte descriptors.
+inline std::vector<std::uint8_t> DbaseSevenTable(int fields, const std::string& driver_name) {
+  const std::size_t header_length = 68 + 48 * static_cast<std::size_t>(fields) + 1;
+  std::vector<std::uint8_t> bytes(header_length, 0);
+  bytes[0] = 0x04;
+  bytes[8] = static_cast<std::uint8_t>(header_length);
+  bytes[9] = static_cast<std::uint8_t>(header_length >> 8);
+  const std::size_t record_length = 1 + static_cast<std::size_t>(fields);
+  bytes[10] = static_cast<std::uint8_t>(record_length);
+  bytes[11] = static_cast<std::uint8_t>(record_length >> 8);
+  std::copy(driver_name.begin(), driver_name.end(), bytes.begin() + 32);
+  for (int f = 0; f < fields; ++f) {
+    const auto descriptor = bytes.begin() + 68 + 48 * f;
+    const std::string name = "F" + std::to_string(f + 1);
+    std::copy(name.begin(), name.end(), descriptor);
+    descriptor[32] = 'C';
+    descriptor[33] = 1;
+  }
+  bytes.back() = 0x0D;
+  return bytes;
+}
+
 // Writes the table's bytes to a new file at path.
 inline void WriteTable(const std::string& path, const DbfBuilder& table) {
   const std::vector<std::uint8_t> bytes = table.Bytes();

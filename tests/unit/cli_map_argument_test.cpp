@@ -58,5 +58,36 @@ TEST(MapFileTest, ManyLinesAreReadInFullAndFitTheirFields) {
             "m.map, line " + std::to_string(last_line) + ": the field 'F1' is named twice");
 }
 
+// The usual names propose their KRV field, each KRV field to the first table field that has
+// one of its names; an unedited template converts what it proposed.
+TEST(MapTemplateTest, ProposesTheKrvFieldOfTheUsualNames) {
+  testing::DbfBuilder builder;
+  builder.Field("FIRSTNAME", 'C', 15)
+      .Field("surname", 'C', 15)
+      .Field("FNAME", 'C', 5)
+      .Field("Firma", 'C', 20)
+      .Field("PLZ", 'C', 5)
+      .Field("EMAIL", 'C', 30)
+      .Field("AMOUNT", 'N', 8)
+      .Field("TELEFONO", 'C', 12);
+  dbf::Table table;
+  table.file = std::make_unique<testing::MemoryInputFile>(builder.Bytes());
+  ASSERT_EQ(dbf::ReadHeader(table), dbf::HeaderCheck::kAccepted);
+  const std::string text = MapTemplate(table, "T.DBF");
+  for (const char* line :
+       {"FIRSTNAME=5  # CHARACTER 15; First Name (by its name)\n",
+        "surname=6    # CHARACTER 15; Last Name (by its name)\n", "FNAME=0      # CHARACTER 5\n",
+        "Firma=4      # CHARACTER 20; Company Name (by its name)\n",
+        "PLZ=12       # CHARACTER 5; Zip Code (by its name)\n", "EMAIL=0      # CHARACTER 30\n",
+        "AMOUNT=0     # NUMERIC 8\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
+  }
+  const ParsedMap parsed = ParseMapLines(text, "t.map");
+  ASSERT_TRUE(parsed) << parsed.error().reason;
+  const platform::Result<contact::FieldMap> fitted = FitMap(*parsed, table);
+  ASSERT_TRUE(fitted) << fitted.error().reason;
+  EXPECT_EQ(*fitted, (contact::FieldMap{0, 5, 6, 0, 4, 12, 0, 0, 13}));
+}
+
 }  // namespace
 }  // namespace tabvert::cli

@@ -106,6 +106,25 @@ TEST(ContactFieldsTest, CoverThe262BytesInRecordOrderWithTheirLabels) {
   EXPECT_EQ(Field(13).label.size(), 21u);
 }
 
+TEST(ContactFieldsTest, KnowTheUsualNamesOfTheirFields) {
+  const struct {
+    const char* name;
+    std::int16_t target;
+  } cases[] = {
+      {"FIRSTNAME", 5}, {"first_name", 5}, {"Vorname", 5},  {"PRENOM", 5},   {"LASTNAME", 6},
+      {"SURNAME", 6},   {"NACHNAME", 6},   {"APELLIDO", 6}, {"COMPANY", 4},  {"FIRM", 4},
+      {"TITLE", 7},     {"ADDRESS", 8},    {"STREET", 8},   {"ADDR1", 8},    {"ADDRESS2", 9},
+      {"CITY", 10},     {"TOWN", 10},      {"ORT", 10},     {"VILLE", 10},   {"STATE", 11},
+      {"ZIP", 12},      {"POSTCODE", 12},  {"PLZ", 12},     {"PHONE", 13},   {"TEL", 13},
+      {"MOBILE", 14},   {"FAX", 15},       {"TELEFAX", 15}, {"EMAIL", 0},    {"NAME", 0},
+      {"", 0},          {"CIT", 0},        {"CITYX", 0},    {"ZIP CODE", 0}, {"ZIP  ", 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TargetOfUsualName(c.name), c.target);
+  }
+}
+
 TEST(ContactRecordTest, ClearingBlanksTheTextsAndZeroesTheNumbers) {
   const ContactRecord record = ClearedRecord();
   for (const ContactField& field : ContactFields()) {

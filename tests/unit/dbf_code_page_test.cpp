@@ -132,8 +132,26 @@ TEST(CodePageTest, EncodingNamesAreNamesOfCodePagesIconvKnowsOrNone) {
   }
 }
 
-// The .CPG file beside the table, in any case of its name, wins over the header's byte; one
-// that names no code page, or is no regular file, is not taken, and why is kept.
+TEST(CodePageTest, LanguageDriverNamesNameTheirCodePage) {
+  const struct {
+    const char* name;
+    std::optional<std::string> code_page;
+  } cases[] = {
+      {"DB866RU0", "CP866"},      {"DBWINUS0", "CP1252"},     {"dbwinwe0", "CP1252"},
+      {"DB437US0", "CP437"},      {"DB852PO0", "CP852"},      {"DBWINRU0", "CP1251"},
+      {"DB850BE0", "CP850"},      {"DB865XX9", "CP865"},      {"DB1250XX", "CP1250"},
+      {"DB123XX0", std::nullopt}, {"DBWINXX0", std::nullopt}, {"", std::nullopt},
+      {"DB", std::nullopt},       {"DB8", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CodePageOfDriverName(c.name), c.code_page);
+  }
+}
+
+// The .CPG file beside the table, in any case of its name, wins over the header's name and
+// byte, and the name over the byte; one that names no code page, or is no regular file, is not
+// taken, and why is kept.
 TEST(CodePageTest, TheCpgFileBesideTheTableWinsOverTheDriverByte) {
   using Source = DeclaredCodePage::Source;
   enum class Kind { kNone, kFile, kFolder, kLoop };
@@ -145,7 +163,12 @@ TEST(CodePageTest, TheCpgFileBesideTheTableWinsOverTheDriverByte) {
     std::string name;
     Source source;
     std::string refused;  // why the .CPG file was not taken; empty when it was, or is not there
+    const char* driver_name = "";
   } cases[] = {
+      {Kind::kNone, "", "", 0x57, "CP866", Source::kDriverName, "", "DB866RU0"},
+      {Kind::kNone, "", "", 0x00, "CP1252", Source::kDriverName, "", "DBWINUS0"},
+      {Kind::kNone, "", "", 0x65, "CP866", Source::kDriverByte, "", "NOSUCHDR"},
+      {Kind::kFile, "T.CPG", "UTF-8", 0x00, "UTF-8", Source::kCpgFile, "", "DB866RU0"},
       {Kind::kFile, "T.CPG", "UTF-8\n", 0x57, "UTF-8", Source::kCpgFile, ""},
       {Kind::kFile, "t.cpg", "1250", 0x00, "CP1250", Source::kCpgFile, ""},
       {Kind::kFile, "T.cpg", "437", 0x57, "CP437", Source::kCpgFile, ""},
@@ -186,7 +209,10 @@ TEST(CodePageTest, TheCpgFileBesideTheTableWinsOverTheDriverByte) {
         break;
     }
     const auto files = platform::MakePosixFileSystem(false, platform::NameRule::kAsWrittenFirst);
-    const DeclaredCodePage declared = DeclareCodePage(*files, directory / "t.dbf", c.driver);
+    DbfHeader header;
+    header.language_driver = c.driver;
+    header.language_driver_name = c.driver_name;
+    const DeclaredCodePage declared = DeclareCodePage(*files, directory / "t.dbf", header);
     EXPECT_EQ(declared.name, c.name);
     EXPECT_EQ(declared.source, c.source);
     EXPECT_EQ(declared.cpg_refused.has_value(), !c.refused.empty());

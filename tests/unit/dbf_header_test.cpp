@@ -140,9 +140,9 @@ TEST(ReadHeaderTest, RefusesOtherFormatsAndDamagedHeadersSayingWhyAndLeavingNoth
       {"31 bytes", DbfBuilder().CharacterFields(2).TruncateTo(31).Bytes(), kCut},
       {"header length 31", DbfBuilder().CharacterFields(2).HeaderLength(31).Bytes(), kBelow},
       {"header length 0", DbfBuilder().CharacterFields(2).HeaderLength(0).Bytes(), kBelow},
-      {"header length -1", DbfBuilder().CharacterFields(2).HeaderLength(-1).Bytes(), kBelow},
-      {"header length -32768", DbfBuilder().CharacterFields(2).HeaderLength(-32768).Bytes(),
-       kBelow},
+      // The length is unsigned: 0xFFFF and 0x8000 announce descriptors the file does not hold.
+      {"header length 65535", DbfBuilder().CharacterFields(2).HeaderLength(-1).Bytes(), kCut},
+      {"header length 32768", DbfBuilder().CharacterFields(2).HeaderLength(-32768).Bytes(), kCut},
       {"cut inside the descriptors", DbfBuilder().CharacterFields(3).TruncateTo(127).Bytes(), kCut},
       {"header length past the end",
        DbfBuilder().CharacterFields(2).HeaderLength(32767).Record({"x", "y"}).Bytes(), kCut},
@@ -308,6 +308,37 @@ TEST(ReadHeaderTest, AWideHeaderCutShortIsRefused) {
   bytes.resize(67);
   EXPECT_EQ(Read(table, bytes, Versions::kAll), HeaderCheck::kCutInsideHeader);
   ExpectNothingLeft(table);
+}
+
+// The header length is unsigned: a dBASE 7 table of more than 681 fields is more than 32,767
+// bytes of header, and still a table.
+TEST(ReadHeaderTest, ReadsTheWideHeaderWithItsDriverNameAndAnyNumberOfFields) {
+  const struct {
+    int fields;
+    std::string stored_name;
+    std::string driver_name;
+  } cases[] = {
+      {2, "DB866RU0", "DB866RU0"},
+      {681, "DBWINUS0", "DBWINUS0"},
+      {682, "", ""},
+      {1000, std::string("DB437US0\0junk", 14), "DB437US0"},
+      {3, "DB850US0  ", "DB850US0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fields);
+    Table table;
+    ASSERT_EQ(Read(table, testing::DbaseSevenTable(c.fields, c.stored_name), Versions::kAll),
+              HeaderCheck::kAccepted);
+    EXPECT_EQ(table.header.header_length, 68 + 48 * c.fields + 1);
+    EXPECT_EQ(table.FieldCount, c.fields);
+    EXPECT_EQ(NameOf(table.FieldDescriptors.back()).substr(0, 1), "F");
+    EXPECT_EQ(table.header.language_driver_name, c.driver_name);
+  }
+  // Cut inside the driver name: no header to read.
+  std::vector<std::uint8_t> cut = testing::DbaseSevenTable(2, "DB866RU0");
+  cut.resize(40);
+  Table table;
+  EXPECT_EQ(Read(table, cut, Versions::kAll), HeaderCheck::kCutInsideHeader);
 }
 
 // The real tables of the other versions, the wide descriptors of 0x04 among them.
