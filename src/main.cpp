@@ -92,7 +92,8 @@ int RunScriptCommand(const std::vector<std::string>& arguments) {
   // Names on a command line are the locale's own bytes, and go back out as they came; in a
   // UTF-8 locale their letters outside ASCII match in either case, as on the screens.
   auto files = platform::MakePosixFileSystem(terminal::ReadTerminalSettings().utf8,
-                                             platform::NameRule::kAsWrittenFirst);
+                                             platform::NameRule::kAsWrittenFirst,
+                                             platform::Listings::kKeptForTheRun);
   return cli::RunCommand(arguments, *files, stdout, stderr);
 }
 

@@ -37,9 +37,12 @@ class LocaleNames {
   // only themselves. In a locale that is not UTF-8 only ASCII letters have a case.
   bool SameIgnoringCase(std::string_view a, std::string_view b) const;
 
+  // What SameIgnoringCase compares: two names are the same but for letter case exactly when
+  // their keys are equal, so that names can be looked up by key.
+  std::u32string CaseKeys(std::string_view name) const;
+
  private:
   bool Converted() const { return utf8_ && spelling_ == Spelling::kCodePage437; }
-  std::u32string CaseKeys(std::string_view name) const;
 
   bool utf8_;
   Spelling spelling_;

@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "format/text.h"
 #include "platform/dos_names.h"
 #include "platform/fatal_signals.h"
+#include "platform/folder_listings.h"
 #include "platform/locale_names.h"
 #include "platform/write_all.h"
 
@@ -158,9 +160,11 @@ class PosixInputFile final : public InputFile {
 // it; a file of a similar name without the mark is a user's, and stays.
 class PosixOutputFile final : public OutputFile {
  public:
-  PosixOutputFile(std::shared_ptr<SystemCalls> calls, int fd, std::string name, int directory,
-                  std::string temporary_name, std::string final_name)
+  PosixOutputFile(std::shared_ptr<SystemCalls> calls, std::shared_ptr<FolderListings> listings,
+                  int fd, std::string name, int directory, std::string temporary_name,
+                  std::string final_name)
       : calls_(std::move(calls)),
+        listings_(std::move(listings)),
         fd_(fd),
         name_(std::move(name)),
         directory_(directory),
@@ -170,7 +174,9 @@ class PosixOutputFile final : public OutputFile {
         buffer_(kBufferSize) {}
 
   ~PosixOutputFile() override {
-    if (!committed_) calls_->UnlinkAt(directory_, temporary_name_.c_str());
+    if (!committed_ && calls_->UnlinkAt(directory_, temporary_name_.c_str()) == 0) {
+      listings_->Removed(directory_, temporary_name_);
+    }
     if (fd_ >= 0) calls_->Close(fd_);
     if (slot_) ForgetTemporaryFile(*slot_);
     calls_->Close(directory_);
@@ -214,6 +220,8 @@ class PosixOutputFile final : public OutputFile {
     calls_->RemoveTemporaryMark(fd_);
     TABVERT_TRY_VOID(Rename(replacing));
     committed_ = true;
+    listings_->Removed(directory_, temporary_name_);
+    listings_->Added(directory_, final_name_);
     // The name is in place; syncing the directory only makes the rename durable sooner, and a
     // failure there does not make the written file any less complete.
     calls_->Sync(directory_);
@@ -278,6 +286,7 @@ class PosixOutputFile final : public OutputFile {
   }
 
   std::shared_ptr<SystemCalls> calls_;
+  std::shared_ptr<FolderListings> listings_;
   int fd_;
   std::string name_;
   int directory_;
@@ -294,11 +303,13 @@ class PosixOutputFile final : public OutputFile {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  PosixFileSystem(std::shared_ptr<SystemCalls> calls, std::string home, bool utf8, NameRule rule)
+  PosixFileSystem(std::shared_ptr<SystemCalls> calls, std::string home, bool utf8, NameRule rule,
+                  Listings listings)
       : calls_(std::move(calls)),
         home_(std::move(home)),
         names_(utf8, rule == NameRule::kDosStyle ? Spelling::kCodePage437 : Spelling::kAsOnDisk),
-        rule_(rule) {}
+        rule_(rule),
+        listings_(std::make_shared<FolderListings>(calls_, names_, listings)) {}
 
   Result<std::vector<std::string>> ListMatches(std::string_view pattern) override {
     while (!pattern.empty() && pattern.back() == ' ') pattern.remove_suffix(1);
@@ -347,6 +358,12 @@ class PosixFileSystem final : public FileSystem {
     const Result<std::string> path = Resolve(name, Kind::kRegularFile);
     if (!path) return Named(path.error(), name);
     if (calls_->Unlink(path->c_str()) != 0) return Failure(errno, name);
+    const std::size_t slash = path->rfind('/');
+    if (slash == std::string::npos) {
+      listings_->RemovedAt("", *path);
+    } else {
+      listings_->RemovedAt(slash == 0 ? "/" : path->substr(0, slash), path->substr(slash + 1));
+    }
     return {};
   }
 
@@ -420,8 +437,9 @@ class PosixFileSystem final : public FileSystem {
         calls_->Close(directory_fd);
         return Failure(code, name);
       }
-      file = std::make_unique<PosixOutputFile>(calls_, fd, std::string(name), directory_fd,
-                                               temporary, file_name);
+      listings_->Added(directory_fd, temporary);
+      file = std::make_unique<PosixOutputFile>(calls_, listings_, fd, std::string(name),
+                                               directory_fd, temporary, file_name);
       // Where locks are not to be had, no run takes another's file for stale either; where
       // the mark cannot be set, a file left by a killed run stays rather than a user's going.
       calls_->TryLock(fd);
@@ -513,22 +531,18 @@ class PosixFileSystem final : public FileSystem {
   // killed outright: those of the stem that carry the program's mark and that no living run
   // holds locked.
   void RemoveStaleTemporaryFiles(int directory, const std::string& stem) {
-    DIR* listing = calls_->OpenDirectoryAt(directory);
+    const FolderListing* listing = listings_->OfOpen(directory);
     if (listing == nullptr) return;
-    std::vector<std::string> candidates;
-    while (const struct dirent* entry = calls_->ReadDirectory(listing)) {
-      const std::string_view name = entry->d_name;
-      if (name.size() == stem.size() + 6 && name.starts_with(stem)) candidates.emplace_back(name);
-    }
-    calls_->CloseDirectory(listing);
-    for (const std::string& name : candidates) {
+    for (const std::string& name : listing->StartingWith(stem)) {
+      if (name.size() != stem.size() + 6) continue;
       const int fd = calls_->OpenAt(directory, name.c_str(),
                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
       if (fd < 0) continue;
       struct stat status {};
       if (calls_->StatOpen(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-          calls_->FindTemporaryMark(fd) == 0 && calls_->TryLock(fd) == 0) {
-        calls_->UnlinkAt(directory, name.c_str());
+          calls_->FindTemporaryMark(fd) == 0 && calls_->TryLock(fd) == 0 &&
+          calls_->UnlinkAt(directory, name.c_str()) == 0) {
+        listings_->Removed(directory, name);
       }
       calls_->Close(fd);
     }
@@ -576,21 +590,6 @@ class PosixFileSystem final : public FileSystem {
     return SystemError(ENOENT);
   }
 
-  // The names in the directory, in byte order, that pass the test; none when it cannot be read.
-  template <typename Test>
-  std::vector<std::string> SortedNames(const std::string& directory, const Test& test) {
-    DIR* listing = calls_->OpenDirectory(ForOpening(directory));
-    if (listing == nullptr) return {};
-    std::vector<std::string> names;
-    while (const struct dirent* entry = calls_->ReadDirectory(listing)) {
-      const std::string_view name = entry->d_name;
-      if (test(name)) names.emplace_back(name);
-    }
-    calls_->CloseDirectory(listing);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   // The name on disk of a shown name that holds a stand-in and shares its base (the name without
   // its extension) with a table in the directory: that table's base, then the rest of the shown
   // name. The first such table in byte order is the one the listing's name opens, so a
@@ -603,10 +602,10 @@ class PosixFileSystem final : public FileSystem {
     if (!rest_on_disk || base.find(LocaleNames::kStandIn) == std::string_view::npos) {
       return std::nullopt;
     }
-    const std::vector<std::string> tables = SortedNames(directory, [&](std::string_view name) {
-      if (!HasDbfExtension(name)) return false;
-      return names_.SameIgnoringCase(names_.Shown(WithoutExtension(name)), base);
-    });
+    const FolderListing* listing = listings_->Of(directory);
+    if (listing == nullptr) return std::nullopt;
+    // Copied: the check of each name's kind may not change the listing, but stays clear of it.
+    const std::set<std::string> tables = listing->TablesAlike(base);
     for (const std::string& table : tables) {
       if (IsKind(Join(directory, table), Kind::kRegularFile)) {
         return std::string(WithoutExtension(table)) + *rest_on_disk;
@@ -635,11 +634,13 @@ class PosixFileSystem final : public FileSystem {
     // Where a table gave the base, only names with that base are the table's companions.
     const auto alike = [&](std::string_view name) {
       if (on_disk && name == *on_disk) return false;
-      if (!names_.SameIgnoringCase(names_.Shown(name), component)) return false;
       return converted || !on_disk || WithoutExtension(name) == WithoutExtension(*on_disk);
     };
-    const std::vector<std::string> candidates = SortedNames(directory, alike);
+    const FolderListing* listing = listings_->Of(directory);
+    if (listing == nullptr) return SystemError(reason);
+    const std::set<std::string>& candidates = listing->Alike(component);
     for (const std::string& candidate : candidates) {
+      if (!alike(candidate)) continue;
       const std::string path = Join(directory, candidate);
       const Result<void> checked = CheckKind(path, kind);
       if (checked) return path;
@@ -740,19 +741,21 @@ class PosixFileSystem final : public FileSystem {
   std::string home_;
   LocaleNames names_;
   NameRule rule_;
+  std::shared_ptr<FolderListings> listings_;
 };
 
 }  // namespace
 
-std::unique_ptr<FileSystem> MakePosixFileSystem(bool utf8, NameRule rule) {
+std::unique_ptr<FileSystem> MakePosixFileSystem(bool utf8, NameRule rule, Listings listings) {
   const char* home = std::getenv("HOME");
   return MakePosixFileSystem(std::make_shared<SystemCalls>(), home != nullptr ? home : "", utf8,
-                             rule);
+                             rule, listings);
 }
 
 std::unique_ptr<FileSystem> MakePosixFileSystem(std::shared_ptr<SystemCalls> calls,
-                                                std::string home, bool utf8, NameRule rule) {
-  return std::make_unique<PosixFileSystem>(std::move(calls), std::move(home), utf8, rule);
+                                                std::string home, bool utf8, NameRule rule,
+                                                Listings listings) {
+  return std::make_unique<PosixFileSystem>(std::move(calls), std::move(home), utf8, rule, listings);
 }
 
 }  // namespace tabvert::platform

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/folder_listings.h"
 #include "platform/system_calls.h"
 
 namespace tabvert::platform {
@@ -17,13 +18,17 @@ namespace tabvert::platform {
 enum class NameRule { kDosStyle, kAsWrittenFirst };
 
 // The file system of this machine; "~" stands for $HOME. Names on disk are UTF-8 when utf8
-// is set (a UTF-8 locale) and taken byte for byte otherwise.
+// is set (a UTF-8 locale) and taken byte for byte otherwise. A command, over many tables in
+// one folder, keeps the folder's listing for its run; the screens, where the user may change
+// a folder between any two lookups, read it for each.
 std::unique_ptr<FileSystem> MakePosixFileSystem(bool utf8 = true,
-                                                NameRule rule = NameRule::kDosStyle);
+                                                NameRule rule = NameRule::kDosStyle,
+                                                Listings listings = Listings::kReadEachTime);
 
 // The same over the given system calls, with "~" standing for home (no home when empty).
 std::unique_ptr<FileSystem> MakePosixFileSystem(std::shared_ptr<SystemCalls> calls,
                                                 std::string home, bool utf8 = true,
-                                                NameRule rule = NameRule::kDosStyle);
+                                                NameRule rule = NameRule::kDosStyle,
+                                                Listings listings = Listings::kReadEachTime);
 
 }  // namespace tabvert::platform
