@@ -4,6 +4,10 @@
 #include <locale.h>
 
 #include <cerrno>
+#include <cstring>
+
+#include "format/text.h"
+#include "format/utf8.h"
 
 namespace tabvert::platform {
 namespace {
@@ -34,7 +38,9 @@ Result<TextRecoder> TextRecoder::Open(const std::string& from, Target target) {
     return Error{code, "unknown code page '" + from + "'", {}};
   }
   locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-  return TextRecoder(descriptor, locale);
+  const bool from_utf8 =
+      format::EqualIgnoringAsciiCase(from, "UTF-8") || format::EqualIgnoringAsciiCase(from, "UTF8");
+  return TextRecoder(descriptor, locale, from_utf8);
 }
 
 std::size_t TextRecoder::RecountedInexact(char* text, std::size_t length) {
@@ -51,6 +57,107 @@ std::size_t TextRecoder::RecountedInexact(char* text, std::size_t length) {
 }
 
 std::size_t TextRecoder::Recode(std::string_view text, std::string& out) {
+  std::size_t inexact = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto byte = static_cast<std::uint8_t>(text[at]);
+    const Piece* piece = nullptr;
+    std::size_t length = 1;
+    if (from_utf8_ && byte >= 0x80) {
+      const format::Utf8Character next = format::DecodeUtf8(text.substr(at));
+      if (next.status == format::Utf8Character::Status::kComplete) {
+        length = next.length;
+        piece = &PieceOfSequence(text.substr(at, length));
+      }
+    } else {
+      piece = &PieceOfByte(byte);
+    }
+    if (piece == nullptr || piece->kind != Piece::Kind::kAlone) {
+      return inexact + RecodeThroughIconv(text.substr(at), out);
+    }
+    if (piece->itself) {
+      // A run of such bytes (ASCII, mostly) goes over in one piece.
+      std::size_t end = at + 1;
+      while (end < text.size() && bytes_[static_cast<std::uint8_t>(text[end])].itself) ++end;
+      out.append(text.data() + at, end - at);
+      at = end;
+      continue;
+    }
+    out.append(piece->bytes.data(), piece->length);
+    inexact += piece->inexact;
+    at += length;
+  }
+  return inexact;
+}
+
+const TextRecoder::Piece& TextRecoder::PieceOfByte(std::uint8_t byte) {
+  Piece& piece = bytes_[byte];
+  if (piece.kind == Piece::Kind::kUnknown) {
+    piece = Probe(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+    // A byte that is no UTF-8 character is left to iconv with what follows it.
+    if (from_utf8_ && byte >= 0x80) piece.kind = Piece::Kind::kInContext;
+    piece.itself = piece.kind == Piece::Kind::kAlone && piece.inexact == 0 && piece.length == 1 &&
+                   static_cast<std::uint8_t>(piece.bytes[0]) == byte;
+  }
+  return piece;
+}
+
+const TextRecoder::Piece& TextRecoder::PieceOfSequence(std::string_view character) {
+  std::uint32_t key = 0;
+  for (const char c : character) key = key << 8 | static_cast<std::uint8_t>(c);
+  const auto [found, added] = sequences_.try_emplace(key);
+  if (added) found->second = Probe(character);
+  return found->second;
+}
+
+// The character from the initial shift state, alone: it stands alone when iconv takes the
+// whole of it at once and gives something for it, or refuses its first byte (which becomes
+// '?', and the rest starts afresh after it, as in any text); not when iconv waits for more
+// (a byte that starts a longer character, a base waiting for its accent) or only shifts.
+TextRecoder::Piece TextRecoder::Probe(std::string_view character) {
+  Piece piece;
+  piece.kind = Piece::Kind::kInContext;
+  iconv_t descriptor = Handle(descriptor_.get());
+  const locale_t previous = locale_ ? uselocale(static_cast<locale_t>(locale_.get())) : nullptr;
+  iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+  char input[4] = {};
+  std::memcpy(input, character.data(), character.size());
+  char* in = input;
+  std::size_t in_left = character.size();
+  char* next = piece.bytes.data();
+  std::size_t room = piece.bytes.size();
+  const std::size_t done = iconv(descriptor, &in, &in_left, &next, &room);
+  const auto given = static_cast<std::size_t>(next - piece.bytes.data());
+  if (done != static_cast<std::size_t>(-1) && in_left == 0 && given > 0) {
+    piece.kind = Piece::Kind::kAlone;
+    piece.length = static_cast<std::uint8_t>(given);
+    piece.inexact = static_cast<std::uint8_t>(done);
+  } else if (done == static_cast<std::size_t>(-1) && errno == EILSEQ && in == input &&
+             character.size() == 1) {
+    piece.kind = Piece::Kind::kAlone;
+    piece.bytes[0] = '?';
+    piece.length = 1;
+    piece.inexact = 1;
+  }
+  iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+  if (previous != nullptr) uselocale(previous);
+  return piece;
+}
+
+std::size_t TextRecoder::RecountedInexact(char* text, std::size_t length) {
+  if (length == 0) return 0;
+  iconv_t descriptor = Handle(descriptor_.get());
+  iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+  // The part went over before into this room, so it does again; what it writes is not kept.
+  std::string& room_for = recount_;
+  if (room_for.size() < buffer_.size()) room_for.resize(buffer_.size());
+  char* next = room_for.data();
+  std::size_t room = room_for.size();
+  const std::size_t done = iconv(descriptor, &text, &length, &next, &room);
+  return done == static_cast<std::size_t>(-1) ? 0 : done;
+}
+
+std::size_t TextRecoder::RecodeThroughIconv(std::string_view text, std::string& out) {
   iconv_t descriptor = Handle(descriptor_.get());
   // Only this thread's locale changes, and only while the text is recoded.
   const locale_t previous = locale_ ? uselocale(static_cast<locale_t>(locale_.get())) : nullptr;

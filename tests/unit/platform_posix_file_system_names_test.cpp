@@ -194,5 +194,50 @@ TEST_F(PosixFileSystemTest, FindsANameOfAnyKindAsTheLookupDoes) {
   }
 }
 
+// A command reads a folder once for all its lookups, and sees what it does there itself: the
+// contact file it writes, the files it deletes, the temporary file it leaves behind.
+TEST_F(PosixFileSystemTest, AKeptListingIsReadOnceAndSeesThePortsOwnChanges) {
+  directory_.WriteFile("data/T1.dbf", "one");
+  directory_.WriteFile("data/T2.dbf", "two");
+  directory_.WriteFile("data/t1.log", "log");
+  int listings = 0;
+  calls_->open_directory = [this, &listings](const char* path) {
+    ++listings;
+    return calls_->SystemCalls::OpenDirectory(path);
+  };
+  const std::unique_ptr<FileSystem> files = MakePosixFileSystem(
+      calls_, directory_.path(), true, NameRule::kAsWrittenFirst, Listings::kKeptForTheRun);
+  EXPECT_FALSE(files->Exists("~/data/T1.DBT"));
+  EXPECT_FALSE(files->Exists("~/data/T2.CPG"));
+  EXPECT_TRUE(files->Exists("~/data/T1.LOG"));
+  EXPECT_EQ(listings, 1);
+
+  // Written by the port: found in any case. Deleted by it: gone.
+  auto contact = files->CreateContactFile("~/data/t2.krv");
+  ASSERT_TRUE(contact);
+  ASSERT_TRUE((*contact)->Commit());
+  contact->reset();
+  EXPECT_TRUE(files->Exists("~/data/T2.KRV"));
+  ASSERT_TRUE(files->Delete("~/data/T1.LOG"));
+  EXPECT_FALSE(files->Exists("~/data/T1.LOG"));
+  // A contact file given up leaves no temporary file in the listing either.
+  auto given_up = files->CreateContactFile("~/data/T3.KRV");
+  ASSERT_TRUE(given_up);
+  const std::vector<std::string> hidden = Hidden("data");
+  ASSERT_EQ(hidden.size(), 1u);
+  EXPECT_TRUE(files->Exists("~/data/" + Upper(hidden[0])));
+  given_up->reset();
+  EXPECT_FALSE(files->Exists("~/data/" + Upper(hidden[0])));
+  EXPECT_EQ(listings, 1);
+
+  // What another program does meanwhile is seen by a new run, and by the screens at once.
+  directory_.WriteFile("data/t2.not", "notes");
+  EXPECT_FALSE(files->Exists("~/data/T2.NOT"));
+  EXPECT_TRUE(files_->Exists("~/data/T2.NOT"));
+  const int before = listings;
+  EXPECT_TRUE(files_->Exists("~/data/T2.NOT"));
+  EXPECT_EQ(listings, before + 1);
+}
+
 }  // namespace
 }  // namespace tabvert::platform::file_system_test

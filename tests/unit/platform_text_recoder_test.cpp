@@ -2,9 +2,15 @@
 // '?' where it has not, each of those counted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "dbf/code_page.h"
 #include "platform/text_recoder.h"
 
 namespace tabvert::platform {
@@ -84,6 +90,104 @@ TEST(TextRecoderTest, AnUnknownCodePageIsNamed) {
   const Result<TextRecoder> recoder = TextRecoder::Open("NO-SUCH-PAGE");
   ASSERT_FALSE(recoder.has_value());
   EXPECT_EQ(recoder.error().reason, "unknown code page 'NO-SUCH-PAGE'");
+}
+
+// Recode takes the text a character at a time where it can; iconv alone, over the whole value,
+// is what it must give, text and count alike.
+void ExpectAsIconv(TextRecoder& recoder, const std::string& text) {
+  std::string fast;
+  std::string slow;
+  const std::size_t fast_inexact = recoder.Recode(text, fast);
+  const std::size_t slow_inexact = recoder.RecodeThroughIconv(text, slow);
+  EXPECT_EQ(fast, slow) << "text of " << text.size() << " bytes";
+  EXPECT_EQ(fast_inexact, slow_inexact) << "text of " << text.size() << " bytes";
+}
+
+std::vector<std::string> CodePagesOfTheTable() {
+  std::vector<std::string> pages;
+  for (int driver = 0; driver < 256; ++driver) {
+    const std::optional<std::string> page =
+        dbf::CodePageOfDriver(static_cast<std::uint8_t>(driver));
+    if (page && std::find(pages.begin(), pages.end(), *page) == pages.end()) pages.push_back(*page);
+  }
+  for (const char* page : {"CP437", "CP850", "CP852", "CP866", "ISO-8859-1", "KOI8-R"}) {
+    pages.emplace_back(page);
+  }
+  return pages;
+}
+
+TEST(TextRecoderTest, EveryByteOfEveryCodePageGivesWhatIconvGives) {
+  std::mt19937 random(2027);
+  std::size_t checked = 0;
+  const std::vector<std::string> pages = CodePagesOfTheTable();
+  for (const std::string& page : pages) {
+    for (const TextRecoder::Target target :
+         {TextRecoder::Target::kCp437, TextRecoder::Target::kUtf8}) {
+      SCOPED_TRACE(page + (target == TextRecoder::Target::kUtf8 ? " to UTF-8" : " to 437"));
+      // The DOS pages iconv lacks are recoded by the program's own tables, not here.
+      Result<TextRecoder> recoder = TextRecoder::Open(page, target);
+      if (!recoder) continue;
+      ++checked;
+      std::string all;
+      for (int byte = 0; byte < 256; ++byte) {
+        const std::string alone(1, static_cast<char>(byte));
+        ExpectAsIconv(*recoder, alone);
+        ExpectAsIconv(*recoder, "ab" + alone + "cd" + alone);
+        all += alone;
+      }
+      ExpectAsIconv(*recoder, all);
+      for (int i = 0; i < 200; ++i) {
+        std::string text(random() % 40, '\0');
+        for (char& c : text)
+          c = static_cast<char>(random() % 4 == 0 ? random() % 256 : 'a' + random() % 26);
+        ExpectAsIconv(*recoder, text);
+      }
+    }
+  }
+  EXPECT_GT(checked, pages.size());  // most pages, both ways
+}
+
+TEST(TextRecoderTest, UnicodeTextGivesWhatIconvGivesWellFormedOrNot) {
+  const std::vector<std::string> samples = {
+      "plain",
+      "caf\xC3\xA9",
+      "\xC5\x99\xC5\xA1\xC3\xA9\xE2\x82\xAC",
+      "\xF0\x9F\x98\x80 smile",
+      "\xE6\xB5\x8B\xE8\xAF\x95",
+      "\xC3",
+      "ab\xE6\xB5",
+      "\xC0\xAF overlong",
+      "\xE0\x80\xAF",
+      "\xED\xA0\x80 surrogate",
+      "\xF4\x90\x80\x80 past the last",
+      "\xEF\xBF\xBE\xEF\xBF\xBF",
+      "\x80\xBF stray",
+      "\xFE\xFF",
+      "a\xC3\xA9\xC3",
+      "\xE2\x82",
+      "\xE2\x82x",
+      "\xF0\x9F\x98",
+      "\xC2\xA0\xC2\xB5\xC2\xBD\xC2\xA9",
+  };
+  std::mt19937 random(437);
+  for (const TextRecoder::Target target :
+       {TextRecoder::Target::kCp437, TextRecoder::Target::kUtf8}) {
+    Result<TextRecoder> recoder = TextRecoder::Open("UTF-8", target);
+    ASSERT_TRUE(recoder.has_value());
+    for (const std::string& sample : samples) {
+      SCOPED_TRACE(sample);
+      ExpectAsIconv(*recoder, sample);
+    }
+    for (int i = 0; i < 2000; ++i) {
+      std::string text;
+      const std::size_t pieces = random() % 8;
+      for (std::size_t p = 0; p < pieces; ++p) {
+        text += samples[random() % samples.size()].substr(0, 1 + random() % 4);
+        if (random() % 3 == 0) text.push_back(static_cast<char>(random() % 256));
+      }
+      ExpectAsIconv(*recoder, text);
+    }
+  }
 }
 
 }  // namespace
