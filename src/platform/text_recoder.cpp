@@ -194,6 +194,7 @@ std::size_t TextRecoder::RecodeThroughIconv(std::string_view text, std::string& 
     // A call that stops at a byte that is no character does not say how many characters
     // before it went over inexactly: the part before it, recoded again alone, does.
     inexact += RecountedInexact(start, static_cast<std::size_t>(in - start));
+    inexact += GiveHeldCharacter(out);
     // A character cut short at the end of the value is one '?', as is each byte that is no
     // character of the code page.
     out.push_back('?');
@@ -203,15 +204,21 @@ std::size_t TextRecoder::RecodeThroughIconv(std::string_view text, std::string& 
     --in_left;
     iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
   }
-  // A decoder that combines a letter with the marks after it (CP1255, CP1258) holds the last
-  // letter back until it is told that the text has ended.
-  char* next = chunk.data();
-  std::size_t room = chunk.size();
-  if (iconv(descriptor, nullptr, nullptr, &next, &room) != static_cast<std::size_t>(-1)) {
-    out.append(chunk.data(), static_cast<std::size_t>(next - chunk.data()));
-  }
+  inexact += GiveHeldCharacter(out);
   if (previous != nullptr) uselocale(previous);
   return inexact;
+}
+
+// Some code pages (Hebrew, Vietnamese) hold a letter back until they see whether an accent
+// follows to combine with it: at the end of the value, or before a byte that is no character,
+// it goes out as it is.
+std::size_t TextRecoder::GiveHeldCharacter(std::string& out) {
+  std::array<char, 32> held{};
+  char* next = held.data();
+  std::size_t room = held.size();
+  const std::size_t done = iconv(Handle(descriptor_.get()), nullptr, nullptr, &next, &room);
+  out.append(held.data(), static_cast<std::size_t>(next - held.data()));
+  return done == static_cast<std::size_t>(-1) ? 0 : done;
 }
 
 }  // namespace tabvert::platform

@@ -69,6 +69,7 @@ class TextRecoder {
   // How many characters of a part of a text that recodes without fault go over inexactly,
   // recoded from the initial shift state.
   std::size_t RecountedInexact(char* text, std::size_t length);
+  std::size_t GiveHeldCharacter(std::string& out);
 
   bool from_utf8_;
   std::array<Piece, 256> bytes_{};

@@ -47,6 +47,11 @@ TEST(TextRecoderTest, RecodesToCodePage437AndCountsWhatDidNotGoOverExactly) {
       {"UTF-8", "\xE2\x82\xAC\xE2\x82\xAC\xFF", "EUREUR?", 3},  // two euro signs
       {"UTF-8", "\xC5\x99\xFF\xC5\xA1\xC3", "r?s?", 4},
       {"CP1250", "\xF8\x98\xF8", "r?r", 3},  // 0x98 is no character of 1250
+      // Hebrew letters (alef, bet) that might take a point: none is lost at the end of the
+      // value, nor before a byte that is no character.
+      {"CP1255", "ab\xE0\xE1", "ab??", 2},
+      {"CP1255", "\xE0\xFF\xE1", "???", 3},
+      {"CP1258", "ca", "ca", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.from) + ": " + c.text);
