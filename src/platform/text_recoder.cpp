@@ -57,9 +57,31 @@ std::size_t TextRecoder::RecountedInexact(char* text, std::size_t length) {
 }
 
 std::size_t TextRecoder::Recode(std::string_view text, std::string& out) {
+  if (!ascii_known_) {
+    ascii_itself_ = true;
+    for (std::uint8_t byte = 0; byte < 0x80; ++byte) ascii_itself_ &= PieceOfByte(byte).itself;
+    ascii_known_ = true;
+  }
   std::size_t inexact = 0;
   std::size_t at = 0;
   while (at < text.size()) {
+    // A run of bytes that go over as they are (ASCII, mostly) is copied, eight at a time where
+    // every ASCII byte does.
+    std::size_t end = at;
+    if (ascii_itself_) {
+      constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+      std::uint64_t word;
+      while (end + sizeof word <= text.size() &&
+             (std::memcpy(&word, text.data() + end, sizeof word), (word & kHighBits) == 0)) {
+        end += sizeof word;
+      }
+    }
+    while (end < text.size() && bytes_[static_cast<std::uint8_t>(text[end])].itself) ++end;
+    if (end > at) {
+      out.append(text.data() + at, end - at);
+      at = end;
+      continue;
+    }
     const auto byte = static_cast<std::uint8_t>(text[at]);
     const Piece* piece = nullptr;
     std::size_t length = 1;
@@ -76,11 +98,8 @@ std::size_t TextRecoder::Recode(std::string_view text, std::string& out) {
       return inexact + RecodeThroughIconv(text.substr(at), out);
     }
     if (piece->itself) {
-      // A run of such bytes (ASCII, mostly) goes over in one piece.
-      std::size_t end = at + 1;
-      while (end < text.size() && bytes_[static_cast<std::uint8_t>(text[end])].itself) ++end;
-      out.append(text.data() + at, end - at);
-      at = end;
+      out.push_back(text[at]);
+      ++at;
       continue;
     }
     out.append(piece->bytes.data(), piece->length);

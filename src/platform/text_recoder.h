@@ -72,6 +72,8 @@ class TextRecoder {
   std::size_t GiveHeldCharacter(std::string& out);
 
   bool from_utf8_;
+  bool ascii_known_ = false;
+  bool ascii_itself_ = false;  // every ASCII byte goes over as it is
   std::array<Piece, 256> bytes_{};
   std::unordered_map<std::uint32_t, Piece> sequences_;  // UTF-8 characters, by their bytes
 };
