@@ -163,19 +163,6 @@ TextRecoder::Piece TextRecoder::Probe(std::string_view character) {
   return piece;
 }
 
-std::size_t TextRecoder::RecountedInexact(char* text, std::size_t length) {
-  if (length == 0) return 0;
-  iconv_t descriptor = Handle(descriptor_.get());
-  iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
-  // The part went over before into this room, so it does again; what it writes is not kept.
-  std::string& room_for = recount_;
-  if (room_for.size() < buffer_.size()) room_for.resize(buffer_.size());
-  char* next = room_for.data();
-  std::size_t room = room_for.size();
-  const std::size_t done = iconv(descriptor, &text, &length, &next, &room);
-  return done == static_cast<std::size_t>(-1) ? 0 : done;
-}
-
 std::size_t TextRecoder::RecodeThroughIconv(std::string_view text, std::string& out) {
   iconv_t descriptor = Handle(descriptor_.get());
   // Only this thread's locale changes, and only while the text is recoded.
