@@ -637,7 +637,7 @@ class PosixFileSystem final : public FileSystem {
       return converted || !on_disk || WithoutExtension(name) == WithoutExtension(*on_disk);
     };
     const FolderListing* listing = listings_->Of(directory);
-    if (listing == nullptr) return SystemError(reason);
+    if (listing == nullptr) return reason;
     const std::set<std::string>& candidates = listing->Alike(component);
     for (const std::string& candidate : candidates) {
       if (!alike(candidate)) continue;

@@ -207,9 +207,9 @@ TEST_F(PosixFileSystemTest, AKeptListingIsReadOnceAndSeesThePortsOwnChanges) {
   };
   const std::unique_ptr<FileSystem> files = MakePosixFileSystem(
       calls_, directory_.path(), true, NameRule::kAsWrittenFirst, Listings::kKeptForTheRun);
-  EXPECT_FALSE(files->Exists("~/data/T1.DBT"));
-  EXPECT_FALSE(files->Exists("~/data/T2.CPG"));
-  EXPECT_TRUE(files->Exists("~/data/T1.LOG"));
+  EXPECT_EQ(files->Exists("~/data/T1.DBT"), false);
+  EXPECT_EQ(files->Exists("~/data/T2.CPG"), false);
+  EXPECT_EQ(files->Exists("~/data/T1.LOG"), true);
   EXPECT_EQ(listings, 1);
 
   // Written by the port: found in any case. Deleted by it: gone.
@@ -217,25 +217,25 @@ TEST_F(PosixFileSystemTest, AKeptListingIsReadOnceAndSeesThePortsOwnChanges) {
   ASSERT_TRUE(contact);
   ASSERT_TRUE((*contact)->Commit());
   contact->reset();
-  EXPECT_TRUE(files->Exists("~/data/T2.KRV"));
+  EXPECT_EQ(files->Exists("~/data/T2.KRV"), true);
   ASSERT_TRUE(files->Delete("~/data/T1.LOG"));
-  EXPECT_FALSE(files->Exists("~/data/T1.LOG"));
+  EXPECT_EQ(files->Exists("~/data/T1.LOG"), false);
   // A contact file given up leaves no temporary file in the listing either.
   auto given_up = files->CreateContactFile("~/data/T3.KRV");
   ASSERT_TRUE(given_up);
   const std::vector<std::string> hidden = Hidden("data");
   ASSERT_EQ(hidden.size(), 1u);
-  EXPECT_TRUE(files->Exists("~/data/" + Upper(hidden[0])));
+  EXPECT_EQ(files->Exists("~/data/" + Upper(hidden[0])), true);
   given_up->reset();
-  EXPECT_FALSE(files->Exists("~/data/" + Upper(hidden[0])));
+  EXPECT_EQ(files->Exists("~/data/" + Upper(hidden[0])), false);
   EXPECT_EQ(listings, 1);
 
   // What another program does meanwhile is seen by a new run, and by the screens at once.
   directory_.WriteFile("data/t2.not", "notes");
-  EXPECT_FALSE(files->Exists("~/data/T2.NOT"));
-  EXPECT_TRUE(files_->Exists("~/data/T2.NOT"));
+  EXPECT_EQ(files->Exists("~/data/T2.NOT"), false);
+  EXPECT_EQ(files_->Exists("~/data/T2.NOT"), true);
   const int before = listings;
-  EXPECT_TRUE(files_->Exists("~/data/T2.NOT"));
+  EXPECT_EQ(files_->Exists("~/data/T2.NOT"), true);
   EXPECT_EQ(listings, before + 1);
 }
 
