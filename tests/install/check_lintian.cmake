@@ -10,10 +10,12 @@ if(NOT DPKG_SHLIBDEPS OR NOT LINTIAN)
 endif()
 
 # The package is not uploaded to Debian's archive, so its changelog closes no bug; the screens
-# say "transfered", as the program always has.
+# say "transfered", as the program always has. "thIk" is no text of the program: the bytes of
+# two instructions of the optimised code happen to spell it.
 set(meant
     "initial-upload-closes-no-bugs"
-    "spelling-error-in-binary transfered transferred")
+    "spelling-error-in-binary transfered transferred"
+    "spelling-error-in-binary thIk think")
 
 file(REMOVE_RECURSE ${SCRATCH})
 make_package(${SCRATCH} deb)
