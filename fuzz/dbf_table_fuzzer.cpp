@@ -57,7 +57,7 @@ std::uint16_t LittleEndian16(std::span<const std::uint8_t> bytes, std::size_t of
 // The versions whose tables may have a memo file.
 bool MayHaveMemo(std::uint8_t version) {
   return version == 0x83 || version == 0x8B || version == 0xF5 || version == 0x30 ||
-         version == 0x31 || version == 0x8C;
+         version == 0x31 || version == 0x32 || version == 0x8C;
 }
 
 // Where a version's descriptors start and how long each is.
@@ -161,8 +161,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               table.FieldDescriptors.size() == static_cast<std::size_t>(table.FieldCount) + 1,
           "an accepted table has the fields its header length announces, up to the terminator, "
           "less the system fields at the end");
-  Require(table.null_flags_offset + table.null_flags_length <= 1 + 255 * announced,
+  // A character field may be as long as its length byte and decimal count read as one number.
+  Require(table.null_flags_offset + table.null_flags_length <= 1 + 65'535 * announced,
           "the null flags lie within the fields");
+  std::size_t record_length = 1;
+  for (std::size_t f = 1; f < table.FieldDescriptors.size(); ++f) {
+    const dbf::DbfFieldDescriptor& field = table.FieldDescriptors[f];
+    Require(field.length <= 255 || field.type == 'C',
+            "only a character field is longer than its length byte");
+    record_length += field.length;
+  }
+  Require(std::all_of(table.FieldDescriptors.begin(), table.FieldDescriptors.end(),
+                      [](const dbf::DbfFieldDescriptor& field) { return field.length <= 255; }) ||
+              record_length <= header.record_length,
+          "a character field is read long only when the record length has room for it");
   if (table.memo != dbf::MemoLayout::kNone && !memo.empty()) {
     table.memo_file =
         std::make_shared<dbf::MemoFile>(std::make_unique<tabvert::testing::MemoryInputFile>(

@@ -32,6 +32,7 @@ constexpr std::array kVersions = {
     VersionLayout{0xF5, Dialect::kFoxPro, MemoLayout::kFoxPro},
     VersionLayout{0x30, Dialect::kVisualFoxPro, MemoLayout::kFoxPro},
     VersionLayout{0x31, Dialect::kVisualFoxPro, MemoLayout::kFoxPro},
+    VersionLayout{0x32, Dialect::kVisualFoxPro, MemoLayout::kFoxPro},  // with V, Q or W fields
     VersionLayout{0x04, Dialect::kSortableBinary, MemoLayout::kNone},
     VersionLayout{0x8C, Dialect::kSortableBinary, MemoLayout::kDbaseFour},
 };
@@ -85,6 +86,31 @@ DbfFieldDescriptor DecodeDescriptor(std::span<const std::uint8_t> bytes, Dialect
   descriptor.decimal_count = bytes[17];
   if (dialect == Dialect::kVisualFoxPro) descriptor.flags = bytes[18];
   return descriptor;
+}
+
+// Writers of long character fields keep the high byte of the length in the decimal count, so
+// that the two bytes are one 16-bit length. A character field has no decimals, but some
+// writers leave a count there all the same: the 16-bit reading is taken only when the record
+// length adds up by it, and then for every character field.
+void ReadLongCharacterLengths(Table& table) {
+  std::size_t wide_record = 1;  // the deletion flag
+  bool any_wide = false;
+  for (std::size_t f = 1; f < table.FieldDescriptors.size(); ++f) {
+    const DbfFieldDescriptor& field = table.FieldDescriptors[f];
+    if (field.type == 'C' && field.decimal_count != 0) {
+      any_wide = true;
+      wide_record += field.length + (std::size_t{field.decimal_count} << 8);
+    } else {
+      wide_record += field.length;
+    }
+  }
+  if (!any_wide || wide_record != table.header.record_length) return;
+  for (std::size_t f = 1; f < table.FieldDescriptors.size(); ++f) {
+    DbfFieldDescriptor& field = table.FieldDescriptors[f];
+    if (field.type != 'C' || field.decimal_count == 0) continue;
+    field.length = static_cast<std::uint16_t>(field.length | field.decimal_count << 8);
+    field.decimal_count = 0;
+  }
 }
 
 // Leaves the table as if nothing had been read, so that a refused table shows nothing of the
@@ -193,6 +219,7 @@ platform::Result<HeaderCheck> ReadHeader(Table& table, Versions versions) {
     if (slot[0] == kTerminator) break;
     table.FieldDescriptors.push_back(DecodeDescriptor(slot, layout->dialect));
   }
+  if (!wide) ReadLongCharacterLengths(table);
   if (table.dialect == Dialect::kVisualFoxPro) FindNullFlags(table);
   while (table.FieldDescriptors.size() > 1 &&
          (table.FieldDescriptors.back().flags & kSystemField) != 0) {

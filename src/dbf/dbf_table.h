@@ -35,7 +35,9 @@ struct DbfHeader {
 struct DbfFieldDescriptor {
   std::array<std::uint8_t, 11> name{};  // padded with NULs
   std::uint8_t type = 0;
-  std::uint8_t length = 0;
+  // One byte in the descriptor; a character field's may take the decimal count's byte as its
+  // high byte (ReadHeader says when).
+  std::uint16_t length = 0;
   std::uint8_t decimal_count = 0;
   std::uint8_t flags = 0;  // the descriptor's flag byte where the layout has one, else 0
   // The field's bits among the null flags of a Visual FoxPro record, counted from the low bit
@@ -55,7 +57,7 @@ enum class Dialect {
   kDbaseThree,      // 0x03: types beyond C, N, F, D, L and M go on as their bytes
   kDbase,           // 0x83, 0x8B: decimal text, memo text in a .DBT
   kFoxPro,          // 0xF5: as kDbase, memo text in a .FPT
-  kVisualFoxPro,    // 0x30, 0x31: binary numbers little-endian, memo blocks as binary numbers
+  kVisualFoxPro,    // 0x30, 0x31, 0x32: binary numbers little-endian, memo blocks as binary numbers
   kSortableBinary,  // 0x04, 0x8C: 48-byte descriptors, binary numbers stored big-endian with
                     // the sign bit flipped so that they sort as bytes
 };
@@ -114,7 +116,9 @@ enum class Versions {
 // record count. System
 // fields at the end of the record (the null flags of a Visual FoxPro table) are not kept as
 // fields: they hold nothing to convert; where the null flags lie, and each field's bits among
-// them, are. The error is the file's, when it could not be read.
+// them, are. Character fields longer than 255 bytes keep their length's high byte in the
+// decimal count: that reading is taken when the record length adds up only by it. The error
+// is the file's, when it could not be read.
 platform::Result<HeaderCheck> ReadHeader(Table& table, Versions versions = Versions::kDbaseThree);
 
 // Why a table was not opened: the system failed to open its file or to read its header (the

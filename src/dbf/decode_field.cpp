@@ -408,13 +408,18 @@ std::string_view DecodeValue(std::string_view field, Decoder decoder, Dialect di
       return DecodeDayNumber(
           static_cast<std::int32_t>(static_cast<std::uint32_t>(UnsignedAt(field, 4, false))),
           buffer, losses);
-    case Decoder::kTimestamp: {  // milliseconds since the first day number, as a sortable double
+    case Decoder::kTimestamp: {
+      // A big-endian double of milliseconds, whose whole days count 1 January of year 1 as
+      // day 1. Unlike the sortable numbers, its sign bit is not flipped.
       if (field.size() != 8) return {};
       if (IsBlankField(field)) return DecodeDayNumber(0, buffer, losses);
-      const double days = std::floor(DoubleOf(field, true) / 86'400'000.0);
-      const bool representable = days > 0 && days < 1e7;
+      constexpr std::int64_t kDayZero = 1'721'425;  // 31 December of 1 BC, as a day number
+      const double milliseconds = std::bit_cast<double>(UnsignedAt(field, 8, true));
+      const double days = std::floor(milliseconds / 86'400'000.0);
+      const bool representable = days > 0 && days < 1e7;  // false for a NaN too
       // Any day outside the calendar, not the empty one, is told as such.
-      return DecodeDayNumber(representable ? static_cast<std::int64_t>(days) : -1, buffer, losses);
+      return DecodeDayNumber(representable ? static_cast<std::int64_t>(days) + kDayZero : -1,
+                             buffer, losses);
     }
     case Decoder::kNothing:
       break;

@@ -70,11 +70,12 @@ constexpr std::array kTypes = {
     // Text of variable length, its length in its last byte where its length bit is set.
     TypeRow{'V',
             Dialects::kVisualFoxPro,
-            {.name = "", .decoder = D::kBytes, .shape = S::kText, .text = true}},
+            {.name = "Varchar", .decoder = D::kBytes, .shape = S::kText, .text = true}},
     // Bytes of variable length and a memo of bytes: nothing to show, in a column as wide as
     // the field.
-    TypeRow{'Q', Dialects::kLater, {.name = "", .decoder = D::kNothing, .shape = S::kText}},
-    TypeRow{'W', Dialects::kLater, {.name = "", .decoder = D::kNothing, .shape = S::kText}},
+    TypeRow{
+        'Q', Dialects::kLater, {.name = "Varbinary", .decoder = D::kNothing, .shape = S::kText}},
+    TypeRow{'W', Dialects::kLater, {.name = "Blob", .decoder = D::kNothing, .shape = S::kText}},
 };
 
 // No decoding is known: the bytes go on as they are.

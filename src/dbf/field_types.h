@@ -22,7 +22,7 @@ enum class Decoder {
   kCurrency,   // an 8-byte count of ten-thousandths through the numeric mask
   kDouble,     // an 8-byte double through the numeric mask
   kDateTime,   // a day number and milliseconds, shown by the date
-  kTimestamp,  // milliseconds as a sortable double, shown by the date
+  kTimestamp,  // milliseconds from year 1 as a big-endian double, shown by the date
   kNothing,    // nothing to show: memo text lives in the memo file, pictures and bytes are empty
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "dbf/field_types.h"
@@ -35,7 +36,10 @@ Structure StructureOf(const Table& table) {
     field.number = Formatted(i, "#####");
     field.name = std::string(format::TrimBlanks(name));
     field.type = TypeName(descriptor.type, table.dialect);
-    field.length = Formatted(descriptor.length, "###");
+    // A length beyond the three places of the mask (a long character field) is written whole:
+    // its column has room up to the decimals', which such a field never shows.
+    field.length = descriptor.length <= 999 ? Formatted(descriptor.length, "###")
+                                            : std::to_string(descriptor.length);
     if (TypeOf(descriptor.type, table.dialect).decimals)
       field.decimals = Formatted(descriptor.decimal_count, "###");
     structure.fields.push_back(std::move(field));
@@ -84,6 +88,8 @@ std::string_view TableKind(std::uint8_t version) {
       return "Visual FoxPro";
     case 0x31:
       return "Visual FoxPro with autoincrement";
+    case 0x32:
+      return "Visual FoxPro with varchar or blob";
     default:
       return "unknown";
   }

@@ -16,7 +16,7 @@ struct StructureField {
   std::string number;    // the field's number, 5 wide
   std::string name;      // as stored, without its padding
   std::string type;      // the word for its type
-  std::string length;    // 3 wide
+  std::string length;    // 3 wide, or as wide as a longer length
   std::string decimals;  // 3 wide; empty for a type without decimal places
 };
 

@@ -16,7 +16,8 @@ namespace tabvert::testing {
 struct DbfFieldSpec {
   std::string name;  // raw bytes, cut to 11 and padded with NULs
   char type = 'C';
-  std::uint8_t length = 10;
+  // Beyond 255 its high byte takes the decimal count's place, as long character fields keep it.
+  std::uint16_t length = 10;
   std::uint8_t decimals = 0;
   std::uint8_t flags = 0;  // the descriptor's flag byte (offset 18)
 };
@@ -34,7 +35,7 @@ class DbfBuilder {
     day_ = day;
     return *this;
   }
-  DbfBuilder& Field(std::string name, char type, std::uint8_t length, std::uint8_t decimals = 0) {
+  DbfBuilder& Field(std::string name, char type, std::uint16_t length, std::uint8_t decimals = 0) {
     fields_.push_back(DbfFieldSpec{std::move(name), type, length, decimals});
     return *this;
   }
@@ -132,8 +133,9 @@ class DbfBuilder {
       std::copy_n(field.name.begin(), std::min<std::size_t>(field.name.size(), 11),
                   descriptor.begin());
       descriptor[11] = static_cast<std::uint8_t>(field.type);
-      descriptor[16] = field.length;
-      descriptor[17] = field.decimals;
+      descriptor[16] = static_cast<std::uint8_t>(field.length);
+      descriptor[17] =
+          field.length > 255 ? static_cast<std::uint8_t>(field.length >> 8) : field.decimals;
       descriptor[18] = field.flags;
       out.insert(out.end(), descriptor.begin(), descriptor.end());
     }

@@ -287,8 +287,6 @@ TEST(DecodeFieldTest, ReadsTheBinaryTypesOfTheOtherVersions) {
       Reversed(LittleEndian(std::bit_cast<std::uint64_t>(2.5) ^ 0x8000'0000'0000'0000ULL, 8));
   const std::string sortable_negative =
       Reversed(LittleEndian(~std::bit_cast<std::uint64_t>(-2.5), 8));
-  const std::string sortable_stamp = Reversed(LittleEndian(
-      std::bit_cast<std::uint64_t>(2'451'545.5 * 86'400'000.0) ^ 0x8000'0000'0000'0000ULL, 8));
   const BinaryCase cases[] = {
       {LittleEndian(1234, 4), 'I', Dialect::kVisualFoxPro, Number("1234.0000")},
       {LittleEndian(static_cast<std::uint32_t>(-56), 4), 'I', Dialect::kVisualFoxPro,
@@ -303,7 +301,6 @@ TEST(DecodeFieldTest, ReadsTheBinaryTypesOfTheOtherVersions) {
       {sortable_negative, 'O', Dialect::kSortableBinary, Number("-2.5000")},
       {new_year, 'T', Dialect::kVisualFoxPro, "01/01/00"},
       {std::string(8, '\0'), 'T', Dialect::kVisualFoxPro, "  /  /  "},  // no date: blank
-      {sortable_stamp, '@', Dialect::kSortableBinary, "01/01/00"},
       // Binary memos and pictures hold nothing a contact can show.
       {"0000000012", 'B', Dialect::kDbase, ""},
       {"0000000012", 'G', Dialect::kFoxPro, ""},
@@ -323,6 +320,45 @@ TEST(DecodeFieldTest, ReadsTheBinaryTypesOfTheOtherVersions) {
                  std::to_string(static_cast<int>(c.dialect)));
     EXPECT_EQ(DecodeField(c.field, static_cast<std::uint8_t>(c.type), c.dialect, buffer),
               c.decoded);
+  }
+}
+
+// A time stamp is a big-endian double of milliseconds whose whole days count 1 January of year
+// 1 as day 1, in the Gregorian calendar carried back; zero is no date, and one before year 1 or
+// beyond 9999 is a date that is not one.
+TEST(DecodeFieldTest, ReadsTimeStampsAsMillisecondsFromYearOne) {
+  const auto stamp = [](double days) {
+    return Reversed(LittleEndian(std::bit_cast<std::uint64_t>(days * 86'400'000.0), 8));
+  };
+  // The bytes as a table holds 1 January 1900.
+  const std::string new_year_1900("\x42\xCB\x40\x62\xAA\x88\x00\x00", 8);
+  ASSERT_EQ(new_year_1900, stamp(693'596));
+  struct StampCase {
+    std::string field;
+    std::string decoded;
+    std::int64_t not_dates;
+  };
+  const StampCase cases[] = {
+      {new_year_1900, "01/01/00", 0},
+      {stamp(657'072), "01/01/00", 0},        // 1 January 1800
+      {stamp(719'163.75), "01/01/70", 0},     // 1 January 1970, at six in the evening
+      {stamp(737'475), "02/20/20", 0},        // 20 February 2020
+      {stamp(1), "01/01/01", 0},              // 1 January of year 1
+      {stamp(3'652'059), "12/31/99", 0},      // 31 December 9999
+      {std::string(8, '\0'), "  /  /  ", 0},  // zero: no date
+      {std::string(8, ' '), "  /  /  ", 0},
+      {stamp(0.5), "  /  /  ", 1},        // before year 1
+      {stamp(3'652'060), "  /  /  ", 1},  // beyond 9999
+      {stamp(-693'596), "  /  /  ", 1},
+      {std::string("\x7F\xF8\0\0\0\0\0\0", 8), "  /  /  ", 1},  // not a number
+      {"1234567", "", 0},                                       // not the width of a time stamp
+  };
+  std::string buffer;
+  for (const StampCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.field));
+    DecodeLosses losses;
+    EXPECT_EQ(DecodeField(c.field, '@', Dialect::kSortableBinary, buffer, losses), c.decoded);
+    EXPECT_EQ(losses.dates_not_dates, c.not_dates);
   }
 }
 

@@ -49,9 +49,10 @@ TEST(FieldTypesTest, EachLetterIsOneTypeInEachDialect) {
       {'T', Dialect::kVisualFoxPro, "DateTime", D::kDateTime, S::kDate, false, false},
       {'@', Dialect::kSortableBinary, "Timestamp", D::kTimestamp, S::kDate, false, false},
       // Text of variable length is text only where Visual FoxPro writes it.
-      {'V', Dialect::kVisualFoxPro, "Unknown (V)", D::kBytes, S::kText, true, false},
+      {'V', Dialect::kVisualFoxPro, "Varchar", D::kBytes, S::kText, true, false},
       {'V', Dialect::kDbase, "Unknown (V)", D::kBytes, S::kText, false, false},
-      {'Q', Dialect::kVisualFoxPro, "Unknown (Q)", D::kNothing, S::kText, false, false},
+      {'Q', Dialect::kVisualFoxPro, "Varbinary", D::kNothing, S::kText, false, false},
+      {'W', Dialect::kVisualFoxPro, "Blob", D::kNothing, S::kText, false, false},
       {'\x01', Dialect::kDbase, "Unknown", D::kBytes, S::kText, false, false},
   };
   for (const Case& c : cases) {
