@@ -287,6 +287,87 @@ TEST_F(ConvertRecordsTest, NullValuesOfVisualFoxProAreEmptyAndVariableLengthsAre
   EXPECT_EQ(conversion.numbers_out_of_range, 0);  // the null AGE of -5 was never read
 }
 
+// A table of version 0x32 holds varchar, varbinary and blob fields and reads as the other
+// Visual FoxPro tables do: a varchar gives its text of its real length, or the whole field when
+// its length bit is clear, and none when it is null; varbinary and blob values are bytes, which
+// no contact shows. The length bits come first, in field order, then the null bits.
+TEST_F(ConvertRecordsTest, AVisualFoxProTableWithVarcharAndBlobFieldsIsRead) {
+  DbfBuilder builder;
+  builder.Version(0x32)
+      .HeaderPadding(263)
+      .Field("NICK", 'V', 6)
+      .Flags(0x02)  // length bit 0, null bit 1
+      .Field("CODE", 'Q', 4)
+      .Flags(0x04)  // length bit 2
+      .Field("PHOTO", 'W', 4)
+      .Flags(0x04)
+      .Field("AGE", 'N', 3)
+      .Flags(0x02)  // null bit 3
+      .Field("CITY", 'C', 5)
+      .Field("_NullFlags", '0', 1)
+      .Flags(0x05);
+  builder
+      .Record({std::string("Bo\0\0\0\x02", 6), std::string("ab\0\x02", 4),
+               std::string("\x01\0\0\0", 4), "42", "Oslo", "\x05"})
+      .Record({"Cyrus!", "abcd", std::string(4, '\0'), "7", "Rome", std::string(1, '\0')})
+      .Record({"junk!!", "abcd", std::string(4, '\0'), "-5", "Bern", "\x0A"});
+  const Conversion conversion = Convert(builder.Bytes(), FieldMap{0, 5, 7, 8, 16, 10});
+
+  ASSERT_EQ(conversion.outcome, Conversion::Outcome::kConverted);
+  EXPECT_EQ(table_.dialect, dbf::Dialect::kVisualFoxPro);
+  ASSERT_EQ(table_.FieldCount, 5);
+  ASSERT_EQ(conversion.RecordsTransferred, 3);
+  const struct {
+    std::string first, city;
+    std::int32_t user1;
+  } expected[] = {{"Bo", "Oslo", 42}, {"Cyrus!", "Rome", 7}, {"", "Bern", 0}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    const Contact contact = ContactAt(files_.file.bytes, i);
+    EXPECT_EQ(contact.Text(46, 20), Padded(expected[i].first, 20));
+    EXPECT_EQ(contact.Text(86, 20), Padded("", 20));   // varbinary
+    EXPECT_EQ(contact.Text(106, 25), Padded("", 25));  // blob
+    EXPECT_EQ(contact.Integer(234, 2), expected[i].user1);
+    EXPECT_EQ(contact.Text(156, 30), Padded(expected[i].city, 30));
+  }
+  EXPECT_EQ(conversion.memo_values_lost, 0);
+}
+
+// A character field of 300 bytes keeps its length's high byte in the decimal count: every field
+// after it is read where it lies.
+TEST_F(ConvertRecordsTest, FieldsAfterACharacterFieldLongerThan255AreReadWhereTheyLie) {
+  DbfBuilder builder;
+  builder.Field("REMARKS", 'C', 300)
+      .Field("AMOUNT", 'N', 6, 1)
+      .Field("SINCE", 'D', 8)
+      .Field("ACTIVE", 'L', 1)
+      .Field("CITY", 'C', 8);
+  const std::string remarks = std::string(290, 'r') + "0123456789";
+  builder.Record({remarks, "12.5", "19931224", "T", "Oslo"})
+      .Record({"short", "3", "20200220", "F", "Rome"});
+  const Conversion conversion = Convert(builder.Bytes(), FieldMap{0, 4, 16, 3, 9, 10});
+
+  ASSERT_EQ(conversion.outcome, Conversion::Outcome::kConverted);
+  ASSERT_EQ(table_.FieldDescriptors[1].length, 300);
+  ASSERT_EQ(conversion.RecordsTransferred, 2);
+  const struct {
+    std::string company, id, street2, city;
+    std::int32_t user1;
+  } expected[] = {{std::string(30, 'r'), "12/24/93", "-1", "Oslo", 12},
+                  {"short", "02/20/20", "0", "Rome", 3}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    const Contact contact = ContactAt(files_.file.bytes, i);
+    EXPECT_EQ(contact.Text(16, 30), Padded(expected[i].company, 30));
+    EXPECT_EQ(contact.Integer(234, 2), expected[i].user1);
+    EXPECT_EQ(contact.Text(4, 12), Padded(expected[i].id, 12));
+    EXPECT_EQ(contact.Text(131, 25), Padded(expected[i].street2, 25));
+    EXPECT_EQ(contact.Text(156, 30), Padded(expected[i].city, 30));
+  }
+  EXPECT_EQ(conversion.values_cut, 1);  // the remarks, cut to the company's 30 places
+  EXPECT_EQ(conversion.dates_not_dates, 0);
+}
+
 TEST_F(ConvertRecordsTest, TwoFieldsOnOneTargetAppendOrReplaceInEveryRecord) {
   // Long values first, then shorter and empty ones: nothing of a record reaches the next.
   DbfBuilder builder;

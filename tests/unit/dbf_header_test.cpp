@@ -186,6 +186,56 @@ TEST(ReadHeaderTest, AReadErrorIsTheFilesErrorNotARefusal) {
   EXPECT_EQ(ReadHeader(table), HeaderCheck::kAccepted);
 }
 
+// A character field's decimal count is the high byte of its length when the record length adds
+// up only by that reading; otherwise both bytes mean what they always did.
+TEST(ReadHeaderTest, ACharacterFieldIsLongerThan255WhenTheRecordLengthSaysSo) {
+  struct Case {
+    const char* what;
+    DbfBuilder table;
+    std::vector<std::uint16_t> lengths;
+    std::vector<std::uint8_t> decimals;
+  };
+  Case cases[] = {
+      {"300 bytes: 2C 01",
+       DbfBuilder().Field("REMARKS", 'C', 300).Field("AMOUNT", 'N', 6, 1).Field("CITY", 'C', 8),
+       {300, 6, 8},
+       {0, 1, 0}},
+      {"two long fields and a short one with no decimals",
+       DbfBuilder().Field("A", 'C', 256).Field("B", 'C', 8).Field("C", 'C', 1000),
+       {256, 8, 1000},
+       {0, 0, 0}},
+      // A decimal count left in a character field by its writer, as the record length tells.
+      {"decimals the record length does not count",
+       DbfBuilder().Field("CODE", 'C', 8, 2).Field("AMOUNT", 'N', 6, 1),
+       {8, 6},
+       {2, 1}},
+      {"a record length that fits neither reading",
+       DbfBuilder().Field("REMARKS", 'C', 300).Field("CITY", 'C', 8).RecordLength(200),
+       {44, 8},
+       {1, 0}},
+      // Only character fields: a numeric field's decimal count is its decimals.
+      {"a numeric field whose 16-bit reading would add up",
+       DbfBuilder().Field("AMOUNT", 'N', 10, 1).RecordLength(1 + 10 + 256),
+       {10},
+       {1}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const int version : {0x03, 0x30, 0x32, 0xF5}) {
+      SCOPED_TRACE(version);
+      c.table.Version(static_cast<std::uint8_t>(version))
+          .HeaderPadding(version == 0x30 || version == 0x32 ? 263 : 0);
+      Table table;
+      ASSERT_EQ(Read(table, c.table.Bytes(), Versions::kAll), HeaderCheck::kAccepted);
+      ASSERT_EQ(table.FieldCount, static_cast<int>(c.lengths.size()));
+      for (std::size_t i = 0; i < c.lengths.size(); ++i) {
+        EXPECT_EQ(table.FieldDescriptors[i + 1].length, c.lengths[i]);
+        EXPECT_EQ(table.FieldDescriptors[i + 1].decimal_count, c.decimals[i]);
+      }
+    }
+  }
+}
+
 // The real tables: what each header says, worked out here from the bytes.
 TEST(ReadHeaderTest, ReadsTheCorpusAsItsHeadersDescribeIt) {
   if (const std::string why = testing::MissingCorpus(); !why.empty()) GTEST_SKIP() << why;
@@ -269,6 +319,7 @@ TEST(ReadHeaderTest, ReadsEachVersionByItsLayoutWhenAllAreAccepted) {
       {0xF5, 0, Dialect::kFoxPro, MemoLayout::kFoxPro},
       {0x30, 263, Dialect::kVisualFoxPro, MemoLayout::kFoxPro},
       {0x31, 263, Dialect::kVisualFoxPro, MemoLayout::kFoxPro},
+      {0x32, 263, Dialect::kVisualFoxPro, MemoLayout::kFoxPro},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.version));

@@ -78,22 +78,25 @@ TEST(StructureTest, GivesTheHeadingAndEveryFieldInTheWordsAndFiguresShown) {
 // The types the other versions add are named, each by its own word; a version-3 table calls
 // them unknown, as it passes their bytes on.
 TEST(StructureTest, NamesTheTypesOfTheOtherVersions) {
-  const std::string types = "IYBOT@GP+";
+  const std::string types = "IYBOT@GP+VQW";
   const std::pair<std::uint8_t, std::vector<std::string>> cases[] = {
       {0x30,
        {"Integer", "Currency", "Double", "Double", "DateTime", "Timestamp", "General", "Picture",
-        "Autoincrement"}},
+        "Autoincrement", "Varchar", "Varbinary", "Blob"}},
+      {0x32,
+       {"Integer", "Currency", "Double", "Double", "DateTime", "Timestamp", "General", "Picture",
+        "Autoincrement", "Varchar", "Varbinary", "Blob"}},
       {0x83,
        {"Integer", "Currency", "Binary", "Double", "DateTime", "Timestamp", "General", "Picture",
-        "Autoincrement"}},
+        "Autoincrement", "Unknown (V)", "Varbinary", "Blob"}},
       {0x03,
        {"Unknown (I)", "Unknown (Y)", "Unknown (B)", "Unknown (O)", "Unknown (T)", "Unknown (@)",
-        "Unknown (G)", "Unknown (P)", "Unknown (+)"}},
+        "Unknown (G)", "Unknown (P)", "Unknown (+)", "Unknown (V)", "Unknown (Q)", "Unknown (W)"}},
   };
   for (const auto& [version, words] : cases) {
     SCOPED_TRACE(static_cast<int>(version));
     DbfBuilder builder;
-    builder.Version(version).HeaderPadding(version == 0x30 ? 263 : 0);
+    builder.Version(version).HeaderPadding(version == 0x30 || version == 0x32 ? 263 : 0);
     for (const char type : types) builder.Field(std::string(1, type), type, 8);
     Table table;
     table.file = std::make_unique<MemoryInputFile>(builder.Bytes());

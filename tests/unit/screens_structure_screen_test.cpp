@@ -123,6 +123,18 @@ TEST_F(StructureScreenTest, ShowsEachFieldWithItsTypeWordAndDecimalsOnlyForNumbe
   EXPECT_EQ(CellAt(page, 10, 52).attribute, 7);
 }
 
+// A long character field shows its whole length; one beyond the three places of the column
+// runs on to the right, where a character field has no decimals.
+TEST_F(StructureScreenTest, ShowsTheLengthOfALongCharacterField) {
+  DbfBuilder builder;
+  builder.Field("REMARKS", 'C', 300).Field("AMOUNT", 'N', 6, 1).Field("TEXT", 'C', 1200);
+  Show(builder);
+  ASSERT_EQ(pages_.size(), 1u);
+  EXPECT_EQ(RowTrimmed(pages_[0], 5), FieldRow("    1", "REMARKS", "Character", "300"));
+  EXPECT_EQ(RowTrimmed(pages_[0], 6), FieldRow("    2", "AMOUNT", "Numeric", "  6", "  1"));
+  EXPECT_EQ(RowTrimmed(pages_[0], 7), FieldRow("    3", "TEXT", "Character", "1200"));
+}
+
 TEST_F(StructureScreenTest, TrimsBlanksAndNulsAroundTheNameOnly) {
   DbfBuilder builder;
   builder.Field(std::string("ABCD\0\0\0\0\0\0\0", 11), 'C', 4)
