@@ -53,6 +53,29 @@ DbfBuilder People() {
   return table;
 }
 
+// A dBASE 7 table (68-byte header, 48-byte descriptors) of one time stamp field, mapped to the
+// ID number: 1 January 1900, and zero.
+Bytes TimeStamps() {
+  constexpr std::size_t kHeader = 68 + 48 + 1;
+  Bytes table(kHeader, 0);
+  table[0] = 0x04;
+  table[4] = 2;  // records
+  PutLittleEndian16(table, 8, kHeader);
+  PutLittleEndian16(table, 10, 9);  // record length
+  const std::string_view name = "WHEN";
+  std::copy(name.begin(), name.end(), table.begin() + 68);
+  table[68 + 32] = '@';
+  table[68 + 33] = 8;
+  table[68 + 47] = 2;  // steers the field to contact field 3
+  table[kHeader - 1] = 0x0D;
+  for (const std::string_view record : {std::string_view(" \x42\xCB\x40\x62\xAA\x88\0\0", 9),
+                                        std::string_view(" \0\0\0\0\0\0\0\0", 9)}) {
+    table.insert(table.end(), record.begin(), record.end());
+  }
+  table.push_back(0x1A);
+  return table;
+}
+
 std::vector<std::pair<std::string, Bytes>> DbfTables() {
   std::vector<std::pair<std::string, Bytes>> tables;
   tables.emplace_back("people", People().Bytes());
@@ -141,6 +164,40 @@ std::vector<std::pair<std::string, Bytes>> DbfTables() {
     dbase7.push_back(0x1A);
     tables.emplace_back(std::string("dbase7_driver_") + driver, dbase7);
   }
+  // Version 0x32: varchar, varbinary and blob fields, their length and null bits.
+  tables.emplace_back(
+      "visual_foxpro_varchar_and_blob",
+      DbfBuilder()
+          .Version(0x32)
+          .HeaderPadding(263)
+          .Field("NICK", 'V', 6)
+          .Flags(0x02)
+          .Field("CODE", 'Q', 4)
+          .Flags(0x04)
+          .Field("PHOTO", 'W', 4)
+          .Flags(0x06)
+          .Field("AGE", 'N', 3)
+          .Field("_NullFlags", '0', 1)
+          .Flags(0x05)
+          .Record({std::string("Bo\0\0\0\x02", 6), std::string("ab\0\x02", 4),
+                   std::string("\x01\0\0\0", 4), "42", "\x05"})
+          .Record({"Cyrus!", "abcd", std::string(4, '\0'), "7", std::string(1, '\0')})
+          .Record({"junk!!", "abcd", std::string(4, '\0'), "-5", "\x0A"})
+          .Bytes());
+  // A character field of 300 bytes, the high byte of its length in its decimal count, with
+  // fields after it; and the same descriptors under a record length that does not add up so.
+  DbfBuilder long_character;
+  long_character.Field("REMARKS", 'C', 300)
+      .Field("AMOUNT", 'N', 6, 1)
+      .Field("SINCE", 'D', 8)
+      .Field("CITY", 'C', 8)
+      .Record({std::string(299, 'r') + "!", "12.5", "19931224", "Oslo"})
+      .Record({"short", "-3", "20200220", "Rome"});
+  tables.emplace_back("long_character_field", long_character.Bytes());
+  tables.emplace_back("long_character_field_not_confirmed",
+                      long_character.RecordLength(200).Bytes());
+  // dBASE 7 time stamps: 1 January 1900, and zero.
+  tables.emplace_back("dbase_seven_time_stamps", TimeStamps());
 
   tables.emplace_back("no_fields", DbfBuilder().RawRecord(" ").RawRecord("*").Bytes());
   tables.emplace_back("cut_last_record", People().NoEndOfFileMarker().TruncateTo(170).Bytes());

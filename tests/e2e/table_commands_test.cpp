@@ -167,6 +167,42 @@ INSTANTIATE_TEST_SUITE_P(
                    "Memo file        : NOTES.DBT (missing)"}}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
+// A Visual FoxPro table with varchar, varbinary and blob fields, and a character field of 300
+// bytes (its length's high byte in the decimal count), each field in the words and figures of
+// the structure.
+TEST(ShowLayoutsTest, NamesVarcharAndBlobFieldsAndTheLengthOfALongCharacterField) {
+  TempDir directory;
+  testing::WriteTable(directory.File("VAR.DBF"), DbfBuilder()
+                                                     .Version(0x32)
+                                                     .HeaderPadding(263)
+                                                     .Field("NICK", 'V', 10)
+                                                     .Field("CODE", 'Q', 8)
+                                                     .Field("PHOTO", 'W', 4)
+                                                     .Field("_NullFlags", '0', 1)
+                                                     .Flags(0x05));
+  testing::WriteTable(directory.File("LONG.DBF"),
+                      DbfBuilder().Field("REMARKS", 'C', 300).Field("CITY", 'C', 8));
+  const Finished shown = RunInDirectory(directory.path(), {"show", "VAR.DBF", "LONG.DBF"});
+  ASSERT_EQ(shown.status, 0) << Describe(shown);
+  const std::vector<std::string> lines = Lines(shown.out);
+  for (const char* line :
+       {"    1    NICK               Varchar       10",
+        "    2    CODE               Varbinary      8",
+        "    3    PHOTO              Blob           4",
+        "Kind of table    : Visual FoxPro with varchar or blob",
+        "    1    REMARKS            Character    300",
+        "    2    CITY               Character      8", "Record length    : 309"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n"
+                                                                        << shown.out;
+  }
+  const Finished json = RunInDirectory(directory.path(), {"show", "--json", "LONG.DBF"});
+  ASSERT_EQ(json.status, 0) << Describe(json);
+  EXPECT_NE(json.out.find(R"({"name":"REMARKS","type":"C","type_name":"Character","length":300,)"
+                          R"("decimals":0})"),
+            std::string::npos)
+      << json.out;
+}
+
 // ---- show --json, read by another parser ----
 
 // Python's JSON parser (strict: no raw control characters) over each line of the file, and
