@@ -27,7 +27,8 @@ constexpr std::array kOptionTexts = {
     OptionText{"    --encoding NAME", "read every table's text in code page NAME (as"},
     OptionText{"", "iconv names it), not in the one it declares;"},
     OptionText{"", "none keeps the bytes as they are; NAME is"},
-    OptionText{"", "letters, digits and -_.: only"},
+    OptionText{"", "letters, digits and -_.: only; auto is for"},
+    OptionText{"", "the commands only"},
     OptionText{"    --any-version", "take dBASE III PLUS, IV and 7, FoxPro 2 and"},
     OptionText{"", "Visual FoxPro tables too, with their memo files"},
     OptionText{"-h, --help", "show this text and exit"},
@@ -58,6 +59,11 @@ ParsedArguments ParseArguments(std::span<const std::string> arguments) {
       case 'e': {
         platform::Result<dbf::Encoding> chosen = cli::EncodingOption(parser.Argument());
         if (!chosen) return chosen.error();
+        // The screens make no guess and have nowhere to tell which page one chose.
+        if (dbf::IsAutomatic(*chosen)) {
+          return platform::Error{
+              0, "--encoding auto is for the commands (convert, show, dump); name a code page", {}};
+        }
         encoding = std::move(chosen->name);
         break;
       }

@@ -63,6 +63,9 @@ TEST(CompletionTest, CommandsOptionsCodePagesAndTablesFromBash) {
       {{"tabvert", "convert", "--map", ""}, {}},
       {{"tabvert", "dump", "--encoding", "cp125"}, {"CP1250", "CP1252"}, false},
       {{"tabvert", "show", "--encoding", "=", "non"}, {"none"}},
+      {{"tabvert", "convert", "--encoding", "au"}, {"auto"}},
+      {{"tabvert", "dump", "--encoding", "AU"}, {"auto"}},
+      {{"tabvert", "--encoding", "au"}, {}},
   };
   for (const Case& given : cases) {
     std::string line = "bash --norc --noprofile .complete.sh " + ShellQuoted(file);

@@ -338,6 +338,24 @@ TEST(DocumentsTest, TheDocumentsNameTheVersionsTheCommandsRead) {
       << help.out;
 }
 
+// The screens refuse the commands' --encoding auto: with the message the manual quotes, as a
+// usage error, and --help says so.
+TEST(DocumentsTest, TheScreensRefuseTheAutomaticEncodingAsTheDocumentsSay) {
+  const std::optional<std::string> manual = ReadFile(kSource + "/doc/tabvert.1");
+  ASSERT_TRUE(manual.has_value());
+  std::smatch quoted;
+  const std::string text = std::regex_replace(OneLine(*manual), std::regex(R"(\\-)"), "-");
+  ASSERT_TRUE(std::regex_search(text, quoted, std::regex(R"re("(--encoding auto is [^"]*)")re")))
+      << "the manual quotes no refusal of --encoding auto";
+  TempDir directory;
+  const Finished refused = RunInDirectory(directory.path(), {"--encoding", "auto"});
+  EXPECT_EQ(refused.status, 2) << Describe(refused);
+  EXPECT_EQ(refused.err, "tabvert: " + quoted[1].str() + "\nTry 'tabvert --help'.\n");
+  const Finished help = RunInDirectory(directory.path(), {"--help"});
+  ASSERT_EQ(help.status, 0) << Describe(help);
+  EXPECT_NE(OneLine(help.out).find("auto is for the commands only"), std::string::npos) << help.out;
+}
+
 // The manual's LIMITS: a value longer than its contact field is cut, a number outside a 16-bit
 // field keeps its low 16 bits (the manual's own example), and convert counts both.
 TEST(DocumentsTest, TheManualLimitsOfAConversionHold) {

@@ -59,6 +59,9 @@ struct ErrorCase {
   std::string message;
 };
 
+constexpr const char* kAutomaticRefused =
+    "--encoding auto is for the commands (convert, show, dump); name a code page";
+
 class UsageErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(UsageErrorTest, NamesTheArgument) {
@@ -82,7 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownEncoding",
                   {"--encoding", "NO-SUCH-PAGE", "data"},
                   "--encoding: unknown code page 'NO-SUCH-PAGE'"},
-        ErrorCase{"EncodingWithoutAName", {"--encoding"}, "option '--encoding' needs an argument"}),
+        ErrorCase{"EncodingWithoutAName", {"--encoding"}, "option '--encoding' needs an argument"},
+        // The screens make no guess: auto, in any case and with blanks, is the commands' only.
+        ErrorCase{"AutomaticEncoding", {"--encoding", "auto", "data"}, kAutomaticRefused},
+        ErrorCase{"AutomaticEncodingAnyCase", {"--encoding= AUTO "}, kAutomaticRefused}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // The code page every table of the run is read in, beside a directory or without one; none
