@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "contact/contact_reader.h"
 #include "contact/contact_record.h"
 #include "dbf/record_reader.h"
 #include "dbf/table_records.h"
@@ -126,6 +127,9 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
   std::vector<const ContactField*> targets;
   for (const dbf::PlannedField& field : reader.Fields()) {
     targets.push_back(StorableField(map[static_cast<std::size_t>(field.number)]));
+    // A text field takes no more than its width; a number is read from the whole text.
+    if (IsTextField(*targets.back()))
+      reader.TakeNoMoreThan(targets.size() - 1, targets.back()->width);
   }
   if (std::optional<Conversion> refused = Unconvertible(table, observer)) return *refused;
   const bool has_fields = table.FieldCount > 0;

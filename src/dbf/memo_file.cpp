@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 #include <utility>
 
+#include "format/text.h"
 #include "platform/dos_names.h"
 
 namespace tabvert::dbf {
@@ -15,6 +17,8 @@ constexpr std::uint8_t kEndOfText = 0x1A;
 constexpr std::uint8_t kSoftBreak = 0x8D;
 constexpr std::size_t kChunk = 512;
 constexpr std::uint32_t kFoxProText = 1;
+// The head of a dBASE IV or FoxPro entry: its marks or type, and its length.
+constexpr std::size_t kEntryHead = 8;
 
 std::uint32_t BigEndian32(std::span<const std::uint8_t> bytes) {
   return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
@@ -26,13 +30,35 @@ std::uint32_t LittleEndian32(std::span<const std::uint8_t> bytes) {
          static_cast<std::uint32_t>(bytes[1]) << 8 | static_cast<std::uint32_t>(bytes[0]);
 }
 
+// Whether any byte of the word is this one: a zero byte of word ^ its pattern sets its high
+// bit in the result, and none is set unless one is zero.
+bool HasByte(std::uint64_t word, std::uint8_t byte) {
+  constexpr std::uint64_t kOnes = 0x0101'0101'0101'0101ULL;
+  constexpr std::uint64_t kHighs = 0x8080'8080'8080'8080ULL;
+  const std::uint64_t x = word ^ (kOnes * byte);
+  return ((x - kOnes) & ~x & kHighs) != 0;
+}
+
 // Line breaks become blanks, as in a character field's text shown on one line: CR, LF and the
-// soft break 0x8D that word-wrapping editors put before a LF.
-void BlankLineBreaks(std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<std::uint8_t>(text[i]);
-    const bool soft = c == kSoftBreak && i + 1 < text.size() && text[i + 1] == '\n';
-    if (c == '\r' || c == '\n' || soft) text[i] = ' ';
+// soft break 0x8D that word-wrapping editors put before a LF. The bytes from `from` to `to`
+// are looked at, the one at `to` only as what follows; most texts hold few breaks, so eight
+// bytes at a time are skipped when none of them is one.
+void BlankLineBreaks(std::string& text, std::size_t from, std::size_t to) {
+  std::size_t i = from;
+  while (i < to) {
+    if (to - i >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if (!HasByte(word, '\r') && !HasByte(word, '\n') && !HasByte(word, kSoftBreak)) {
+        i += 8;
+        continue;
+      }
+    }
+    for (const std::size_t end = std::min(to, i + 8); i < end; ++i) {
+      const auto c = static_cast<std::uint8_t>(text[i]);
+      const bool soft = c == kSoftBreak && i + 1 < text.size() && text[i + 1] == '\n';
+      if (c == '\r' || c == '\n' || soft) text[i] = ' ';
+    }
   }
 }
 
@@ -80,7 +106,8 @@ MemoFile::MemoFile(std::unique_ptr<platform::InputFile> file, MemoLayout layout)
   }
 }
 
-platform::Result<MemoFile::Outcome> MemoFile::Read(std::uint32_t block, std::string& text) {
+platform::Result<MemoFile::Outcome> MemoFile::Read(std::uint32_t block, std::string& text,
+                                                   std::size_t wanted) {
   text.clear();
   if (block == 0) return Outcome::kRead;
   if (header_error_) return *header_error_;
@@ -88,70 +115,131 @@ platform::Result<MemoFile::Outcome> MemoFile::Read(std::uint32_t block, std::str
   if (block_size_ == 0) return Outcome::kDamaged;
   const std::uint64_t offset = static_cast<std::uint64_t>(block) * block_size_;
   if (offset >= file_->Size()) return Outcome::kDamaged;
+  // The first piece holds the entry's head and, for most values, all of its text: one read.
+  const platform::Result<std::size_t> first = ReadPiece(offset, kChunk, text);
+  if (!first) {
+    text.clear();
+    return first.error();
+  }
+  const std::size_t got = *first;
   platform::Result<Outcome> outcome = Outcome::kDamaged;
-  std::array<std::uint8_t, 8> entry{};
-  const platform::Result<std::size_t> got = file_->ReadAt(offset, entry);
-  if (!got) return got.error();
-  const bool whole_entry = *got == entry.size();
+  const auto* entry = reinterpret_cast<const std::uint8_t*>(text.data());
+  const bool whole_entry = got >= kEntryHead;
   switch (layout_) {
     case MemoLayout::kDbaseThree:
-      outcome = ReadUntilMarker(offset, text);
+      outcome = ReadUntilMarker(offset + got, got < kChunk, wanted, text);
       break;
     case MemoLayout::kDbaseFour:
       // Each entry starts FF FF 08 00 and its length, which counts these 8 bytes.
       if (whole_entry && entry[0] == 0xFF && entry[1] == 0xFF && entry[2] == 0x08 &&
           entry[3] == 0x00) {
-        const std::uint32_t length = LittleEndian32(std::span(entry).subspan(4));
-        if (length >= entry.size()) outcome = ReadCounted(offset + 8, length - 8, text);
+        const std::uint32_t length = LittleEndian32(std::span(entry + 4, 4));
+        if (length >= kEntryHead) {
+          outcome = ReadCounted(offset + kEntryHead, length - kEntryHead, wanted, text);
+        }
       }
       break;
     case MemoLayout::kFoxPro:
       if (whole_entry) {
-        const std::uint32_t type = BigEndian32(entry);
-        const std::uint32_t length = BigEndian32(std::span(entry).subspan(4));
-        outcome = ReadCounted(offset + 8, length, text);
-        if (type != kFoxProText) text.clear();  // a picture or an object: nothing to show
+        const std::uint32_t type = BigEndian32(std::span(entry, 4));
+        const std::uint32_t length = BigEndian32(std::span(entry + 4, 4));
+        if (type == kFoxProText) {
+          outcome = ReadCounted(offset + kEntryHead, length, wanted, text);
+        } else {
+          // A picture or an object has nothing to show: its length is checked, no more read.
+          text.clear();
+          outcome = Holds(offset + kEntryHead, length) ? Outcome::kRead : Outcome::kDamaged;
+        }
       }
       break;
     case MemoLayout::kNone:
       break;
   }
-  if (!outcome || *outcome == Outcome::kDamaged) {
-    text.clear();
-    return outcome;
-  }
-  BlankLineBreaks(text);
+  if (!outcome || *outcome == Outcome::kDamaged) text.clear();
   return outcome;
 }
 
-platform::Result<MemoFile::Outcome> MemoFile::ReadUntilMarker(std::uint64_t offset,
+bool MemoFile::Holds(std::uint64_t offset, std::uint64_t length) const {
+  const std::uint64_t size = file_->Size();
+  return offset <= size && length <= size - offset;
+}
+
+platform::Result<std::size_t> MemoFile::ReadPiece(std::uint64_t offset, std::size_t length,
+                                                  std::string& text) {
+  const std::size_t had = text.size();
+  text.resize(had + length);
+  const platform::Result<std::size_t> got =
+      file_->ReadAt(offset, std::span(reinterpret_cast<std::uint8_t*>(text.data() + had), length));
+  if (!got) return got.error();
+  text.resize(had + *got);
+  return *got;
+}
+
+bool MemoFile::Enough(std::string& text, std::size_t& blanked, std::size_t wanted) {
+  // The last byte's break depends on the byte after it, not yet read: it is looked at with
+  // the next piece.
+  BlankLineBreaks(text, blanked, text.size() - 1);
+  blanked = text.size() - 1;
+  if (wanted >= kMemoValueLimit) return false;
+  // More than the wanted bytes once trimmed: what follows cannot change what is taken, nor
+  // that it is cut.
+  if (format::TrimBlanks(std::string_view(text).substr(0, blanked)).size() <= wanted) return false;
+  text.resize(blanked);
+  return true;
+}
+
+platform::Result<MemoFile::Outcome> MemoFile::ReadUntilMarker(std::uint64_t offset, bool at_end,
+                                                              std::size_t wanted,
                                                               std::string& text) {
-  std::array<std::uint8_t, kChunk> chunk{};
-  while (text.size() < kMemoValueLimit) {
-    const platform::Result<std::size_t> got = file_->ReadAt(offset, chunk);
-    if (!got) return got.error();
-    const auto read = std::span(chunk).first(*got);
-    const auto end = std::find(read.begin(), read.end(), kEndOfText);
-    text.append(read.begin(), end);
+  std::size_t searched = 0;
+  std::size_t blanked = 0;
+  for (;;) {
     // The end of the file ends the text as the marker would.
-    if (end != read.end() || *got < chunk.size()) break;
-    offset += *got;
+    const void* marker = std::memchr(text.data() + searched, kEndOfText, text.size() - searched);
+    if (marker != nullptr) {
+      text.resize(static_cast<std::size_t>(static_cast<const char*>(marker) - text.data()));
+      at_end = true;
+    }
+    if (text.size() >= kMemoValueLimit) {
+      text.resize(kMemoValueLimit);
+      at_end = true;
+    }
+    if (at_end || text.empty()) break;
+    if (Enough(text, blanked, wanted)) return Outcome::kRead;
+    searched = text.size();
+    // Each piece as long as the text so far, so that a long value takes few reads.
+    const std::size_t piece = std::min(std::max(kChunk, text.size()), kMemoValueLimit);
+    TABVERT_TRY(const std::size_t got, ReadPiece(offset, piece, text));
+    offset += got;
+    at_end = got < piece;
   }
-  if (text.size() > kMemoValueLimit) text.resize(kMemoValueLimit);
+  BlankLineBreaks(text, blanked, text.size());
   return Outcome::kRead;
 }
 
 platform::Result<MemoFile::Outcome> MemoFile::ReadCounted(std::uint64_t offset,
-                                                          std::uint64_t length, std::string& text) {
-  const std::uint64_t size = file_->Size();
-  if (offset > size || length > size - offset) return Outcome::kDamaged;
-  text.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, kMemoValueLimit)));
-  if (text.empty()) return Outcome::kRead;
-  const platform::Result<std::size_t> got =
-      file_->ReadAt(offset, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
-  if (!got) return got.error();
-  // The file ended before the length its size promised: it was cut while it was read.
-  if (*got != text.size()) return Outcome::kDamaged;
+                                                          std::uint64_t length, std::size_t wanted,
+                                                          std::string& text) {
+  if (!Holds(offset, length)) return Outcome::kDamaged;
+  // The first piece's text follows the entry's head.
+  text.erase(0, std::min(text.size(), kEntryHead));
+  const auto whole = static_cast<std::size_t>(std::min<std::uint64_t>(length, kMemoValueLimit));
+  std::size_t blanked = 0;
+  for (;;) {
+    if (text.size() >= whole) {
+      text.resize(whole);
+      break;
+    }
+    if (!text.empty() && Enough(text, blanked, wanted)) return Outcome::kRead;
+    const std::size_t missing = whole - text.size();
+    // Without a limit the rest in one read; with one, pieces as long as the text so far.
+    const std::size_t piece =
+        wanted >= kMemoValueLimit ? missing : std::min(missing, std::max(kChunk, text.size()));
+    TABVERT_TRY(const std::size_t got, ReadPiece(offset + text.size(), piece, text));
+    // The file ended before the length its size promised: it was cut while it was read.
+    if (got != piece) return Outcome::kDamaged;
+  }
+  BlankLineBreaks(text, blanked, text.size());
   return Outcome::kRead;
 }
 

@@ -67,7 +67,12 @@ RecordReader::RecordReader(const Table& table, std::span<const Wanted> wanted,
       fields_(PlanFields(table, wanted, recoder_.has_value())),
       buffers_(fields_.size()) {}
 
-platform::Result<std::string_view> RecordReader::MemoText(std::string_view field,
+void RecordReader::TakeNoMoreThan(std::size_t i, std::size_t bytes) {
+  PlannedField& field = fields_[i];
+  if (!field.recoded) field.memo_limit = std::min(bytes, kMemoValueLimit);
+}
+
+platform::Result<std::string_view> RecordReader::MemoText(std::string_view field, std::size_t limit,
                                                           std::string& text) {
   text.clear();
   // Without its memo file a table's memo values are empty; that the file is missing is told
@@ -78,7 +83,7 @@ platform::Result<std::string_view> RecordReader::MemoText(std::string_view field
     ++losses_.memo_values_lost;
     return std::string_view(text);
   }
-  TABVERT_TRY(const MemoFile::Outcome outcome, table_.memo_file->Read(*block, text));
+  TABVERT_TRY(const MemoFile::Outcome outcome, table_.memo_file->Read(*block, text, limit));
   if (outcome == MemoFile::Outcome::kDamaged) ++losses_.memo_values_lost;
   return std::string_view(text);
 }

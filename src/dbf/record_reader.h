@@ -16,6 +16,7 @@
 #include "dbf/dbf_table.h"
 #include "dbf/decode_field.h"
 #include "dbf/field_types.h"
+#include "dbf/memo_file.h"
 #include "format/text.h"
 #include "platform/result.h"
 #include "platform/text_recoder.h"
@@ -57,6 +58,8 @@ struct PlannedField {
   bool memo = false;     // its text is read from the memo file
   bool recoded = false;  // its text is recoded into the reader's target
   Reading reading = Reading::kDecoded;
+  // A memo's text is read only as far as a reader of this many bytes needs (see MemoFile).
+  std::size_t memo_limit = kMemoValueLimit;
 };
 
 // The fields of the table in its order, but those wanted not at all; wanted is indexed by the
@@ -89,6 +92,12 @@ class RecordReader {
 
   const std::vector<PlannedField>& Fields() const { return fields_; }
 
+  // The value of the planned field i is taken no further than its first `bytes` bytes once
+  // trimmed, and whether it has more: a memo's text is not read further than that tells.
+  // Recoded text is read whole all the same, as each of its characters that does not go over
+  // counts.
+  void TakeNoMoreThan(std::size_t i, std::size_t bytes);
+
   // Hands take(i, value) the value of each planned field of the record, i its place in the
   // plan, in the plan's order; a value views the record or buffers that the next record reuses.
   // A null field is empty; memo text comes from the memo file. The error is the memo file's,
@@ -118,7 +127,7 @@ class RecordReader {
         if (planned->reading == Reading::kWholeNumber) value.number = DecodedWholeNumber(field);
         if (!value.number) {
           if (planned->memo) {
-            TABVERT_TRY(field, MemoText(field, buffers->decoded));
+            TABVERT_TRY(field, MemoText(field, planned->memo_limit, buffers->decoded));
           } else {
             field = DecodeValue(field, planned->kind->decoder, dialect_, buffers->decoded,
                                 losses_.decoded);
@@ -141,7 +150,8 @@ class RecordReader {
     std::string recoded;
   };
 
-  platform::Result<std::string_view> MemoText(std::string_view field, std::string& text);
+  platform::Result<std::string_view> MemoText(std::string_view field, std::size_t limit,
+                                              std::string& text);
   std::string_view Recoded(std::string_view text, std::string& recoded);
 
   const Table& table_;

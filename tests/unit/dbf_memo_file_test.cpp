@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dbf/memo_file.h"
+#include "format/text.h"
 #include "support/memory_files.h"
 
 namespace tabvert::dbf {
@@ -162,6 +163,58 @@ TEST(MemoFileTest, IsNamedBesideTheTable) {
   EXPECT_EQ(MemoFileName("DATA/CLIENTS.DBF", MemoLayout::kDbaseThree), "DATA/CLIENTS.DBT");
   EXPECT_EQ(MemoFileName("a.b/clients.dbf", MemoLayout::kFoxPro), "a.b/clients.FPT");
   EXPECT_EQ(MemoFileName("a.b/CLIENTS", MemoLayout::kDbaseFour), "a.b/CLIENTS.DBT");
+}
+
+// A reader that takes a few bytes of each value gets a start of it that it takes the same bytes
+// from, and cuts as it would cut the whole; a long value costs it one read, not its length.
+TEST(MemoFileTest, AValueReadForAFewBytesGivesWhatTheWholeWouldGive) {
+  const std::string texts[] = {
+      "",
+      std::string(30, 'x'),
+      std::string(31, 'x'),
+      std::string(30, 'q') + std::string(700, ' ') + "r",  // cut only by its last byte
+      std::string(30, 'q') + std::string(700, ' '),        // not cut: blanks follow alone
+      std::string(1000, ' ') + std::string(40, 'a'),       // blanks first, past the first read
+      std::string(30, 'p') + "\x8d\nmore",                 // a soft break right after the width
+      std::string(511, 'p') + "\x8d\ntail",                // and one across the first read
+      std::string(300, '\n') + "after breaks",
+      std::string(70'000, 'm'),
+  };
+  constexpr std::size_t kWanted = 30;
+  for (const MemoLayout layout :
+       {MemoLayout::kDbaseThree, MemoLayout::kDbaseFour, MemoLayout::kFoxPro}) {
+    for (const std::string& value : texts) {
+      SCOPED_TRACE(value.substr(0, 40));
+      Bytes bytes(512, 0);
+      if (layout == MemoLayout::kDbaseThree) {
+        Put(bytes, 512, value + "\x1a\x1a");
+      } else if (layout == MemoLayout::kDbaseFour) {
+        Put(bytes, 20, std::string("\x00\x02", 2));
+        Put(bytes, 512,
+            std::string("\xff\xff\x08\x00", 4) +
+                LittleEndian(static_cast<std::uint32_t>(value.size() + 8)) + value);
+      } else {
+        Put(bytes, 6, std::string("\x02\x00", 2));
+        Put(bytes, 512, BigEndian(1) + BigEndian(static_cast<std::uint32_t>(value.size())) + value);
+      }
+      MemoFile whole(std::make_unique<testing::MemoryInputFile>(bytes), layout);
+      std::string all;
+      ASSERT_EQ(whole.Read(1, all), MemoFile::Outcome::kRead);
+      auto file = std::make_unique<testing::MemoryInputFile>(bytes);
+      testing::MemoryInputFile& counted = *file;
+      MemoFile few(std::move(file), layout);
+      std::string start;
+      const int reads_before = counted.reads;
+      ASSERT_EQ(few.Read(1, start, kWanted), MemoFile::Outcome::kRead);
+      const std::string_view trimmed_all = format::TrimBlanks(all);
+      const std::string_view trimmed_start = format::TrimBlanks(start);
+      EXPECT_EQ(trimmed_start.substr(0, kWanted), trimmed_all.substr(0, kWanted));
+      EXPECT_EQ(trimmed_start.size() > kWanted, trimmed_all.size() > kWanted);
+      if (value.size() == 70'000) {
+        EXPECT_EQ(counted.reads - reads_before, 1);
+      }
+    }
+  }
 }
 
 }  // namespace
