@@ -1,6 +1,7 @@
 #include "cli/command_support.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -203,12 +204,39 @@ void WriteFailed(std::FILE* err, int error, Reader reader) {
   Complain(err, "cannot write to standard output: " + reason);
 }
 
+void AppendCp437AsUtf8(std::string_view bytes, std::string& text) {
+  // Each byte's UTF-8 worked out once: at most three bytes, the fourth its length.
+  static const auto kUtf8 = [] {
+    std::array<std::array<char, 4>, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+      std::string one;
+      format::AppendUtf8(one, format::Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+      std::copy(one.begin(), one.end(), table[byte].begin());
+      table[byte][3] = static_cast<char>(one.size());
+    }
+    return table;
+  }();
+  // Printable ASCII, most text, is the same in both.
+  if (std::all_of(bytes.begin(), bytes.end(), [](char byte) {
+        return static_cast<std::uint8_t>(byte) - 0x20U < 0x7FU - 0x20U;
+      })) {
+    text += bytes;
+    return;
+  }
+  const std::size_t start = text.size();
+  text.resize(start + 3 * bytes.size());
+  char* out = text.data() + start;
+  for (const char byte : bytes) {
+    const std::array<char, 4>& utf8 = kUtf8[static_cast<std::uint8_t>(byte)];
+    std::memcpy(out, utf8.data(), 3);
+    out += utf8[3];
+  }
+  text.resize(static_cast<std::size_t>(out - text.data()));
+}
+
 std::string Cp437AsUtf8(std::string_view bytes) {
   std::string text;
-  text.reserve(bytes.size());
-  for (const char byte : bytes) {
-    format::AppendUtf8(text, format::Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
-  }
+  AppendCp437AsUtf8(bytes, text);
   return text;
 }
 

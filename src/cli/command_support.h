@@ -149,6 +149,7 @@ void WriteFailed(std::FILE* err, int error, Reader reader);
 
 // Code page 437 bytes as the characters the screen shows for them, in UTF-8.
 std::string Cp437AsUtf8(std::string_view bytes);
+void AppendCp437AsUtf8(std::string_view bytes, std::string& text);
 
 // A JSON string of UTF-8 text: quotes, backslashes and control characters escaped, and each
 // byte that starts no well-formed character replaced by U+FFFD, so that any text gives valid

@@ -111,14 +111,20 @@ void ContactListing::AppendRecord(const contact::ContactValues& record, std::str
   AppendValues(RecordValues(record), form_, widths_, shown_, Names(), lines);
 }
 
-std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"') quoted.push_back('"');
-    quoted.push_back(c);
+void AppendCsvField(std::string_view text, std::string& lines) {
+  // One pass over the text: find_first_of would search it once for each of the four.
+  if (std::none_of(text.begin(), text.end(),
+                   [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
+    lines += text;
+    return;
   }
-  return quoted + "\"";
+  lines.push_back('"');
+  for (std::size_t quote = text.find('"'); quote != std::string_view::npos;
+       quote = text.find('"')) {
+    lines.append(text.substr(0, quote + 1)).push_back('"');
+    text.remove_prefix(quote + 1);
+  }
+  lines.append(text).push_back('"');
 }
 
 void AppendListingLine(std::size_t count, ListingForm form, std::string& lines,
@@ -130,7 +136,7 @@ void AppendListingLine(std::size_t count, ListingForm form, std::string& lines,
     switch (form) {
       case ListingForm::kCsv:
         if (i > 0) lines.push_back(',');
-        lines += CsvField(value.text);
+        AppendCsvField(value.text, lines);
         continue;
       case ListingForm::kJson:
         lines += i > 0 ? "," : "{";

@@ -48,9 +48,9 @@ class ContactListing {
   std::array<bool, contact::kContactFieldCount> shown_{};
 };
 
-// A value as a CSV field: quoted, its quotes doubled, when it holds a comma, a quote or a line
-// end; as it is otherwise.
-std::string CsvField(std::string_view text);
+// Appends a value as a CSV field: quoted, its quotes doubled, when it holds a comma, a quote or
+// a line end; as it is otherwise.
+void AppendCsvField(std::string_view text, std::string& lines);
 
 // One value of a listing's line, in UTF-8, and the column it stands in: text to the left of
 // it, numbers to the right.

@@ -7,6 +7,7 @@
 
 #include "cli/command_support.h"
 #include "cli/contact_listing.h"
+#include "dbf/code_page.h"
 #include "dbf/field_types.h"
 #include "dbf/record_reader.h"
 #include "dbf/table_records.h"
@@ -114,6 +115,15 @@ std::string JsonNumber(const std::string& text) {
 
 void AppendValues(const std::vector<std::string>& values, const std::vector<Column>& columns,
                   ListingForm form, std::string& lines) {
+  // CSV takes each value as it is.
+  if (form == ListingForm::kCsv) {
+    AppendListingLine(values.size(), form, lines, [&values](std::size_t i) {
+      ListedValue value;
+      value.text = values[i];
+      return value;
+    });
+    return;
+  }
   // Each value as its form shows it: a number in JSON's form, a text cut to its column.
   std::vector<std::string> shown(values.size());
   std::vector<std::size_t> characters(values.size());
@@ -151,7 +161,8 @@ platform::Result<TableListing> ListTable(dbf::Table& table, const std::string& c
                                          const std::function<bool(std::string_view lines)>& write) {
   constexpr std::size_t kPiece = 65536;
   std::optional<platform::TextRecoder> recoder;
-  if (!code_page.empty()) {
+  // Text in code page 437 is shown as the screen's own characters, with no recoding.
+  if (!code_page.empty() && !dbf::IsCodePage437(code_page)) {
     platform::Result<platform::TextRecoder> opened =
         platform::TextRecoder::Open(code_page, platform::TextRecoder::Target::kUtf8);
     if (opened) recoder.emplace(std::move(opened).value());
@@ -172,7 +183,12 @@ platform::Result<TableListing> ListTable(dbf::Table& table, const std::string& c
     if (dbf::IsDeleted(record)) return true;
     const platform::Result<void> read_values =
         reader.Read(record, [&values, &columns](std::size_t i, const dbf::FieldValue& value) {
-          values[i] = columns[i].recoded ? Shown(value.text) : Cp437AsUtf8(value.text);
+          if (columns[i].recoded) {
+            values[i] = Shown(value.text);
+          } else {
+            values[i].clear();
+            AppendCp437AsUtf8(value.text, values[i]);
+          }
         });
     if (!read_values) {
       memo_error = read_values.error();

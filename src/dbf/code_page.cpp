@@ -197,6 +197,10 @@ bool IsDosCodePage(std::string_view name) {
          std::find(kDosCodePages.begin(), kDosCodePages.end(), *number) != kDosCodePages.end();
 }
 
+bool IsCodePage437(std::string_view name) {
+  return CodePageNumber(name) == 437;
+}
+
 std::string CodePageFileName(std::string_view table_file) {
   return std::string(platform::WithoutExtension(table_file)) + ".CPG";
 }

@@ -46,6 +46,10 @@ std::optional<std::string> CodePageOfCpgText(std::string_view text);
 // 866...), whose bytes the KRV system of that machine read as they are.
 bool IsDosCodePage(std::string_view name);
 
+// Whether this is code page 437 by any of its names: the screen's own, whose characters the
+// program knows without iconv.
+bool IsCodePage437(std::string_view name);
+
 // The .CPG file beside the table: its name without the extension, then ".CPG".
 std::string CodePageFileName(std::string_view table_file);
 
