@@ -11,12 +11,30 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_support.h"
 #include "cli/commands.h"
 #include "contact/contact_record.h"
+#include "platform/text_recoder.h"
 #include "support/memory_files.h"
 
 namespace tabvert::cli {
 namespace {
+
+// A table in code page 437 is listed by the screen's own characters, not recoded: they must
+// be the characters the C library's recoding of 437 gives, for every byte that is no control
+// code (those the listing shows as the screen's glyphs either way).
+TEST(DumpCommandTest, TheScreensCodePage437IsTheLibrarysForEveryCharacter) {
+  platform::Result<platform::TextRecoder> recoder =
+      platform::TextRecoder::Open("CP437", platform::TextRecoder::Target::kUtf8);
+  ASSERT_TRUE(recoder);
+  for (int byte = 0x20; byte <= 0xFF; ++byte) {
+    if (byte == 0x7F) continue;
+    const std::string one(1, static_cast<char>(byte));
+    std::string recoded;
+    EXPECT_EQ(recoder->Recode(one, recoded), 0U) << byte;
+    EXPECT_EQ(Cp437AsUtf8(one), recoded) << byte;
+  }
+}
 
 constexpr int kRecords = 2000;
 
