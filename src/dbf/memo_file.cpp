@@ -195,9 +195,11 @@ platform::Result<MemoFile::Outcome> MemoFile::ReadUntilMarker(std::uint64_t offs
   std::size_t blanked = 0;
   for (;;) {
     // The end of the file ends the text as the marker would.
-    const void* marker = std::memchr(text.data() + searched, kEndOfText, text.size() - searched);
-    if (marker != nullptr) {
-      text.resize(static_cast<std::size_t>(static_cast<const char*>(marker) - text.data()));
+    // One search of the new bytes, by memchr.
+    if (const std::size_t marker =
+            std::string_view(text).find(static_cast<char>(kEndOfText), searched);
+        marker != std::string_view::npos) {
+      text.resize(marker);
       at_end = true;
     }
     if (text.size() >= kMemoValueLimit) {
