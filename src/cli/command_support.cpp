@@ -54,7 +54,7 @@ std::string MemoLoss(const dbf::Table& table, std::int64_t lost) {
     if (error->code == ENOENT) {
       return "memo file " + Quoted(table.memo_file_name) + " not found (memo values left empty)";
     }
-    return "cannot read memo file " + Quoted(table.memo_file_name) + ": " + error->reason +
+    return "cannot read memo file " + Quoted(table.memo_file_name) + ": " + Reason(*error) +
            " (memo values left empty)";
   }
   if (lost == 0) return {};
@@ -178,8 +178,19 @@ void Complain(std::FILE* err, const platform::Error& failure) {
   Complain(err, failure.reason);
 }
 
+std::string Reason(const platform::Error& error) {
+  switch (error.kind) {
+    case platform::Error::Kind::kSystem:
+      break;
+    case platform::Error::Kind::kFileShortened:
+      // The screens' words, which the commands take for theirs.
+      return "the file became shorter while it was read";
+  }
+  return error.reason;
+}
+
 std::string Failure(std::string_view what, const platform::Error& error) {
-  return std::string(what) + ": " + error.reason;
+  return std::string(what) + ": " + Reason(error);
 }
 
 platform::Error Failed(std::string_view what, const platform::Error& error) {

@@ -78,8 +78,12 @@ std::function<bool(std::string_view lines)> WriterTo(std::FILE* out, int& write_
 // A failure that the command itself finds, in words.
 platform::Error Problem(std::string message);
 
-// What the command was doing and the system's reason, in one line: the commands' only way of
-// putting a failure of the system's into words.
+// Why something failed, in the commands' words: the system's reason, or theirs for a failure
+// that has no reason of the system's.
+std::string Reason(const platform::Error& error);
+
+// What the command was doing and the reason, in one line: the commands' only way of putting a
+// failure of the system's into words.
 std::string Failure(std::string_view what, const platform::Error& error);
 
 // The same line as a failure to report, keeping the system's code and the file's name.

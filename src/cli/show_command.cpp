@@ -167,7 +167,7 @@ std::vector<std::string> FactLines(const NamedTable& named, const Facts& facts) 
   if (!table.memo_file_name.empty()) {
     memo = table.memo_file_name;
     if (const std::optional<platform::Error>& error = table.memo_file_error) {
-      memo += error->code == ENOENT ? " (missing)" : " (cannot be read: " + error->reason + ")";
+      memo += error->code == ENOENT ? " (missing)" : " (cannot be read: " + Reason(*error) + ")";
     }
   }
   std::vector<std::string> lines = {
@@ -194,7 +194,7 @@ std::string JsonOrNull(const std::string& text) {
 }
 
 std::string ReasonOrNull(const std::optional<platform::Error>& error) {
-  return error ? JsonString(error->reason) : "null";
+  return error ? JsonString(Reason(*error)) : "null";
 }
 
 // A .CPG file that was not taken, and why, or null.

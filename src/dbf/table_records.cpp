@@ -39,7 +39,7 @@ platform::Result<void> ReadRecord(platform::InputFile& file, std::span<std::uint
     const platform::Result<std::size_t> count = file.Read(record.subspan(got));
     if (!count) return count.error();
     // Only whole records are read: one that ends early was there when the file was measured.
-    if (*count == 0) return platform::Error{0, "the file became shorter while it was read", {}};
+    if (*count == 0) return platform::FileShortened();
     got += *count;
   }
   return {};

@@ -11,13 +11,23 @@
 namespace tabvert::platform {
 
 struct Error {
+  // What failed where neither the system nor a library has words for it: each face words it.
+  enum class Kind {
+    kSystem,         // reason says why
+    kFileShortened,  // the file held less than its size when it was measured; no reason
+  };
   int code = 0;        // the errno behind the failure; 0 when it has none
   std::string reason;  // in words: the system's text for code, or a library's or our own
   std::string name;    // the file or device concerned, when known
+  Kind kind = Kind::kSystem;
 };
 
 // The failure errno code stands for, with the system's text for it.
 Error SystemError(int code, std::string name = {});
+
+// The failure of a file that ended before what its size, measured earlier, said it held: it
+// became shorter while it was read.
+Error FileShortened(std::string name = {});
 
 // The reason, behind the name when there is one: "NAME: reason".
 std::string Describe(const Error& error);

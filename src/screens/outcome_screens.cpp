@@ -46,7 +46,7 @@ std::string FailureText(const contact::Conversion::Failure& failure) {
   }
   const std::string& name = failure.error.name;
   return std::string(doing) + (name.empty() ? std::string("the table") : name) + ": " +
-         failure.error.reason;
+         ReasonText(failure.error);
 }
 
 }  // namespace

@@ -30,9 +30,19 @@ terminal::Flow ShowProblem(console::Console& console, std::string_view what, std
   return console::WaitForKey(console).quit ? terminal::Flow::kQuit : terminal::Flow::kGoOn;
 }
 
+std::string ReasonText(const platform::Error& error) {
+  switch (error.kind) {
+    case platform::Error::Kind::kSystem:
+      break;
+    case platform::Error::Kind::kFileShortened:
+      return "the file became shorter while it was read";
+  }
+  return error.reason;
+}
+
 terminal::Flow ShowProblem(console::Console& console, std::string_view what,
                            const platform::Error& error) {
-  return ShowProblem(console, what, error.reason);
+  return ShowProblem(console, what, ReasonText(error));
 }
 
 }  // namespace tabvert::screens

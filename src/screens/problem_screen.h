@@ -15,6 +15,10 @@ namespace tabvert::screens {
 // "Press <Enter> to Continue". kQuit when the user quit at the terminal's size notice.
 terminal::Flow ShowProblem(console::Console& console, std::string_view what, std::string_view why);
 
+// Why something failed, in the screens' words: the system's reason, or theirs for a failure
+// that has no reason of the system's.
+std::string ReasonText(const platform::Error& error);
+
 // The page for a failure of the system's: what the program was doing, and the system's reason.
 terminal::Flow ShowProblem(console::Console& console, std::string_view what,
                            const platform::Error& error);

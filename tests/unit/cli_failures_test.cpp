@@ -66,6 +66,10 @@ class FailingFiles : public testing::MemoryContactFiles {
     }
     auto input = std::make_unique<testing::MemoryInputFile>(found->second);
     input->Named(found->first).FailReadsFrom(fail_reads_from);
+    // Another program cuts the file short once a read reaches cut_from.
+    input->BeforeEachRead([cut = cut_from](std::uint64_t offset, Bytes& bytes) {
+      if (offset >= cut && bytes.size() > cut) bytes.resize(static_cast<std::size_t>(cut));
+    });
     return std::unique_ptr<platform::InputFile>(std::move(input));
   }
 
@@ -73,6 +77,7 @@ class FailingFiles : public testing::MemoryContactFiles {
   int open_errno = 0;
   int delete_errno = 0;
   std::uint64_t fail_reads_from = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t cut_from = std::numeric_limits<std::uint64_t>::max();
 };
 
 // What a command wrote to standard error, and how it ended.
@@ -165,6 +170,17 @@ TEST(CommandFailureTest, EachFailureOfTheFileSystemIsNamedWithTheSystemsReason) 
        {"dump", "T.DBF"},
        [](FailingFiles& f) { f.fail_reads_from = 70; },
        "tabvert: cannot read 'T.DBF': Input/output error\n"},
+      // The table is cut inside its second record, after its size was taken.
+      {"record read of a table cut short", convert, [](FailingFiles& f) { f.cut_from = 74; },
+       "tabvert: cannot read 'T.DBF': the file became shorter while it was read\n"},
+      {"show of a table cut short",
+       {"show", "T.DBF"},
+       [](FailingFiles& f) { f.cut_from = 74; },
+       "tabvert: cannot read 'T.DBF': the file became shorter while it was read\n"},
+      {"dump of a table cut short",
+       {"dump", "T.DBF"},
+       [](FailingFiles& f) { f.cut_from = 74; },
+       "tabvert: cannot read 'T.DBF': the file became shorter while it was read\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -491,8 +491,8 @@ TEST_F(ConvertRecordsTest, ATableCutShortWhileItIsReadFailsTheRun) {
     const Conversion conversion = Convert(std::move(input), FieldMap{0, 4});
     EXPECT_EQ(conversion.outcome, Conversion::Outcome::kFailed);
     EXPECT_EQ(conversion.failure.step, Conversion::Failure::Step::kReading);
-    EXPECT_EQ(platform::Describe(conversion.failure.error),
-              "C:\\DATA\\T.DBF: the file became shorter while it was read");
+    EXPECT_EQ(conversion.failure.error.kind, platform::Error::Kind::kFileShortened);
+    EXPECT_EQ(conversion.failure.error.name, "C:\\DATA\\T.DBF");
     EXPECT_EQ(conversion.RecordsTransferred, 0);
     EXPECT_FALSE(files_.file.committed);
     EXPECT_EQ(files_.released, files_.creates == 1);
