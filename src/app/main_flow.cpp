@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "app/prepare_output.h"
 #include "console/text_screen.h"
@@ -11,7 +10,6 @@
 #include "screens/closing_screens.h"
 #include "screens/map_fields.h"
 #include "screens/outcome_screens.h"
-#include "screens/problem_screen.h"
 #include "screens/progress.h"
 #include "screens/select_table.h"
 #include "screens/structure_screen.h"
@@ -60,17 +58,7 @@ terminal::Flow RunCycle(Program& program) {
   table = {};
   platform::Result<dbf::Table, dbf::NotOpened> opened =
       dbf::OpenTable(program.files, selection.TableFile, selection.TableFile, program.versions);
-  if (!opened) {
-    const auto& why = opened.error().why;
-    if (const auto* failed = std::get_if<dbf::NotOpened::CannotOpen>(&why)) {
-      return screens::ShowProblem(console, "Cannot open " + selection.TableFile, failed->error);
-    }
-    if (const auto* failed = std::get_if<dbf::NotOpened::CannotRead>(&why)) {
-      return screens::ShowProblem(console, "Cannot read " + selection.TableFile, failed->error);
-    }
-    // Whatever the reason, the screens say the one thing of a table they refuse.
-    return screens::ShowRejection(console, program.print, screens::RefusedName(selection));
-  }
+  if (!opened) return screens::ShowNotOpened(console, program.print, selection, opened.error());
   table = std::move(opened).value();
   screens::CountingScreen counting(console);
   if (const std::optional<contact::Conversion> refused = contact::Unconvertible(table, counting)) {

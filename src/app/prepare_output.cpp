@@ -26,7 +26,7 @@ PrepareOutcome DeleteIfPresent(console::Console& console, platform::FileSystem& 
   if (!IsThere(files, name)) return PrepareOutcome::kGoOn;
   const platform::Result<void> deleted = files.Delete(name);
   if (deleted) return PrepareOutcome::kGoOn;
-  return Told(screens::ShowProblem(console, "Cannot delete " + name, deleted.error()));
+  return Told(screens::ShowFailure(console, screens::Doing::kDeleting, name, deleted.error()));
 }
 
 }  // namespace
@@ -44,7 +44,8 @@ PrepareOutcome PrepareOutput(console::Console& console, platform::FileSystem& fi
         return PrepareOutcome::kLeaveProgram;
     }
     if (const platform::Result<void> deleted = files.Delete(output); !deleted) {
-      return Told(screens::ShowProblem(console, "Cannot delete " + output, deleted.error()));
+      return Told(
+          screens::ShowFailure(console, screens::Doing::kDeleting, output, deleted.error()));
     }
   }
   for (const std::string& companion : dbf::CompanionNames(names.BasePath)) {

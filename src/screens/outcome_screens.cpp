@@ -1,6 +1,7 @@
 #include "screens/outcome_screens.h"
 
 #include <string_view>
+#include <variant>
 
 #include "console/keyboard.h"
 #include "console/keys.h"
@@ -28,25 +29,6 @@ terminal::Flow ContinuePrompt(console::Console& console, PrintContext& print) {
   console.print.row = 5;
   console::ClearFromRow(console);
   return terminal::Flow::kGoOn;
-}
-
-// A failed run as the screens word it: "Cannot write C:\DATA\T.KRV: Input/output error".
-std::string FailureText(const contact::Conversion::Failure& failure) {
-  std::string_view doing;
-  switch (failure.step) {
-    case contact::Conversion::Failure::Step::kCreating:
-      doing = "Cannot create ";
-      break;
-    case contact::Conversion::Failure::Step::kWriting:
-      doing = "Cannot write ";
-      break;
-    case contact::Conversion::Failure::Step::kReading:
-      doing = "Cannot read ";
-      break;
-  }
-  const std::string& name = failure.error.name;
-  return std::string(doing) + (name.empty() ? std::string("the table") : name) + ": " +
-         ReasonText(failure.error);
 }
 
 }  // namespace
@@ -81,6 +63,19 @@ terminal::Flow ShowRejection(console::Console& console, PrintContext& print,
   console::PrintAt(console, 5, column + static_cast<int>(kBefore.size() + name.size()), kAfter,
                    console::kWhiteOnBlack);
   return ContinuePrompt(console, print);
+}
+
+terminal::Flow ShowNotOpened(console::Console& console, PrintContext& print,
+                             const Selection& selection, const dbf::NotOpened& not_opened) {
+  const auto& why = not_opened.why;
+  if (const auto* failed = std::get_if<dbf::NotOpened::CannotOpen>(&why)) {
+    return ShowFailure(console, Doing::kOpening, selection.TableFile, failed->error);
+  }
+  if (const auto* failed = std::get_if<dbf::NotOpened::CannotRead>(&why)) {
+    return ShowFailure(console, Doing::kReading, selection.TableFile, failed->error);
+  }
+  // Whatever the reason, the screens say the one thing of a table they refuse.
+  return ShowRejection(console, print, RefusedName(selection));
 }
 
 terminal::Flow ShowTotals(console::Console& console, const contact::Conversion& conversion) {

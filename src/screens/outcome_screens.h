@@ -6,7 +6,9 @@
 
 #include "console/console.h"
 #include "contact/convert_records.h"
+#include "dbf/dbf_table.h"
 #include "screens/print_screen.h"
+#include "screens/selection.h"
 
 namespace tabvert::screens {
 
@@ -15,6 +17,11 @@ namespace tabvert::screens {
 // at the terminal's size notice.
 terminal::Flow ShowRejection(console::Console& console, PrintContext& print,
                              const std::string& table_name);
+
+// Why the chosen table was not opened: what failed on its file and the system's reason, or
+// the rejection, whatever the header's reason, for a table the screens refuse.
+terminal::Flow ShowNotOpened(console::Console& console, PrintContext& print,
+                             const Selection& selection, const dbf::NotOpened& not_opened);
 
 // What stopped a conversion that did not finish, and what that means for the contact file;
 // nothing for one that did (nor for one the user stopped).

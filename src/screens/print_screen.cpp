@@ -10,6 +10,7 @@
 #include "console/program_title.h"
 #include "console/text_screen.h"
 #include "format/text.h"
+#include "screens/problem_screen.h"
 
 namespace tabvert::screens {
 namespace {
@@ -79,7 +80,7 @@ void SendPage(console::Console& console, PrintContext& print) {
 // the centred message still starts in column 1; bytes that are not printable ASCII would show
 // as stray code page 437 glyphs.
 std::string FailureMessage(const platform::Error& error) {
-  const std::string reason = platform::Describe(error);
+  const std::string reason = NamedReasonText(error);
   const std::size_t room =
       terminal::kScreenColumns - 1 - kFailedBefore.size() - kFailedAfter.size();
   std::string shown;

@@ -30,6 +30,28 @@ terminal::Flow ShowProblem(console::Console& console, std::string_view what, std
   return console::WaitForKey(console).quit ? terminal::Flow::kQuit : terminal::Flow::kGoOn;
 }
 
+std::string CannotText(Doing doing, std::string_view name) {
+  std::string_view verb;
+  switch (doing) {
+    case Doing::kOpening:
+      verb = "open";
+      break;
+    case Doing::kReading:
+      verb = "read";
+      break;
+    case Doing::kCreating:
+      verb = "create";
+      break;
+    case Doing::kWriting:
+      verb = "write";
+      break;
+    case Doing::kDeleting:
+      verb = "delete";
+      break;
+  }
+  return "Cannot " + std::string(verb) + " " + std::string(name);
+}
+
 std::string ReasonText(const platform::Error& error) {
   switch (error.kind) {
     case platform::Error::Kind::kSystem:
@@ -40,9 +62,32 @@ std::string ReasonText(const platform::Error& error) {
   return error.reason;
 }
 
-terminal::Flow ShowProblem(console::Console& console, std::string_view what,
+std::string NamedReasonText(const platform::Error& error) {
+  if (error.name.empty()) return ReasonText(error);
+  return error.name + ": " + ReasonText(error);
+}
+
+std::string FailureText(const contact::Conversion::Failure& failure) {
+  Doing doing = Doing::kReading;
+  switch (failure.step) {
+    case contact::Conversion::Failure::Step::kCreating:
+      doing = Doing::kCreating;
+      break;
+    case contact::Conversion::Failure::Step::kWriting:
+      doing = Doing::kWriting;
+      break;
+    case contact::Conversion::Failure::Step::kReading:
+      doing = Doing::kReading;
+      break;
+  }
+  const std::string& name = failure.error.name;
+  return CannotText(doing, name.empty() ? std::string_view("the table") : std::string_view(name)) +
+         ": " + ReasonText(failure.error);
+}
+
+terminal::Flow ShowFailure(console::Console& console, Doing doing, std::string_view name,
                            const platform::Error& error) {
-  return ShowProblem(console, what, ReasonText(error));
+  return ShowProblem(console, CannotText(doing, name), ReasonText(error));
 }
 
 }  // namespace tabvert::screens

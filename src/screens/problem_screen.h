@@ -1,5 +1,6 @@
 // A page that tells the user what went wrong and waits for a key, for the failures the
-// program reports in its own words (a file that cannot be deleted, opened or written).
+// program reports in its own words (a file that cannot be deleted, opened or written), and the
+// words the screens give an error.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "contact/convert_records.h"
 #include "platform/result.h"
 
 namespace tabvert::screens {
@@ -15,12 +17,27 @@ namespace tabvert::screens {
 // "Press <Enter> to Continue". kQuit when the user quit at the terminal's size notice.
 terminal::Flow ShowProblem(console::Console& console, std::string_view what, std::string_view why);
 
-// Why something failed, in the screens' words: the system's reason, or theirs for a failure
-// that has no reason of the system's.
+// What the program was doing with a file when it failed.
+enum class Doing { kOpening, kReading, kCreating, kWriting, kDeleting };
+
+// The screens' words for errors, the one place they put one into words; the flow hands the
+// error here. What failed on which file: "Cannot read C:\DATA\T.DBF".
+std::string CannotText(Doing doing, std::string_view name);
+
+// Why something failed: the system's reason, or the screens' own words for a failure that has
+// no reason of the system's.
 std::string ReasonText(const platform::Error& error);
 
-// The page for a failure of the system's: what the program was doing, and the system's reason.
-terminal::Flow ShowProblem(console::Console& console, std::string_view what,
+// The reason behind the name of the file or device when there is one: "/dev/lp0: Permission
+// denied".
+std::string NamedReasonText(const platform::Error& error);
+
+// A failed run in one line: "Cannot write C:\DATA\T.KRV: Input/output error" ("the table" for
+// a table without a name).
+std::string FailureText(const contact::Conversion::Failure& failure);
+
+// The page for a failure on a file: what failed on which file, and the reason.
+terminal::Flow ShowFailure(console::Console& console, Doing doing, std::string_view name,
                            const platform::Error& error);
 
 // The text cut from the left, behind "...", to fit width cells; shorter texts stay as they are.
