@@ -75,8 +75,7 @@ terminal::Flow RunCycle(Program& program) {
       return kLeave;
   }
   table.code_page = dbf::RecodingFrom(
-      dbf::DeclareCodePage(program.files, selection.TableFile, table.header),
-      program.encoding);
+      dbf::DeclareCodePage(program.files, selection.TableFile, table.header), program.encoding);
   if (screens::ShowStructure(console, dbf::StructureOf(table), selection.TableName, [&program] {
         return screens::PrintScreen(program.console, program.print);
       }) == kLeave) {
