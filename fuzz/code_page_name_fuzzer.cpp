@@ -32,10 +32,16 @@ bool IsNone(std::string_view name) {
          (name[2] | 0x20) == 'n' && (name[3] | 0x20) == 'e';
 }
 
+// A refusal says why: the text that is no name, or the system's reason.
+bool Says(const dbf::CodePageRefusal& refusal) {
+  if (std::holds_alternative<dbf::NotAName>(refusal)) return true;
+  return !std::get<platform::Error>(refusal).reason.empty();
+}
+
 // A code page that was taken is a name, is taken again as itself, and its text can be read.
 void CheckTaken(const std::string& page) {
   Require(IsName(page), "a code page taken is a name");
-  const platform::Result<std::string> again = dbf::CodePageNamed(page);
+  const platform::Result<std::string, dbf::CodePageRefusal> again = dbf::CodePageNamed(page);
   Require(again.has_value() && *again == page, "a code page taken is taken again as itself");
   const std::string from =
       dbf::RecodingFrom({page, dbf::DeclaredCodePage::Source::kCpgFile, {}}, {});
@@ -44,7 +50,7 @@ void CheckTaken(const std::string& page) {
 }
 
 void Run(std::string_view input) {
-  const platform::Result<dbf::Encoding> encoding = dbf::EncodingNamed(input);
+  const platform::Result<dbf::Encoding, dbf::CodePageRefusal> encoding = dbf::EncodingNamed(input);
   if (encoding) {
     Require(encoding->name.has_value(), "an --encoding taken names something");
     const std::string& name = *encoding->name;
@@ -55,20 +61,20 @@ void Run(std::string_view input) {
     } else {
       CheckTaken(name);
     }
-    const platform::Result<dbf::Encoding> again = dbf::EncodingNamed(name);
+    const platform::Result<dbf::Encoding, dbf::CodePageRefusal> again = dbf::EncodingNamed(name);
     Require(again.has_value() && again->name == encoding->name,
             "an --encoding taken is taken again as itself");
   } else {
-    Require(!encoding.error().reason.empty(), "a refused --encoding says why");
+    Require(Says(encoding.error()), "a refused --encoding says why");
   }
 
   const std::optional<std::string> named = dbf::CodePageOfCpgText(input);
   if (!named) return;
-  const platform::Result<std::string> page = dbf::CodePageNamed(*named);
+  const platform::Result<std::string, dbf::CodePageRefusal> page = dbf::CodePageNamed(*named);
   if (page) {
     CheckTaken(*page);
   } else {
-    Require(!page.error().reason.empty(), "a refused .CPG text says why");
+    Require(Says(page.error()), "a refused .CPG text says why");
   }
 }
 

@@ -63,8 +63,8 @@ std::string MemoLoss(const dbf::Table& table, std::int64_t lost) {
 
 std::string CodePageFileNote(const dbf::DeclaredCodePage& declared, const dbf::Encoding& encoding) {
   if ((encoding.name && !dbf::IsAutomatic(encoding)) || !declared.cpg_refused) return {};
-  return "code page file " + Quoted(declared.cpg_refused->name) +
-         " not taken: " + declared.cpg_refused->reason;
+  return "code page file " + Quoted(declared.cpg_refused->file) +
+         " not taken: " + RefusalText(declared.cpg_refused->why);
 }
 
 std::string LeftOverNote(std::int64_t bytes_left_over) {
@@ -86,9 +86,9 @@ platform::Error Problem(std::string message) {
 }
 
 platform::Result<dbf::Encoding> EncodingOption(const std::string& name) {
-  platform::Result<dbf::Encoding> encoding = dbf::EncodingNamed(name);
-  if (!encoding) return Problem("--encoding: " + encoding.error().reason);
-  return encoding;
+  platform::Result<dbf::Encoding, dbf::CodePageRefusal> encoding = dbf::EncodingNamed(name);
+  if (!encoding) return Problem("--encoding: " + RefusalText(encoding.error()));
+  return std::move(encoding).value();
 }
 
 platform::Result<std::optional<NamedTable>> OpenIfTable(platform::FileSystem& files,
@@ -187,6 +187,13 @@ std::string Reason(const platform::Error& error) {
       return "the file became shorter while it was read";
   }
   return error.reason;
+}
+
+std::string RefusalText(const dbf::CodePageRefusal& refusal) {
+  if (const auto* no_name = std::get_if<dbf::NotAName>(&refusal)) {
+    return Quoted(no_name->text) + " is not a code page name";
+  }
+  return Reason(std::get<platform::Error>(refusal));
 }
 
 std::string Failure(std::string_view what, const platform::Error& error) {

@@ -82,6 +82,10 @@ platform::Error Problem(std::string message);
 // that has no reason of the system's.
 std::string Reason(const platform::Error& error);
 
+// Why a text names no code page, in the commands' words: "'UTF 8' is not a code page name", or
+// the system's reason.
+std::string RefusalText(const dbf::CodePageRefusal& refusal);
+
 // What the command was doing and the reason, in one line: the commands' only way of putting a
 // failure of the system's into words.
 std::string Failure(std::string_view what, const platform::Error& error);

@@ -176,8 +176,9 @@ std::vector<std::string> FactLines(const NamedTable& named, const Facts& facts) 
       line("Code page from", source),
   };
   // Only a .CPG file that is there and was not taken has a line of its own.
-  if (const std::optional<platform::Error>& refused = named.declared.cpg_refused) {
-    lines.push_back(line("Code page file", refused->name + " not taken: " + refused->reason));
+  if (const auto& refused = named.declared.cpg_refused) {
+    lines.push_back(
+        line("Code page file", refused->file + " not taken: " + RefusalText(refused->why)));
   }
   lines.insert(lines.end(), {
                                 line("Header length", std::to_string(table.header.header_length)),
@@ -198,10 +199,10 @@ std::string ReasonOrNull(const std::optional<platform::Error>& error) {
 }
 
 // A .CPG file that was not taken, and why, or null.
-std::string RefusedOrNull(const std::optional<platform::Error>& refused) {
+std::string RefusedOrNull(const std::optional<dbf::DeclaredCodePage::Refused>& refused) {
   if (!refused) return "null";
-  return "{\"file\":" + JsonString(refused->name) + ",\"reason\":" + JsonString(refused->reason) +
-         "}";
+  return "{\"file\":" + JsonString(refused->file) +
+         ",\"reason\":" + JsonString(RefusalText(refused->why)) + "}";
 }
 
 // The guess as an object of its page, script and certainty; null where none was made.

@@ -129,14 +129,17 @@ bool IsNameCharacter(char c) {
 
 }  // namespace
 
-platform::Result<std::string> CodePageNamed(std::string_view text) {
+platform::Result<std::string, CodePageRefusal> CodePageNamed(std::string_view text) {
   const std::string_view name = Trimmed(text);
   if (name.empty() || !std::all_of(name.begin(), name.end(), IsNameCharacter)) {
-    return platform::Error{0, "'" + std::string(text) + "' is not a code page name", {}};
+    return CodePageRefusal(NotAName{std::string(text)});
   }
   std::string page(name);
   if (IsDosCodePage(page)) return page;
-  TABVERT_TRY_VOID(platform::TextRecoder::Open(page));
+  if (const platform::Result<platform::TextRecoder> opened = platform::TextRecoder::Open(page);
+      !opened) {
+    return CodePageRefusal(opened.error());
+  }
   return page;
 }
 
@@ -214,11 +217,13 @@ DeclaredCodePage DeclareCodePage(platform::FileSystem& files, std::string_view t
   // A .CPG file that is not taken is as good as none, and the header may still tell; but a
   // file that is there and not taken is said, as it may be why the text reads wrong.
   if (const platform::Result<std::string> text = files.ReadSmallFile(cpg, kLongestCpg); !text) {
-    if (text.error().code != ENOENT) declared.cpg_refused = text.error();
+    if (text.error().code != ENOENT) {
+      declared.cpg_refused = DeclaredCodePage::Refused{text.error().name, text.error()};
+    }
   } else if (const std::optional<std::string> named = CodePageOfCpgText(*text)) {
-    platform::Result<std::string> page = CodePageNamed(*named);
+    platform::Result<std::string, CodePageRefusal> page = CodePageNamed(*named);
     if (page) return {std::move(page).value(), DeclaredCodePage::Source::kCpgFile, {}};
-    declared.cpg_refused = platform::Error{0, page.error().reason, cpg};
+    declared.cpg_refused = DeclaredCodePage::Refused{cpg, page.error()};
   }
   if (std::optional<std::string> named = CodePageOfDriverName(header.language_driver_name)) {
     declared.name = std::move(*named);
@@ -241,7 +246,7 @@ std::string RecodingFrom(const DeclaredCodePage& declared, const Encoding& encod
   return name;
 }
 
-platform::Result<Encoding> EncodingNamed(std::string_view text) {
+platform::Result<Encoding, CodePageRefusal> EncodingNamed(std::string_view text) {
   if (Upper(Trimmed(text)) == "NONE" || Upper(Trimmed(text)) == "AUTO")
     return Encoding{std::string(Trimmed(text))};
   TABVERT_TRY(std::string page, CodePageNamed(text));

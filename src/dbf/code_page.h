@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "dbf/dbf_table.h"
@@ -12,6 +13,15 @@
 #include "platform/result.h"
 
 namespace tabvert::dbf {
+
+// A text that is no code page name at all, as written.
+struct NotAName {
+  std::string text;
+};
+
+// Why a text names no code page: it is no name, or the system knows no code page of the name
+// (the recoder's error), or, for a .CPG file, the file could not be read.
+using CodePageRefusal = std::variant<NotAName, platform::Error>;
 
 struct DeclaredCodePage {
   enum class Source {
@@ -23,8 +33,12 @@ struct DeclaredCodePage {
   std::string name;  // as iconv names it ("CP1252", "UTF-8"); empty for none
   Source source = Source::kNone;
   // The .CPG file beside the table when it is there but was not taken (it cannot be read, is
-  // no regular file, or names no code page): why not, with the file's name.
-  std::optional<platform::Error> cpg_refused;
+  // no regular file, or names no code page): its name, and why not.
+  struct Refused {
+    std::string file;
+    CodePageRefusal why;
+  };
+  std::optional<Refused> cpg_refused;
 };
 
 // The code page of a language driver byte; none for 0 and for the ids that name none.
@@ -56,7 +70,7 @@ std::string CodePageFileName(std::string_view table_file);
 // The code page a name names: the text without the blanks around it, when that is a name
 // (ASCII letters, digits and "-_.:" only, so no blank, "/" or byte that iconv would pass over)
 // of a DOS code page or of one iconv knows; else why not. --encoding and .CPG files alike.
-platform::Result<std::string> CodePageNamed(std::string_view text);
+platform::Result<std::string, CodePageRefusal> CodePageNamed(std::string_view text);
 
 // What the table declares: a .CPG file beside it whose text names a code page as CodePageNamed
 // takes it, else its language driver name, else its language driver byte, else none.
@@ -79,6 +93,6 @@ std::string RecodingFrom(const DeclaredCodePage& declared, const Encoding& encod
 // What --encoding takes: "none" (any case, the bytes as they are), "auto" (any case: as the
 // table declares, else as its text most likely is) or a code page as
 // CodePageNamed takes it; else why not. Every face's --encoding goes through it.
-platform::Result<Encoding> EncodingNamed(std::string_view text);
+platform::Result<Encoding, CodePageRefusal> EncodingNamed(std::string_view text);
 
 }  // namespace tabvert::dbf

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "dbf/code_page.h"
 #include "platform/posix_file_system.h"
@@ -13,6 +14,13 @@
 
 namespace tabvert::dbf {
 namespace {
+
+// A refusal as the tables below give it: "not a name: " and the text refused, or the system's
+// reason.
+std::string Said(const CodePageRefusal& refusal) {
+  if (const auto* no_name = std::get_if<NotAName>(&refusal)) return "not a name: " + no_name->text;
+  return std::get<platform::Error>(refusal).reason;
+}
 
 TEST(CodePageTest, CpgTextsNameTheirCodePage) {
   const struct {
@@ -102,32 +110,31 @@ TEST(CodePageTest, EncodingNamesAreNamesOfCodePagesIconvKnowsOrNone) {
       {"GBK", "GBK", ""},
       {"437", "437", ""},
       {"CP895", "CP895", ""},
-      {"", std::nullopt, "'' is not a code page name"},
-      {" ", std::nullopt, "' ' is not a code page name"},
-      {"\t", std::nullopt, "'\t' is not a code page name"},
-      {"//", std::nullopt, "'//' is not a code page name"},
-      {"//TRANSLIT", std::nullopt, "'//TRANSLIT' is not a code page name"},
-      {"UTF-8//IGNORE", std::nullopt, "'UTF-8//IGNORE' is not a code page name"},
-      {"U T F - 8", std::nullopt, "'U T F - 8' is not a code page name"},
-      {"UTF(8)", std::nullopt, "'UTF(8)' is not a code page name"},
-      {"\xEF\xBB\xBFUTF-8", std::nullopt, "'\xEF\xBB\xBFUTF-8' is not a code page name"},
-      {std::string("UTF-8\0x", 7), std::nullopt,
-       "'" + std::string("UTF-8\0x", 7) + "' is not a code page name"},
+      {"", std::nullopt, "not a name: "},
+      {" ", std::nullopt, "not a name:  "},
+      {"\t", std::nullopt, "not a name: \t"},
+      {"//", std::nullopt, "not a name: //"},
+      {"//TRANSLIT", std::nullopt, "not a name: //TRANSLIT"},
+      {"UTF-8//IGNORE", std::nullopt, "not a name: UTF-8//IGNORE"},
+      {"U T F - 8", std::nullopt, "not a name: U T F - 8"},
+      {"UTF(8)", std::nullopt, "not a name: UTF(8)"},
+      {"\xEF\xBB\xBFUTF-8", std::nullopt, "not a name: \xEF\xBB\xBFUTF-8"},
+      {std::string("UTF-8\0x", 7), std::nullopt, "not a name: " + std::string("UTF-8\0x", 7)},
       {"bogus", std::nullopt, "unknown code page 'bogus'"},
       {"CP99999", std::nullopt, "unknown code page 'CP99999'"},
       {"UTF-9", std::nullopt, "unknown code page 'UTF-9'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const platform::Result<Encoding> encoding = EncodingNamed(c.text);
+    const platform::Result<Encoding, CodePageRefusal> encoding = EncodingNamed(c.text);
     ASSERT_EQ(encoding.has_value(), c.taken.has_value());
     if (encoding) {
       EXPECT_EQ(encoding->name, c.taken);
     } else {
-      EXPECT_EQ(encoding.error().reason, c.reason);
+      EXPECT_EQ(Said(encoding.error()), c.reason);
     }
     // A code page is taken alike, but "none" is no code page.
-    const platform::Result<std::string> page = CodePageNamed(c.text);
+    const platform::Result<std::string, CodePageRefusal> page = CodePageNamed(c.text);
     EXPECT_EQ(page.has_value(), c.taken.has_value() && *c.taken != "none" && *c.taken != "NONE");
   }
 }
@@ -179,11 +186,11 @@ TEST(CodePageTest, TheCpgFileBesideTheTableWinsOverTheDriverByte) {
       {Kind::kFile, "T.CPG", "NO-SUCH-PAGE", 0x57, "CP1252", Source::kDriverByte,
        "unknown code page 'NO-SUCH-PAGE'"},
       {Kind::kFile, "T.CPG", "\xEF\xBB\xBFUTF-8\r\n", 0x57, "CP1252", Source::kDriverByte,
-       "'\xEF\xBB\xBFUTF-8' is not a code page name"},
+       "not a name: \xEF\xBB\xBFUTF-8"},
       {Kind::kFile, "T.CPG", std::string("UTF-8\0junk\n", 11), 0x00, "", Source::kNone,
-       "'" + std::string("UTF-8\0junk", 10) + "' is not a code page name"},
+       "not a name: " + std::string("UTF-8\0junk", 10)},
       {Kind::kFile, "T.CPG", "U T F - 8", 0x03, "CP1252", Source::kDriverByte,
-       "'U T F - 8' is not a code page name"},
+       "not a name: U T F - 8"},
       {Kind::kFile, "T.CPG", std::string(300, 'A'), 0x03, "CP1252", Source::kDriverByte,
        "Larger than 256 bytes"},
       {Kind::kFolder, "T.CPG", "", 0x03, "CP1252", Source::kDriverByte, "Is a directory"},
@@ -217,8 +224,8 @@ TEST(CodePageTest, TheCpgFileBesideTheTableWinsOverTheDriverByte) {
     EXPECT_EQ(declared.source, c.source);
     EXPECT_EQ(declared.cpg_refused.has_value(), !c.refused.empty());
     if (declared.cpg_refused) {
-      EXPECT_EQ(declared.cpg_refused->reason, c.refused);
-      EXPECT_EQ(declared.cpg_refused->name, directory / "t.CPG");
+      EXPECT_EQ(Said(declared.cpg_refused->why), c.refused);
+      EXPECT_EQ(declared.cpg_refused->file, directory / "t.CPG");
     }
   }
 }
