@@ -16,6 +16,7 @@ constexpr std::uint32_t kDbaseThreeBlock = 512;
 constexpr std::uint8_t kEndOfText = 0x1A;
 constexpr std::uint8_t kSoftBreak = 0x8D;
 constexpr std::size_t kChunk = 512;
+constexpr std::size_t kWindow = std::size_t{64} * 1024;
 constexpr std::uint32_t kFoxProText = 1;
 // The head of a dBASE IV or FoxPro entry: its marks or type, and its length.
 constexpr std::size_t kEntryHead = 8;
@@ -166,6 +167,27 @@ bool MemoFile::Holds(std::uint64_t offset, std::uint64_t length) const {
 
 platform::Result<std::size_t> MemoFile::ReadPiece(std::uint64_t offset, std::size_t length,
                                                   std::string& text) {
+  // Memo values mostly follow each other through the file as the records do, and most are
+  // short: a window of the file read at once serves them without a read each.
+  const auto covered = [this, offset, length] {
+    return offset >= window_at_ && offset - window_at_ <= window_.size() &&
+           window_.size() - (offset - window_at_) >= length;
+  };
+  if (length <= kWindow / 2 && !covered()) {
+    window_.resize(kWindow);
+    const platform::Result<std::size_t> got = file_->ReadAt(offset, window_);
+    // A failure further on than the piece is not the piece's: it is read alone below.
+    window_.resize(got ? *got : 0);
+    window_at_ = offset;
+  }
+  // A window shorter than its length ends where the file does.
+  const bool to_end = window_.size() < kWindow;
+  if (covered() || (to_end && offset >= window_at_ && offset - window_at_ < window_.size())) {
+    const auto into = static_cast<std::size_t>(offset - window_at_);
+    const std::size_t held = std::min(length, window_.size() - into);
+    text.append(reinterpret_cast<const char*>(window_.data() + into), held);
+    return held;
+  }
   const std::size_t had = text.size();
   text.resize(had + length);
   const platform::Result<std::size_t> got =

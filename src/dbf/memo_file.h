@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbf/dbf_table.h"
 #include "platform/file_system.h"
@@ -57,6 +58,9 @@ class MemoFile {
                                         std::size_t wanted, std::string& text);
 
   std::unique_ptr<platform::InputFile> file_;
+  // The bytes of the file from window_at_ on, as last read.
+  std::vector<std::uint8_t> window_;
+  std::uint64_t window_at_ = 0;
   MemoLayout layout_;
   std::uint32_t block_size_ = 0;  // 0 when the header gives none that can be used
   // Why the header could not be read, told by every read that needs its block size.
