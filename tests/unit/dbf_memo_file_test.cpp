@@ -217,5 +217,31 @@ TEST(MemoFileTest, AValueReadForAFewBytesGivesWhatTheWholeWouldGive) {
   }
 }
 
+// Values that follow each other through the file cost one read between them, and a file that
+// fails further on than a value still gives that value.
+TEST(MemoFileTest, ValuesNearEachOtherShareAReadAndAFailureBeyondOneIsNotItsOwn) {
+  Bytes bytes(512, 0);
+  for (std::size_t block = 1; block <= 20; ++block) {
+    Put(bytes, block * 512, "note " + std::to_string(block) + "\x1a\x1a");
+  }
+  bytes.resize(21 * 512, 0);
+  auto file = std::make_unique<testing::MemoryInputFile>(bytes);
+  testing::MemoryInputFile& counted = *file;
+  MemoFile memo(std::move(file), MemoLayout::kDbaseThree);
+  std::string text;
+  for (std::uint32_t block = 1; block <= 20; ++block) {
+    ASSERT_EQ(memo.Read(block, text), MemoFile::Outcome::kRead);
+    EXPECT_EQ(text, "note " + std::to_string(block));
+  }
+  EXPECT_EQ(counted.reads, 1);
+
+  auto failing = std::make_unique<testing::MemoryInputFile>(bytes);
+  failing->FailReadsFrom(3 * 512);
+  MemoFile cut(std::move(failing), MemoLayout::kDbaseThree);
+  ASSERT_EQ(cut.Read(1, text), MemoFile::Outcome::kRead);
+  EXPECT_EQ(text, "note 1");
+  EXPECT_FALSE(cut.Read(4, text));
+}
+
 }  // namespace
 }  // namespace tabvert::dbf
