@@ -20,8 +20,8 @@ FlagBit PlaceBit(const Table& table, std::int16_t bit, std::size_t record_length
 
 Reading ReadingOf(const PlannedField& field, Wanted wanted) {
   const bool plain = field.null.mask == 0 && field.varlength.mask == 0;
-  if (field.kind->decoder == Decoder::kBytes && !field.memo && !field.recoded && plain) {
-    return Reading::kAsStored;
+  if (field.kind->decoder == Decoder::kBytes && !field.memo && plain) {
+    return field.recoded ? Reading::kRecodedText : Reading::kAsStored;
   }
   if (field.kind->decoder == Decoder::kDecimal && wanted == Wanted::kNumber) {
     return Reading::kWholeNumber;

@@ -41,6 +41,7 @@ enum class Wanted {
 // its fields allow.
 enum class Reading {
   kAsStored,     // text that nothing recodes, never null, of no variable length: its bytes
+  kRecodedText,  // the same text, recoded: its bytes where they go over as they stand
   kWholeNumber,  // decimal text wanted as a number: read straight to the number where it can be
   kDecoded,      // the rest: decoded, recoded or read from the memo file as its type asks
 };
@@ -114,6 +115,14 @@ class RecordReader {
       FieldValue value;
       if (planned->reading == Reading::kAsStored) {
         value.text = format::TrimBlanks(field);
+      } else if (planned->reading == Reading::kRecodedText) {
+        // The blanks and NULs trimmed off are ASCII: where what is left goes over as it stands,
+        // so does the whole field. Other text is recoded whole, then trimmed, so that a
+        // character that becomes a blank ends as a stored one does.
+        value.text = format::TrimBlanks(field);
+        if (!recoder_->KeepsAsItStands(value.text)) {
+          value.text = format::TrimBlanks(Recoded(field, buffers->recoded));
+        }
       } else if ((static_cast<std::uint8_t>(bytes[planned->null.at]) & planned->null.mask) != 0) {
         // A field whose null bit is set holds no value: it is an empty one.
       } else {

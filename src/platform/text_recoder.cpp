@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <locale.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -14,6 +15,64 @@ namespace {
 
 iconv_t Handle(void* descriptor) {
   return static_cast<iconv_t>(descriptor);
+}
+
+// The bit of each byte of a word that ASCII bytes lack.
+constexpr std::uint64_t kHighBits = 0x8080'8080'8080'8080ULL;
+
+// Whether no byte of the text is above 127: its bytes gathered a word at a time, the first and
+// last words overlapping where its length is no multiple of theirs.
+bool IsAscii(std::string_view text) {
+  const char* const at = text.data();
+  const std::size_t size = text.size();
+  std::uint64_t bits = 0;
+  if (size >= 8) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i + 8 < size; i += 8) {
+      std::memcpy(&word, at + i, sizeof word);
+      bits |= word;
+    }
+    std::memcpy(&word, at + size - 8, sizeof word);
+    bits |= word;
+  } else if (size >= 4) {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::memcpy(&first, at, sizeof first);
+    std::memcpy(&last, at + size - 4, sizeof last);
+    bits = first | last;
+  } else if (size > 0) {
+    bits = static_cast<std::uint8_t>(at[0]) | static_cast<std::uint8_t>(at[size / 2]) |
+           static_cast<std::uint8_t>(at[size - 1]);
+  }
+  return (bits & kHighBits) == 0;
+}
+
+// Where the run of ASCII bytes from `at` ends, found eight bytes at a time: in the first word
+// that holds a byte above 127, at that byte. The last bytes of a text, fewer than eight, are
+// looked at in its last word, less the bytes of that word before the run; in a text shorter
+// than a word they are not, and the run ends at `at`.
+std::size_t AsciiRunEnd(std::string_view text, std::size_t at) {
+  constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+  const auto high_bits = [&text](std::size_t from) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + from, sizeof word);
+    return word & kHighBits;
+  };
+  const auto first_high = [](std::uint64_t bits) {
+    return static_cast<std::size_t>(kLittleEndian ? std::countr_zero(bits)
+                                                  : std::countl_zero(bits)) /
+           8;
+  };
+  const std::size_t size = text.size();
+  for (; at + 8 <= size; at += 8) {
+    if (const std::uint64_t bits = high_bits(at); bits != 0) return at + first_high(bits);
+  }
+  if (at == size || size < 8) return at;
+  const std::size_t before = 8 - (size - at);  // of the last word
+  std::uint64_t bits = high_bits(size - 8);
+  bits =
+      kLittleEndian ? bits >> (8 * before) << (8 * before) : bits << (8 * before) >> (8 * before);
+  return bits == 0 ? size : size - 8 + first_high(bits);
 }
 
 }  // namespace
@@ -56,26 +115,31 @@ std::size_t TextRecoder::RecountedInexact(char* text, std::size_t length) {
   return done == static_cast<std::size_t>(-1) ? 0 : done;
 }
 
-std::size_t TextRecoder::Recode(std::string_view text, std::string& out) {
+// Learnt the first time it is asked, so that a recoder opened only to try a name costs no
+// probes.
+bool TextRecoder::AsciiGoesOverItself() {
   if (!ascii_known_) {
     ascii_itself_ = true;
     for (std::uint8_t byte = 0; byte < 0x80; ++byte) ascii_itself_ &= PieceOfByte(byte).itself;
     ascii_known_ = true;
   }
+  return ascii_itself_;
+}
+
+// A byte that goes over as itself does so inside any text (see Probe).
+bool TextRecoder::KeepsAsItStands(std::string_view text) {
+  return AsciiGoesOverItself() && IsAscii(text);
+}
+
+std::size_t TextRecoder::Recode(std::string_view text, std::string& out) {
+  const bool ascii_itself = AsciiGoesOverItself();
   std::size_t inexact = 0;
   std::size_t at = 0;
   while (at < text.size()) {
     // A run of bytes that go over as they are (ASCII, mostly) is copied, eight at a time where
     // every ASCII byte does.
     std::size_t end = at;
-    if (ascii_itself_) {
-      constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-      std::uint64_t word;
-      while (end + sizeof word <= text.size() &&
-             (std::memcpy(&word, text.data() + end, sizeof word), (word & kHighBits) == 0)) {
-        end += sizeof word;
-      }
-    }
+    if (ascii_itself) end = AsciiRunEnd(text, at);
     while (end < text.size() && bytes_[static_cast<std::uint8_t>(text[end])].itself) ++end;
     if (end > at) {
       out.append(text.data() + at, end - at);
@@ -92,17 +156,12 @@ std::size_t TextRecoder::Recode(std::string_view text, std::string& out) {
         piece = &PieceOfSequence(text.substr(at, length));
       }
     } else {
-      piece = &PieceOfByte(byte);
+      piece = bytes_[byte].kind != Piece::Kind::kUnknown ? &bytes_[byte] : &PieceOfByte(byte);
     }
     if (piece == nullptr || piece->kind != Piece::Kind::kAlone) {
       return inexact + RecodeThroughIconv(text.substr(at), out);
     }
-    if (piece->itself) {
-      out.push_back(text[at]);
-      ++at;
-      continue;
-    }
-    out.append(piece->bytes.data(), piece->length);
+    out.append(piece->bytes.data(), piece->length);  // a byte that is itself included
     inexact += piece->inexact;
     at += length;
   }

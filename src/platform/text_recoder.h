@@ -30,6 +30,11 @@ class TextRecoder {
   // characters did not go over exactly.
   std::size_t Recode(std::string_view text, std::string& out);
 
+  // Whether the text goes over as it stands, nothing replaced, told without recoding it: ASCII
+  // text does from a code page whose every ASCII byte the target keeps as it is. A no does not
+  // say that the text would change.
+  bool KeepsAsItStands(std::string_view text);
+
   // The same through iconv alone, the whole value at once: what Recode gives, more slowly.
   std::size_t RecodeThroughIconv(std::string_view text, std::string& out);
 
@@ -48,6 +53,7 @@ class TextRecoder {
   };
 
   Piece Probe(std::string_view character);
+  bool AsciiGoesOverItself();
   const Piece& PieceOfByte(std::uint8_t byte);
   const Piece& PieceOfSequence(std::string_view character);
 

@@ -163,7 +163,7 @@ TEST_F(RecordReaderTest, ThePlanPlacesEachFieldAndItsBitsAndTakesTheShortestWay)
     Reading reading;
   } expected[] = {
       {1, 6, {flags, 0x01}, {}, true, Reading::kDecoded},
-      {7, 5, {}, {}, true, Reading::kDecoded},  // recoded, so not as stored
+      {7, 5, {}, {}, true, Reading::kRecodedText},  // recoded, so not as stored
       {12, 8, {flags, 0x04}, {flags, 0x02}, true, Reading::kDecoded},
       {20, 3, {flags, 0x08}, {}, false, Reading::kWholeNumber},
   };
@@ -207,6 +207,47 @@ TEST_F(RecordReaderTest, NullsAreEmptyLengthsAreHonouredAndVariableTextIsRecoded
   };
   EXPECT_EQ(Values(reader), expected);
   EXPECT_EQ(reader.Losses().characters_replaced, 0);
+}
+
+// Plain character fields that are recoded: ASCII text goes as it stands, but only where the
+// code page keeps ASCII; other text is recoded whole before it is trimmed, so that what
+// becomes a blank at either end goes too, and each character replaced is counted once.
+TEST_F(RecordReaderTest, PlainRecodedTextIsTrimmedAfterRecodingAndCounted) {
+  const struct {
+    const char* page;
+    std::string field;
+    std::string value;
+    std::int64_t replaced;
+  } cases[] = {
+      {"CP1252", "  Ann   ", "Ann", 0},
+      {"CP1252", std::string("Bob\0\0 \0 ", 8), "Bob", 0},
+      {"CP1252", "", "", 0},
+      {"CP1252", " Caf\xE9   ", "Caf\x82", 0},  // e acute
+      {"CP1252", "\xA0x  ", "\xFFx", 0},        // a no-break space is no blank
+      {"UTF-8", "  Jos\xC3\xA9  ", "Jos\x82", 0},
+      // An en space becomes a blank, and so is trimmed off; it is counted all the same.
+      {"UTF-8", "Dee\xE2\x80\x82 ", "Dee", 1},
+      {"UTF-8",
+       "\xE2\x80\x82\xC5\x99"
+       "ek",
+       "rek", 2},
+      {"UTF-8", "ab\xC3", "ab?", 1},  // a character cut short by the field's end
+      // Brackets are letters in this code page: its ASCII text is recoded too.
+      {"ISO646-DE", "  M[nner ", "M\x8Enner", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + ": " + c.field);
+    DbfBuilder builder;
+    builder.Field("NAME", 'C', 12);
+    builder.Record({c.field}).Record({""});
+    Open(builder);
+    RecordReader reader(table_, std::vector<Wanted>{Wanted::kNot, Wanted::kText},
+                        std::move(platform::TextRecoder::Open(c.page)).value());
+    ASSERT_EQ(reader.Fields()[0].reading, Reading::kRecodedText);
+    const std::vector<std::vector<std::string>> expected = {{c.value}, {""}};
+    EXPECT_EQ(Values(reader), expected);
+    EXPECT_EQ(reader.Losses().characters_replaced, c.replaced);
+  }
 }
 
 TEST_F(RecordReaderTest, ANumberWantedAsOneIsReadStraightToIt) {

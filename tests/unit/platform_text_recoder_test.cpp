@@ -106,6 +106,11 @@ void ExpectAsIconv(TextRecoder& recoder, const std::string& text) {
   const std::size_t slow_inexact = recoder.RecodeThroughIconv(text, slow);
   EXPECT_EQ(fast, slow) << "text of " << text.size() << " bytes";
   EXPECT_EQ(fast_inexact, slow_inexact) << "text of " << text.size() << " bytes";
+  // Text said to go over as it stands is what iconv makes of it.
+  if (recoder.KeepsAsItStands(text)) {
+    EXPECT_EQ(slow, text);
+    EXPECT_EQ(slow_inexact, 0u);
+  }
 }
 
 std::vector<std::string> CodePagesOfTheTable() {
@@ -150,6 +155,55 @@ TEST(TextRecoderTest, EveryByteOfEveryCodePageGivesWhatIconvGives) {
     }
   }
   EXPECT_GT(checked, pages.size());  // most pages, both ways
+}
+
+// ASCII goes as it stands only from code pages that keep it whole: not where a bracket is a
+// letter, where each character takes two bytes, where an escape shifts what follows, or where a
+// letter waits for an accent.
+TEST(TextRecoderTest, OnlyTextOfCodePagesThatKeepAsciiGoesOverAsItStands) {
+  const struct {
+    const char* from;
+    TextRecoder::Target target;
+    std::string text;
+    bool kept;
+  } cases[] = {
+      {"UTF-8", TextRecoder::Target::kCp437, "Plain ASCII, 123 ~{}", true},
+      {"UTF-8", TextRecoder::Target::kCp437, "", true},
+      {"UTF-8", TextRecoder::Target::kCp437, "caf\xC3\xA9", false},
+      {"CP1252", TextRecoder::Target::kUtf8, "Plain", true},
+      {"CP1252", TextRecoder::Target::kCp437, "Plain \x80", false},
+      {"CP850", TextRecoder::Target::kCp437, "Plain", true},
+      {"ISO646-DE", TextRecoder::Target::kCp437, "Plain", false},
+      {"UTF-16LE", TextRecoder::Target::kCp437, "Pl", false},
+      {"ISO-2022-JP", TextRecoder::Target::kUtf8, "Plain", false},
+      {"CP1258", TextRecoder::Target::kCp437, "ca", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + ": " + c.text);
+    Result<TextRecoder> recoder = TextRecoder::Open(c.from, c.target);
+    ASSERT_TRUE(recoder.has_value()) << recoder.error().reason;
+    EXPECT_EQ(recoder->KeepsAsItStands(c.text), c.kept);
+  }
+}
+
+// A run of ASCII is found a word at a time: it ends at the first byte above 127 wherever that
+// lies in a word, or in the last bytes of the text.
+TEST(TextRecoderTest, ARunOfAsciiEndsWhereverTheNextCharacterLies) {
+  for (const char* page : {"CP1252", "UTF-8"}) {
+    Result<TextRecoder> recoder = TextRecoder::Open(page);
+    ASSERT_TRUE(recoder.has_value());
+    const std::string letter = page == std::string("UTF-8") ? "\xC3\xA9" : "\xE9";
+    for (std::size_t size = 0; size <= 20; ++size) {
+      for (std::size_t at = 0; at <= size; ++at) {
+        SCOPED_TRACE(std::string(page) + ", " + std::to_string(size) + " bytes, at " +
+                     std::to_string(at));
+        std::string text(size, 'x');
+        text.insert(at, letter);
+        ExpectAsIconv(*recoder, text);
+        ExpectAsIconv(*recoder, letter + text + letter);
+      }
+    }
+  }
 }
 
 TEST(TextRecoderTest, UnicodeTextGivesWhatIconvGivesWellFormedOrNot) {
