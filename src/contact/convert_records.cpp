@@ -74,8 +74,7 @@ platform::Result<std::int32_t> RecordsToRead(dbf::Table& table, Conversion& conv
   conversion.records_held = static_cast<std::int32_t>(
       std::min<std::int64_t>(held.whole, std::numeric_limits<std::int32_t>::max()));
   conversion.bytes_left_over = held.bytes_left_over;
-  return static_cast<std::int32_t>(
-      std::max<std::int64_t>(0, std::min<std::int64_t>(held.whole, table.header.record_count)));
+  return static_cast<std::int32_t>(dbf::RecordsToRead(held, table.header));
 }
 
 }  // namespace
@@ -102,8 +101,6 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
                           ConversionObserver& observer) {
   platform::InputFile& input = *table.file;
   const dbf::DbfHeader& header = table.header;
-  // The header stores both lengths as unsigned 16-bit numbers.
-  const auto header_length = header.header_length;
   const std::size_t record_length = header.record_length;
 
   Conversion conversion;
@@ -120,7 +117,6 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
     recoder.emplace(std::move(opened).value());
   }
 
-  std::vector<std::uint8_t> text(record_length);
   const std::vector<dbf::Wanted> wanted = WantedFields(table, map);
   dbf::RecordReader reader(table, wanted, std::move(recoder));
   // Where each planned field's value goes, in the plan's order.
@@ -146,45 +142,46 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
   if (observer.StopRequested()) return Stopped(conversion);
 
   std::int32_t transferred = 0;
-  input.Seek(header_length);
   std::int32_t read = 0;
   std::int32_t batch = 0;
   if (records > 0) observer.Progress(0, records);
   if (observer.StopRequested()) return Stopped(conversion);
 
-  const std::string_view record_text(reinterpret_cast<const char*>(text.data()), text.size());
   StoreLosses store_losses;
-  for (std::int32_t n = 0; n < records; ++n) {
-    if (platform::Result<void> record_read = dbf::ReadRecord(input, text); !record_read) {
-      return ReadFailed(conversion, table, record_read.error());
-    }
-    if (dbf::IsDeleted(record_text)) {
-      ClearContactRecord(record);
-    } else if (has_fields) {
-      // A table changed in place since it was counted may hold more live records than it did.
-      if (transferred == kMostContacts) return TooLarge(conversion, transferred + 1);
-      ++transferred;
-      SetRecordNumber(record, static_cast<std::int16_t>(transferred));
-      const platform::Result<void> values =
-          reader.Read(record_text, [&](std::size_t i, const dbf::FieldValue& value) {
-            if (value.number) {
-              StoreNumber(record, *value.number, *targets[i], store_losses);
-            } else {
-              StoreValue(record, value.text, *targets[i], store_losses);
-            }
-          });
-      if (!values) return ReadFailed(conversion, table, values.error());
-      // The record is complete once the table's last field is read, whether any value went
-      // into it or not.
-      if (const platform::Result<void> written = WriteRecord(record, *contact_file); !written) {
-        return Failed(conversion, Conversion::Failure::Step::kWriting, OutputName, written.error());
+  dbf::RecordBatches batches(input, header, records);
+  for (;;) {
+    const platform::Result<std::string_view> got = batches.Next();
+    if (!got) return ReadFailed(conversion, table, got.error());
+    if (got->empty()) break;
+    for (std::size_t at = 0; at < got->size(); at += record_length) {
+      const std::string_view record_text = got->substr(at, record_length);
+      if (!dbf::IsDeleted(record_text) && has_fields) {
+        // A table changed in place since it was counted may hold more live records than it did.
+        if (transferred == kMostContacts) return TooLarge(conversion, transferred + 1);
+        ++transferred;
+        SetRecordNumber(record, static_cast<std::int16_t>(transferred));
+        const platform::Result<void> values =
+            reader.Read(record_text, [&](std::size_t i, const dbf::FieldValue& value) {
+              if (value.number) {
+                StoreNumber(record, *value.number, *targets[i], store_losses);
+              } else {
+                StoreValue(record, value.text, *targets[i], store_losses);
+              }
+            });
+        if (!values) return ReadFailed(conversion, table, values.error());
+        // The record is complete once the table's last field is read, whether any value went
+        // into it or not.
+        if (const platform::Result<void> written = WriteRecord(record, *contact_file); !written) {
+          return Failed(conversion, Conversion::Failure::Step::kWriting, OutputName,
+                        written.error());
+        }
       }
-    }
-    ++read;
-    if (++batch == kProgressBatch) {
-      observer.Progress(read, records);
-      if (observer.StopRequested()) return Stopped(conversion);
-      batch = 0;
+      ++read;
+      if (++batch == kProgressBatch) {
+        observer.Progress(read, records);
+        if (observer.StopRequested()) return Stopped(conversion);
+        batch = 0;
+      }
     }
   }
   if (records > 0) observer.Progress(read, records);

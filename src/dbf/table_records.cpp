@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -33,33 +34,56 @@ platform::Result<HeldRecords> RecordsHeld(platform::InputFile& file, const DbfHe
   return held;
 }
 
-platform::Result<void> ReadRecord(platform::InputFile& file, std::span<std::uint8_t> record) {
+std::int64_t RecordsToRead(const HeldRecords& held, const DbfHeader& header) {
+  return std::max<std::int64_t>(0, std::min<std::int64_t>(held.whole, header.record_count));
+}
+
+RecordBatches::RecordBatches(platform::InputFile& file, const DbfHeader& header,
+                             std::int64_t records)
+    : file_(file), record_length_(header.record_length), left_(record_length_ == 0 ? 0 : records) {
+  // A read of 64 KiB or more goes straight into the batch, past the file's own buffer.
+  constexpr std::size_t kBatchBytes = std::size_t{64} * 1024;
+  if (left_ > 0) buffer_.resize((kBatchBytes / record_length_ + 1) * record_length_);
+  file_.Seek(header.header_length);
+}
+
+platform::Result<std::string_view> RecordBatches::Next() {
+  if (failure_) return *failure_;
+  if (left_ == 0) return std::string_view();
+  const auto records = static_cast<std::size_t>(
+      std::min<std::int64_t>(left_, static_cast<std::int64_t>(buffer_.size() / record_length_)));
+  const std::span<std::uint8_t> batch(reinterpret_cast<std::uint8_t*>(buffer_.data()),
+                                      records * record_length_);
   std::size_t got = 0;
-  while (got < record.size()) {
-    const platform::Result<std::size_t> count = file.Read(record.subspan(got));
-    if (!count) return count.error();
-    // Only whole records are read: one that ends early was there when the file was measured.
-    if (*count == 0) return platform::FileShortened();
+  while (got < batch.size()) {
+    const platform::Result<std::size_t> count = file_.Read(batch.subspan(got));
+    // Only whole records are read: those that end early were there when the file was measured.
+    if (!count || *count == 0) {
+      failure_ = count ? platform::FileShortened() : count.error();
+      break;
+    }
     got += *count;
   }
-  return {};
+  // The whole records read before a failure are handed on; the failure comes next.
+  const std::size_t whole = got / record_length_;
+  if (failure_ && whole == 0) return *failure_;
+  left_ -= static_cast<std::int64_t>(whole);
+  return std::string_view(buffer_.data(), whole * record_length_);
 }
 
 platform::Result<void> ForEachRecord(Table& table,
                                      const std::function<bool(std::string_view record)>& visit) {
   if (!table.file) return {};
-  platform::InputFile& file = *table.file;
-  TABVERT_TRY(const HeldRecords held, RecordsHeld(file, table.header));
-  const std::int64_t records =
-      std::max<std::int64_t>(0, std::min<std::int64_t>(held.whole, table.header.record_count));
-  std::string text(table.header.record_length, ' ');
-  const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
-  file.Seek(table.header.header_length);
-  for (std::int64_t n = 0; n < records; ++n) {
-    TABVERT_TRY_VOID(ReadRecord(file, bytes));
-    if (!visit(text)) break;
+  TABVERT_TRY(const HeldRecords held, RecordsHeld(*table.file, table.header));
+  const std::size_t length = table.header.record_length;
+  RecordBatches batches(*table.file, table.header, RecordsToRead(held, table.header));
+  for (;;) {
+    TABVERT_TRY(const std::string_view batch, batches.Next());
+    if (batch.empty()) return {};
+    for (std::size_t at = 0; at < batch.size(); at += length) {
+      if (!visit(batch.substr(at, length))) return {};
+    }
   }
-  return {};
 }
 
 bool IsDeleted(std::string_view record) {

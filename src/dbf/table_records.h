@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "dbf/dbf_table.h"
 #include "platform/result.h"
@@ -23,9 +25,28 @@ struct HeldRecords {
 };
 platform::Result<HeldRecords> RecordsHeld(platform::InputFile& file, const DbfHeader& header);
 
-// Reads the next whole record into record. The error is the file's, when a read failed, or
-// says that the file ended inside the record: it was cut short after its size was taken.
-platform::Result<void> ReadRecord(platform::InputFile& file, std::span<std::uint8_t> record);
+// The records a run reads: the whole ones the file holds, no more than its header announces (a
+// negative count announces none).
+std::int64_t RecordsToRead(const HeldRecords& held, const DbfHeader& header);
+
+// A table's first records after its header, read in order many at a time, so that one read
+// serves the records of about 64 KiB.
+class RecordBatches {
+ public:
+  RecordBatches(platform::InputFile& file, const DbfHeader& header, std::int64_t records);
+
+  // The next whole records, back to back, at least one; empty once all are read. The error is
+  // the file's, when a read failed, or says that the file ended inside them: it was cut short
+  // after its size was taken.
+  platform::Result<std::string_view> Next();
+
+ private:
+  platform::InputFile& file_;
+  std::size_t record_length_;
+  std::int64_t left_;
+  std::vector<char> buffer_;
+  std::optional<platform::Error> failure_;
+};
 
 // Hands each whole record the file holds, no more than its header announces, to visit in
 // order: the record's bytes from its deletion flag. Stops early when visit returns false. The

@@ -66,9 +66,9 @@ class FailingFiles : public testing::MemoryContactFiles {
     }
     auto input = std::make_unique<testing::MemoryInputFile>(found->second);
     input->Named(found->first).FailReadsFrom(fail_reads_from);
-    // Another program cuts the file short once a read reaches cut_from.
-    input->BeforeEachRead([cut = cut_from](std::uint64_t offset, Bytes& bytes) {
-      if (offset >= cut && bytes.size() > cut) bytes.resize(static_cast<std::size_t>(cut));
+    // Another program cuts the file short to cut_to bytes once a read reaches cut_from.
+    input->BeforeEachRead([from = cut_from, to = cut_to](std::uint64_t offset, Bytes& bytes) {
+      if (offset >= from && bytes.size() > to) bytes.resize(static_cast<std::size_t>(to));
     });
     return std::unique_ptr<platform::InputFile>(std::move(input));
   }
@@ -78,6 +78,7 @@ class FailingFiles : public testing::MemoryContactFiles {
   int delete_errno = 0;
   std::uint64_t fail_reads_from = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t cut_from = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t cut_to = 0;
 };
 
 // What a command wrote to standard error, and how it ended.
@@ -104,6 +105,12 @@ Bytes Table() {
   builder.Field("NAME", 'C', 8);
   for (int i = 0; i < 3; ++i) builder.Record({"N" + std::to_string(i)});
   return builder.Bytes();
+}
+
+// The table of Table() has a header of 65 bytes and records of 9.
+void CutInSecondRecord(FailingFiles& files) {
+  files.cut_from = 65;
+  files.cut_to = 65 + 9 + 4;
 }
 
 Bytes ContactFileOfTwoRecords() {
@@ -170,16 +177,17 @@ TEST(CommandFailureTest, EachFailureOfTheFileSystemIsNamedWithTheSystemsReason) 
        {"dump", "T.DBF"},
        [](FailingFiles& f) { f.fail_reads_from = 70; },
        "tabvert: cannot read 'T.DBF': Input/output error\n"},
-      // The table is cut inside its second record, after its size was taken.
-      {"record read of a table cut short", convert, [](FailingFiles& f) { f.cut_from = 74; },
+      // The table is cut inside its second record, after its size was taken, as its records
+      // are read.
+      {"record read of a table cut short", convert, [](FailingFiles& f) { CutInSecondRecord(f); },
        "tabvert: cannot read 'T.DBF': the file became shorter while it was read\n"},
       {"show of a table cut short",
        {"show", "T.DBF"},
-       [](FailingFiles& f) { f.cut_from = 74; },
+       [](FailingFiles& f) { CutInSecondRecord(f); },
        "tabvert: cannot read 'T.DBF': the file became shorter while it was read\n"},
       {"dump of a table cut short",
        {"dump", "T.DBF"},
-       [](FailingFiles& f) { f.cut_from = 74; },
+       [](FailingFiles& f) { CutInSecondRecord(f); },
        "tabvert: cannot read 'T.DBF': the file became shorter while it was read\n"},
   };
   for (const Case& c : cases) {

@@ -90,7 +90,7 @@ TEST_F(ConvertRecordsOnDiskTest, AFinishedRunLeavesTheContactFileAlone) {
 
 TEST_F(ConvertRecordsOnDiskTest, AFileSizeLimitFailsTheRunAndLeavesNoFileBehind) {
   // Large enough that the limit is met while records are still being written.
-  dbf::Table table = WriteTable(2'000);
+  dbf::Table table = WriteTable(10'000);
   testing::ChildProcess child([&] {
     signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
     const rlimit limit{100'000, 100'000};
@@ -123,8 +123,8 @@ TEST_F(ConvertRecordsOnDiskTest, AVanishedDirectoryFailsTheRun) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"T.DBF"});
 }
 
-// Reads like the table it wraps, but stops for good once it has been asked for a number of
-// records, after telling the test through a pipe.
+// Reads like the table it wraps, but stops for good at a given read, after telling the test
+// through a pipe.
 class StallingInput : public platform::InputFile {
  public:
   StallingInput(std::unique_ptr<platform::InputFile> inner, int reads_before_stall, int tell_fd)
@@ -152,14 +152,15 @@ class StallingInput : public platform::InputFile {
 };
 
 TEST_F(ConvertRecordsOnDiskTest, ARunKilledHalfWayLeavesNoFileBehind) {
-  dbf::Table table = WriteTable(2'000);
+  dbf::Table table = WriteTable(10'000);
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   testing::ChildProcess child([&] {
     close(pipe_fds[0]);
     platform::InstallFatalSignalHandlers();
-    // Past the first 64 KiB written, so the temporary file holds records when the signal comes.
-    table.file = std::make_unique<StallingInput>(std::move(table.file), 1'000, pipe_fds[1]);
+    // Records are read many at a time: at the second read, far more than the first 64 KiB have
+    // been written, so the temporary file holds records when the signal comes.
+    table.file = std::make_unique<StallingInput>(std::move(table.file), 2, pipe_fds[1]);
     ConvertRecords(table, FieldMap{0, 4}, *files_, OutputName());
     return 2;
   });

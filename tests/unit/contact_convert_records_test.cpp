@@ -468,10 +468,11 @@ TEST_F(ConvertRecordsTest, ATableCutShortWhileItIsReadFailsTheRun) {
     int count;
     int deleted;
     int pass;        // the table is cut when this pass over its records begins (1 or 2)
-    int cut_record;  // ...when that pass reads this record (from 0), to half its records
+    int cut_record;  // ...when that pass first reads at or past this record (from 0), to half
+                     // its records
   };
   const Case cases[] = {
-      {"while converting", 100, 0, 1, 60},
+      {"while converting", 100, 0, 1, 0},
       {"while counting", 40'000, 20'000, 1, 30'000},
       {"between counting and converting", 40'000, 20'000, 2, 0},
   };
@@ -484,9 +485,13 @@ TEST_F(ConvertRecordsTest, ATableCutShortWhileItIsReadFailsTheRun) {
     const std::uint64_t cut_at = header_length + 2 * static_cast<std::uint64_t>(c.cut_record);
     auto input = std::make_unique<MemoryInputFile>(bytes);
     int pass = 0;
+    bool cut = false;
     input->BeforeEachRead([&](std::uint64_t offset, Bytes& file) {
       if (offset == header_length) ++pass;
-      if (pass == c.pass && offset == cut_at) file.resize(header_length + c.count);
+      if (pass == c.pass && offset >= cut_at && !cut) {
+        file.resize(header_length + c.count);
+        cut = true;
+      }
     });
     const Conversion conversion = Convert(std::move(input), FieldMap{0, 4});
     EXPECT_EQ(conversion.outcome, Conversion::Outcome::kFailed);
@@ -518,14 +523,14 @@ TEST_F(ConvertRecordsTest, ATableThatGainsLiveRecordsAfterItWasCountedIsTooLarge
   EXPECT_TRUE(files_.released);
 }
 
-// Counting stops at the first live record too many: nothing after it is read, so a huge table
-// is refused at once, however many records its header announces.
+// Counting stops at the first live record too many: the records far past it are never read,
+// so a huge table is refused at once, however many records its header announces.
 TEST_F(ConvertRecordsTest, CountingStopsAtTheFirstLiveRecordTooMany) {
-  const int count = 40'000;
+  const int count = 200'000;
   const Bytes bytes = CountedTable(count, 0);
   auto input = std::make_unique<MemoryInputFile>(bytes);
   const std::size_t header_length = bytes.size() - 2 * static_cast<std::size_t>(count) - 1;
-  input->FailReadsFrom(header_length + 2 * 32'768);
+  input->FailReadsFrom(header_length + 2 * 100'000);
   const Conversion conversion = Convert(std::move(input), FieldMap{0, 4});
   EXPECT_EQ(conversion.outcome, Conversion::Outcome::kTooLarge);
   EXPECT_EQ(conversion.live_records, 32'768);
