@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <type_traits>
 
 #include "format/text.h"
 
@@ -70,6 +71,16 @@ constexpr std::array<std::uint8_t, kContactRecordSize> kBlankRecord = BlankRecor
 
 constexpr std::int16_t kCategory = 2;
 
+constexpr std::size_t WidestText() {
+  std::size_t widest = 0;
+  for (const ContactField& field : kContactFields) {
+    if (field.kind == kAppendingText || field.kind == kReplacingText)
+      widest = std::max(widest, field.width);
+  }
+  return widest;
+}
+constexpr std::size_t kWidestText = WidestText();
+
 // The offered fields are the ones with a label; the last of them is the highest a value can go to.
 constexpr std::int16_t LastOffered() {
   std::int16_t last = 0;
@@ -101,6 +112,28 @@ void PutZero(ContactRecord& record) {
 
 const ContactField& FieldNumbered(int number) {
   return kContactFields[static_cast<std::size_t>(number - 1)];
+}
+
+// Copies count bytes, no more than a text field's widest, without a call: most values are
+// short, and a call would cost more than the copy. Two copies that may overlap cover any count
+// between a size and twice it.
+void CopyShort(std::uint8_t* to, const char* from, std::size_t count) {
+  static_assert(kWidestText <= 32);
+  const auto copy = [&]<std::size_t kSize>(std::integral_constant<std::size_t, kSize>) {
+    std::memcpy(to, from, kSize);
+    std::memcpy(to + count - kSize, from + count - kSize, kSize);
+  };
+  if (count >= 16) {
+    copy(std::integral_constant<std::size_t, 16>());
+  } else if (count >= 8) {
+    copy(std::integral_constant<std::size_t, 8>());
+  } else if (count >= 4) {
+    copy(std::integral_constant<std::size_t, 4>());
+  } else if (count != 0) {
+    to[0] = static_cast<std::uint8_t>(from[0]);
+    to[count / 2] = static_cast<std::uint8_t>(from[count / 2]);
+    to[count - 1] = static_cast<std::uint8_t>(from[count - 1]);
+  }
 }
 
 std::span<std::uint8_t> TextOf(ContactRecord& record, const ContactField& field) {
@@ -190,8 +223,7 @@ void StoreValueInto(ContactRecord& record, std::string_view value, const Contact
         // start, as far as it fits.
         const std::size_t count = std::min(value.size(), field.width);
         if (count < value.size()) ++losses.values_cut;
-        // An empty value may have no bytes to point at.
-        if (count != 0) std::memcpy(record.bytes.data() + field.offset, value.data(), count);
+        CopyShort(record.bytes.data() + field.offset, value.data(), count);
         written = static_cast<std::uint8_t>(count);
         break;
       }
