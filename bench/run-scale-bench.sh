@@ -8,8 +8,10 @@
 #   wide-memo        32,767 records of 100 memo fields pointing at one long entry (12 mapped)
 #   dump-csv         dump --csv of the bench's table, beside its convert
 #   floor            the conversion's system calls alone (tabvert_floor)
+#   dbview-b         dbview -b over the bench's table, a peer, when it is installed
 # then the instructions per converted record, counted by callgrind, plain and recoded.
-# The tables are made by tabvert_convert_bench --table and bench/make-bench-tables.py.
+# The tables are made by tabvert_convert_bench --table and bench/make-bench-tables.py;
+# bench/README.md tells what each case should be.
 #
 #   bench/run-scale-bench.sh [BUILD_DIR] [RUNS] [SLOW_RUNS]   (defaults: build, 30, 3)
 #   BASELINE=OTHER_TABVERT bench/run-scale-bench.sh            also times another build
@@ -67,6 +69,7 @@ run() {
 }
 {
   echo "floor|$bench_dir/tabvert_floor BENCH.DBF FLOOR.KRV $bytes"
+  ! command -v dbview >/dev/null || echo "dbview-b|dbview -b BENCH.DBF"
   cases "$tabvert" ""
   [ -z "$baseline" ] || cases "$baseline" "baseline-"
 } | run "$runs" 2 fast.json
