@@ -192,8 +192,8 @@ std::int32_t InRange(std::int32_t value, std::int32_t highest) {
 
 // A whole number into a number field: as its low 16 bits into a 16-bit one, and 0 for what
 // lies outside the field's range; wrapped says that the value's number lay beyond 32 bits.
-void StoreWholeNumber(ContactRecord& record, std::int32_t number, bool wrapped,
-                      const ContactField& field, StoreLosses& losses) {
+inline void StoreWholeNumber(ContactRecord& record, std::int32_t number, bool wrapped,
+                             const ContactField& field, StoreLosses& losses) {
   std::int32_t stored = 0;
   if (field.kind == kInteger16) {
     const auto low_bits = static_cast<std::int16_t>(number);

@@ -154,7 +154,7 @@ Conversion ConvertRecords(dbf::Table& table, const FieldMap& map, platform::File
     if (!got) return ReadFailed(conversion, table, got.error());
     if (got->empty()) break;
     for (std::size_t at = 0; at < got->size(); at += record_length) {
-      const std::string_view record_text = got->substr(at, record_length);
+      const std::string_view record_text(got->data() + at, record_length);
       if (!dbf::IsDeleted(record_text) && has_fields) {
         // A table changed in place since it was counted may hold more live records than it did.
         if (transferred == kMostContacts) return TooLarge(conversion, transferred + 1);

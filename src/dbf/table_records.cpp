@@ -81,7 +81,7 @@ platform::Result<void> ForEachRecord(Table& table,
     TABVERT_TRY(const std::string_view batch, batches.Next());
     if (batch.empty()) return {};
     for (std::size_t at = 0; at < batch.size(); at += length) {
-      if (!visit(batch.substr(at, length))) return {};
+      if (!visit(std::string_view(batch.data() + at, length))) return {};
     }
   }
 }
