@@ -215,44 +215,68 @@ std::optional<PlainDecimal> ReadPlainDecimal(std::string_view field) {
 // when it has no digits), the point and the decimals.
 struct PlainNumber {
   bool negative = false;   // and not zero
-  std::string_view whole;  // without leading zeros
+  std::string_view whole;  // leading zeros too
   std::string_view fraction;
+  std::uint32_t whole_value = 0;  // the number of the whole digits
 };
 
 static_assert(kNumericMask.valid && kNumericMask.point && kNumericMask.left_position &&
               !kNumericMask.grouping && !kNumericMask.plus && !kNumericMask.dollar &&
               kNumericMask.fill == ' ');
-constexpr std::size_t kMostWholeDigits = kNumericMask.width - 1 - kNumericMask.decimals;
+// The room the mask has for the whole digits and a minus: a whole part below this number fits
+// beside the point and the decimals, or below a tenth of it beside a minus as well.
+constexpr std::uint64_t kWholeLimit = [] {
+  std::uint64_t limit = 1;
+  for (std::size_t place = kNumericMask.decimals + 1; place < kNumericMask.width; ++place)
+    limit *= 10;
+  return limit;
+}();
+static_assert(kWholeLimit <= std::uint64_t{1} << 32, "a whole part that fits has 32 bits");
 
-std::optional<PlainNumber> ReadPlainNumber(std::string_view field) {
+// The digit a byte stands for, or a value above 9 for any other byte.
+constexpr unsigned DigitOf(char c) {
+  return static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'0'};
+}
+
+// Every numeric field of every record comes here first, so it is read in one pass that works
+// out the whole digits' number on the way; of at most 15 digits, that number is exact, and it
+// tells the whole part's width without its leading zeros.
+[[gnu::always_inline]] inline std::optional<PlainNumber> ReadPlainNumber(std::string_view field) {
   const char* next = field.data();
   const char* const end = next + field.size();
   while (next < end && *next == ' ') ++next;
-  if (next < end && (*next == '\t' || *next == '\n')) return std::nullopt;
   PlainNumber number;
-  if (next < end && (*next == '+' || *next == '-')) number.negative = *next++ == '-';
-  const char* const digits_start = next;
-  while (next < end && *next == '0') ++next;
-  const char* const whole = next;
-  while (next < end && format::IsAsciiDigit(*next)) ++next;
-  number.whole = std::string_view(whole, static_cast<std::size_t>(next - whole));
-  std::size_t digits = static_cast<std::size_t>(next - digits_start);  // leading zeros too
-  bool significant = !number.whole.empty();
-  if (next < end && *next == '.') {
-    const char* const fraction = ++next;
-    for (; next < end && format::IsAsciiDigit(*next); ++next)
-      significant = significant || *next != '0';
-    number.fraction = std::string_view(fraction, static_cast<std::size_t>(next - fraction));
-    digits += number.fraction.size();
-  }
-  if (next < end && (*next == 'E' || *next == 'e' || *next == 'D' || *next == 'd')) {
+  if (next == end) return number;  // blank: zero
+  if (*next == '+' || *next == '-') {
+    number.negative = *next++ == '-';
+  } else if (*next == '\t' || *next == '\n') {
     return std::nullopt;
   }
-  if (digits > kExactDigits) return std::nullopt;
-  const std::size_t decimals = kNumericMask.decimals;
-  if (number.fraction.size() > decimals && number.fraction[decimals] >= '5') return std::nullopt;
-  number.negative = number.negative && significant;
-  if (number.whole.size() + (number.negative ? 1 : 0) > kMostWholeDigits) return std::nullopt;
+  const char* const whole = next;
+  std::uint64_t value = 0;
+  for (unsigned digit = 0; next < end && (digit = DigitOf(*next)) <= 9; ++next) {
+    value = value * 10 + digit;
+  }
+  number.whole = std::string_view(whole, static_cast<std::size_t>(next - whole));
+  if (next < end) {  // more than a right-aligned whole number
+    if (*next == '.') {
+      const char* const fraction = ++next;
+      while (next < end && DigitOf(*next) <= 9) ++next;
+      number.fraction = std::string_view(fraction, static_cast<std::size_t>(next - fraction));
+    }
+    // An exponent letter, in either case.
+    if (next < end && ((*next | 0x20) == 'e' || (*next | 0x20) == 'd')) return std::nullopt;
+  }
+  if (number.whole.size() + number.fraction.size() > kExactDigits) return std::nullopt;
+  constexpr std::size_t kDecimals = kNumericMask.decimals;
+  if (number.fraction.size() > kDecimals && number.fraction[kDecimals] >= '5') return std::nullopt;
+  // A minus before nothing but zeros is no sign: zero has none.
+  if (number.negative && value == 0 &&
+      number.fraction.find_first_not_of('0') == std::string_view::npos) {
+    number.negative = false;
+  }
+  if (value >= (number.negative ? kWholeLimit / 10 : kWholeLimit)) return std::nullopt;
+  number.whole_value = static_cast<std::uint32_t>(value);
   return number;
 }
 
@@ -374,8 +398,7 @@ std::string_view DecodeDayNumber(std::int64_t day, std::string& buffer, DecodeLo
 std::optional<std::int32_t> DecodedWholeNumber(std::string_view field) {
   const std::optional<PlainNumber> plain = ReadPlainNumber(field);
   if (!plain) return std::nullopt;
-  std::int32_t number = 0;  // at most the mask's eight whole digits: far within 32 bits
-  for (const char digit : plain->whole) number = number * 10 + (digit - '0');
+  const auto number = static_cast<std::int32_t>(plain->whole_value);
   return plain->negative ? -number : number;
 }
 

@@ -1,9 +1,7 @@
 #include "format/text.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "format/utf8.h"
 
@@ -48,36 +46,39 @@ std::string_view TrimEnd(std::string_view text, std::string_view characters) {
   return text.substr(0, text.find_last_not_of(characters) + 1);
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  const char* first = text.data();
-  const char* last = first + text.size();
-  // Fixed-width fields end in long runs of blanks, so eight bytes are looked at a time: a byte
-  // is a blank or a NUL exactly when it has no bit outside 0x20. Of a word that holds more
-  // than blanks, the bit counts tell how many blank bytes lie at either end of it.
-  constexpr std::uint64_t kNotBlankBits = 0xDFDF'DFDF'DFDF'DFDFULL;
-  constexpr bool kLittleEndian = std::endian::native == std::endian::little;
-  const auto word_at = [](const char* at) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, at, sizeof word);
-    return word & kNotBlankBits;
-  };
-  // The end first, so that a text of blanks alone costs no scan from the start.
-  for (; last - first >= 8; last -= 8) {
-    if (const std::uint64_t word = word_at(last - 8); word != 0) {
-      last -= (kLittleEndian ? std::countl_zero(word) : std::countr_zero(word)) / 8;
+namespace trim_detail {
+
+std::string_view TrimShortOrBlankStart(std::string_view text) {
+  const char* const start = text.data();
+  const char* const stop = start + text.size();
+  if (text.size() < 8) {
+    const char* first = start;
+    const char* last = stop;
+    while (last > first && IsBlank(last[-1])) --last;
+    while (first < last && IsBlank(*first)) ++first;
+    return {first, static_cast<std::size_t>(last - first)};
+  }
+  // The first eight bytes are blank. Words from the end find the last byte that is not, if
+  // any; the last of them may reach back into the first eight, which changes nothing.
+  const char* last = start;
+  for (const char* end = stop; end - start > 8; end -= 8) {
+    if (const std::uint64_t word = ContentBits(end - 8); word != 0) {
+      last = end - BlanksAfter(word);
       break;
     }
   }
-  while (last > first && IsBlank(last[-1])) --last;
-  for (; last - first >= 8; first += 8) {
-    if (const std::uint64_t word = word_at(first); word != 0) {
-      first += (kLittleEndian ? std::countr_zero(word) : std::countl_zero(word)) / 8;
+  if (last == start) return text.substr(0, 0);
+  // Then words from the ninth byte find the first, the last word moved back to end the text.
+  for (const char* at = start + 8;; at += 8) {
+    if (stop - at < 8) at = stop - 8;
+    if (const std::uint64_t word = ContentBits(at); word != 0) {
+      const char* const first = at + BlanksBefore(word);
       return {first, static_cast<std::size_t>(last - first)};
     }
   }
-  while (first < last && IsBlank(*first)) ++first;
-  return {first, static_cast<std::size_t>(last - first)};
 }
+
+}  // namespace trim_detail
 
 std::int32_t ReadWholeNumber(std::string_view text) {
   return ReadWholeNumberWithWrap(text).value;

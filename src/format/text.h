@@ -1,7 +1,10 @@
 // Small text helpers shared by every subsystem.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -37,8 +40,53 @@ std::string AsciiUppercase(std::string_view text);
 // Equal when the texts differ at most in the case of ASCII letters.
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 
+namespace trim_detail {
+
+// A byte is a blank or a NUL exactly when it has no bit outside 0x20, so eight bytes are looked
+// at a time: a word of them without those bits is all blank, and the bit counts of one with
+// them tell how many blank bytes lie at either end.
+inline std::uint64_t ContentBits(const char* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return word & 0xDFDF'DFDF'DFDF'DFDFULL;
+}
+inline std::size_t BlanksBefore(std::uint64_t content) {
+  return static_cast<std::size_t>(std::endian::native == std::endian::little
+                                      ? std::countr_zero(content)
+                                      : std::countl_zero(content)) /
+         8;
+}
+inline std::size_t BlanksAfter(std::uint64_t content) {
+  return static_cast<std::size_t>(std::endian::native == std::endian::little
+                                      ? std::countl_zero(content)
+                                      : std::countr_zero(content)) /
+         8;
+}
+
+// TrimBlanks of a text shorter than eight bytes, or of one whose first eight are blank.
+std::string_view TrimShortOrBlankStart(std::string_view text);
+
+}  // namespace trim_detail
+
 // The text without its leading and trailing blanks (32) and NULs (0); bytes inside stay.
-std::string_view TrimBlanks(std::string_view text);
+// Every value of every record is trimmed, so the usual one, at least eight bytes that hold
+// something in their first eight, is trimmed here in the caller's loop.
+inline std::string_view TrimBlanks(std::string_view text) {
+  using namespace trim_detail;
+  if (text.size() < 8) return TrimShortOrBlankStart(text);
+  const char* const start = text.data();
+  const std::uint64_t head = ContentBits(start);
+  if (head == 0) return TrimShortOrBlankStart(text);
+  const char* const first = start + BlanksBefore(head);
+  for (const char* end = start + text.size(); end - start >= 8; end -= 8) {
+    if (const std::uint64_t word = ContentBits(end - 8); word != 0) {
+      return {first, static_cast<std::size_t>(end - BlanksAfter(word) - first)};
+    }
+  }
+  // Fewer than eight bytes are left, and the words after them are blank: all the text holds
+  // lies in the first word.
+  return {first, static_cast<std::size_t>(start + 8 - BlanksAfter(head) - first)};
+}
 // The text without the characters of the set at its ends, or at its end only.
 std::string_view Trim(std::string_view text, std::string_view characters);
 std::string_view TrimEnd(std::string_view text, std::string_view characters);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "format/text.h"
 
@@ -117,6 +118,40 @@ TEST(TrimBlanksTest, AgreesWithAByteByByteTrimWhereverTheTextLies) {
           const std::string_view expected = std::string_view(text).substr(from, to - from + 1);
           ASSERT_EQ(TrimBlanks(text), expected) << length << " " << from << " " << to;
         }
+      }
+    }
+  }
+}
+
+// Every text of up to nine bytes of blanks, NULs and two others, at each offset of a buffer so
+// that the words looked at start anywhere: the view is the text's own, only its ends moved.
+TEST(TrimBlanksTest, KeepsTheTextsOwnBytesBetweenItsEnds) {
+  const std::string alphabet(" \0a\xA0", 4);
+  std::vector<std::string> texts{""};
+  for (std::size_t from = 0; from < texts.size() && texts[from].size() < 9; ++from) {
+    for (const char c : alphabet) texts.push_back(texts[from] + c);
+  }
+  // Long runs of blanks before and after, which the words go over.
+  for (std::size_t blanks = 0; blanks <= 40; blanks += 3) {
+    texts.push_back(std::string(blanks, ' ') + "a" + std::string(40 - blanks, '\0'));
+    texts.push_back(std::string(blanks, '\0') + "a b" + std::string(blanks / 2, ' '));
+    texts.push_back(std::string(blanks, ' '));
+  }
+  const auto is_blank = [](char c) { return c == ' ' || c == '\0'; };
+  std::string buffer;
+  for (std::size_t offset = 0; offset < 8; ++offset) {
+    for (const std::string& text : texts) {
+      buffer.assign(offset, 'x');
+      buffer += text;
+      const std::string_view view = std::string_view(buffer).substr(offset);
+      std::size_t first = 0;
+      std::size_t last = view.size();
+      while (last > 0 && is_blank(view[last - 1])) --last;
+      while (first < last && is_blank(view[first])) ++first;
+      const std::string_view trimmed = TrimBlanks(view);
+      ASSERT_EQ(trimmed.size(), last - first) << ::testing::PrintToString(text);
+      if (!trimmed.empty()) {
+        ASSERT_EQ(trimmed.data(), view.data() + first) << ::testing::PrintToString(text);
       }
     }
   }
