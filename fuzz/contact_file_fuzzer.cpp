@@ -29,12 +29,12 @@ constexpr std::size_t kFields = 23;
 // The headings and the lines of the first `records` records, formatted one by one.
 std::string LinesOf(const cli::ContactListing& listing, std::span<const std::uint8_t> input,
                     std::size_t records) {
-  std::string lines;
+  cli::ListingText lines;
   listing.AppendHeadings(lines);
   for (std::size_t i = 0; i < records; ++i) {
     listing.AppendRecord(input.subspan(i * kContactRecordSize).first<kContactRecordSize>(), lines);
   }
-  return lines;
+  return std::string(lines.View());
 }
 
 // Every line ends as its form wants, and no value breaks a line: a CSV line has a field for

@@ -222,7 +222,8 @@ void WriteFailed(std::FILE* err, int error, Reader reader) {
   Complain(err, "cannot write to standard output: " + reason);
 }
 
-void AppendCp437AsUtf8(std::string_view bytes, std::string& text) {
+std::string_view Cp437AsUtf8(std::string_view bytes, std::string& buffer) {
+  if (std::all_of(bytes.begin(), bytes.end(), IsSameInUtf8)) return bytes;
   // Each byte's UTF-8 worked out once: at most three bytes, the fourth its length.
   static const auto kUtf8 = [] {
     std::array<std::array<char, 4>, 256> table{};
@@ -234,51 +235,52 @@ void AppendCp437AsUtf8(std::string_view bytes, std::string& text) {
     }
     return table;
   }();
-  // Printable ASCII, most text, is the same in both.
-  if (std::all_of(bytes.begin(), bytes.end(), [](char byte) {
-        return static_cast<std::uint8_t>(byte) - 0x20U < 0x7FU - 0x20U;
-      })) {
-    text += bytes;
-    return;
-  }
-  const std::size_t start = text.size();
-  text.resize(start + 3 * bytes.size());
-  char* out = text.data() + start;
+  buffer.resize(3 * bytes.size());
+  char* out = buffer.data();
   for (const char byte : bytes) {
     const std::array<char, 4>& utf8 = kUtf8[static_cast<std::uint8_t>(byte)];
     std::memcpy(out, utf8.data(), 3);
     out += utf8[3];
   }
-  text.resize(static_cast<std::size_t>(out - text.data()));
+  buffer.resize(static_cast<std::size_t>(out - buffer.data()));
+  return buffer;
 }
 
 std::string Cp437AsUtf8(std::string_view bytes) {
-  std::string text;
-  AppendCp437AsUtf8(bytes, text);
-  return text;
+  std::string buffer;
+  const std::string_view text = Cp437AsUtf8(bytes, buffer);
+  return text.data() == buffer.data() ? buffer : std::string(text);
 }
 
 std::string JsonString(std::string_view text) {
-  std::string json = "\"";
+  std::string json(kMostJsonBytes * text.size() + 2, '\0');
+  json.resize(static_cast<std::size_t>(WriteJsonString(text, json.data()) - json.data()));
+  return json;
+}
+
+char* WriteJsonString(std::string_view text, char* out) {
+  *out++ = '"';
   while (!text.empty()) {
     const format::Utf8Character next = format::DecodeUtf8(text);
-    const std::size_t length = next.length > 0 ? next.length : 1;
+    const std::size_t length =
+        std::min<std::size_t>(next.length > 0 ? next.length : 1, text.size());
     if (next.status != format::Utf8Character::Status::kComplete) {
-      json += "\xEF\xBF\xBD";  // U+FFFD
+      out = std::copy_n("\xEF\xBF\xBD", 3, out);  // U+FFFD
     } else if (next.character == '"' || next.character == '\\') {
-      json += '\\';
-      json += static_cast<char>(next.character);
+      *out++ = '\\';
+      *out++ = static_cast<char>(next.character);
     } else if (next.character < 0x20 || (next.character >= 0x7F && next.character < 0xA0)) {
       constexpr std::string_view kDigits = "0123456789ABCDEF";
-      json += "\\u00";
-      json += kDigits[next.character >> 4];
-      json += kDigits[next.character & 0xF];
+      out = std::copy_n("\\u00", 4, out);
+      *out++ = kDigits[next.character >> 4];
+      *out++ = kDigits[next.character & 0xF];
     } else {
-      json.append(text.substr(0, length));
+      out = std::copy_n(text.data(), length, out);
     }
-    text.remove_prefix(std::min(length, text.size()));
+    text.remove_prefix(length);
   }
-  return json + "\"";
+  *out++ = '"';
+  return out;
 }
 
 }  // namespace tabvert::cli

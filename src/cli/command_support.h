@@ -155,13 +155,24 @@ bool Flushed(std::FILE* out, std::FILE* err, Reader reader = Reader::kWantsAll);
 // reader may stop early and did.
 void WriteFailed(std::FILE* err, int error, Reader reader);
 
+// Whether a code page 437 byte is the same character in UTF-8: printable ASCII, most text.
+constexpr bool IsSameInUtf8(char byte) {
+  return static_cast<std::uint8_t>(byte) - 0x20U < 0x7FU - 0x20U;
+}
+
 // Code page 437 bytes as the characters the screen shows for them, in UTF-8.
 std::string Cp437AsUtf8(std::string_view bytes);
-void AppendCp437AsUtf8(std::string_view bytes, std::string& text);
+// The same as a view: of the bytes themselves where they are all printable ASCII, which is the
+// same in both, else of their UTF-8 in buffer.
+std::string_view Cp437AsUtf8(std::string_view bytes, std::string& buffer);
 
 // A JSON string of UTF-8 text: quotes, backslashes and control characters escaped, and each
 // byte that starts no well-formed character replaced by U+FFFD, so that any text gives valid
 // JSON.
 std::string JsonString(std::string_view text);
+// The same written at out, where there is room for kMostJsonBytes for each byte of the text and
+// two more; returns the end of what it wrote.
+char* WriteJsonString(std::string_view text, char* out);
+inline constexpr std::size_t kMostJsonBytes = 6;  // a control character as \u00XX
 
 }  // namespace tabvert::cli

@@ -24,40 +24,42 @@ std::string Name(const contact::ContactField& field) {
   return label.substr(0, label.find(" ("));
 }
 
-// A field's value as text: a number in decimal, text in the characters the screen shows. The
-// width is in characters; filled is false for blank text and 0.
+// A field's value as text: a number in decimal, text in code page 437. The width is in
+// characters; filled is false for blank text and 0.
 struct Value {
   std::string text;
   std::size_t width = 0;
   bool filled = false;
+  bool cp437 = false;
 };
 
 Value FieldValue(const contact::ContactValue& value) {
-  if (value.is_text) return {Cp437AsUtf8(value.text), value.text.size(), !value.text.empty()};
+  if (value.is_text) return {value.text, value.text.size(), !value.text.empty(), true};
   std::string text = std::to_string(value.number);
   return {text, text.size(), value.number != 0};
 }
 
-void AppendValues(const std::array<Value, contact::kContactFieldCount>& values, ListingForm form,
-                  const std::array<std::size_t, contact::kContactFieldCount>& widths,
-                  const std::array<bool, contact::kContactFieldCount>& shown,
-                  const std::array<std::string, contact::kContactFieldCount>& keys,
-                  std::string& lines) {
-  AppendListingLine(values.size(), form, lines, [&](std::size_t i) {
-    const bool number = !contact::IsTextField(contact::ContactFields()[i]);
-    return ListedValue{values[i].text, values[i].width, widths[i], number,
-                       keys[i],        number,          shown[i]};
-  });
-}
-
-// The fields' names, worked out once.
-const std::array<std::string, contact::kContactFieldCount>& Names() {
-  static const auto names = [] {
+// The fields' names as the JSON strings of their keys, worked out once.
+const std::array<std::string, contact::kContactFieldCount>& JsonKeys() {
+  static const auto keys = [] {
     std::array<std::string, contact::kContactFieldCount> all;
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = Name(contact::ContactFields()[i]);
+    for (std::size_t i = 0; i < all.size(); ++i)
+      all[i] = JsonString(Name(contact::ContactFields()[i]));
     return all;
   }();
-  return names;
+  return keys;
+}
+
+void AppendValues(const std::array<Value, contact::kContactFieldCount>& values, ListingForm form,
+                  const std::array<std::size_t, contact::kContactFieldCount>& widths,
+                  const std::array<bool, contact::kContactFieldCount>& shown, ListingText& lines) {
+  ListingLine line(form, lines);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const bool number = !contact::IsTextField(contact::ContactFields()[i]);
+    line.Add({values[i].text, values[i].width, widths[i], number, JsonKeys()[i], number, shown[i],
+              values[i].cp437});
+  }
+  line.End();
 }
 
 std::array<Value, contact::kContactFieldCount> RecordValues(const contact::ContactValues& record) {
@@ -92,7 +94,7 @@ void ContactListing::LeaveOutEmptyColumns() {
   shown_ = filled_;
 }
 
-void ContactListing::AppendHeadings(std::string& lines) const {
+void ContactListing::AppendHeadings(ListingText& lines) const {
   if (form_ == ListingForm::kJson) return;
   std::array<Value, contact::kContactFieldCount> labels;
   for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -100,72 +102,118 @@ void ContactListing::AppendHeadings(std::string& lines) const {
     const std::string label = form_ == ListingForm::kCsv ? Label(field) : Name(field);
     labels[i] = {label, label.size(), true};
   }
-  AppendValues(labels, form_, widths_, shown_, Names(), lines);
+  AppendValues(labels, form_, widths_, shown_, lines);
 }
 
-void ContactListing::AppendRecord(RecordBytes record, std::string& lines) const {
+void ContactListing::AppendRecord(RecordBytes record, ListingText& lines) const {
   AppendRecord(contact::ReadContactRecord(record), lines);
 }
 
-void ContactListing::AppendRecord(const contact::ContactValues& record, std::string& lines) const {
-  AppendValues(RecordValues(record), form_, widths_, shown_, Names(), lines);
+void ContactListing::AppendRecord(const contact::ContactValues& record, ListingText& lines) const {
+  AppendValues(RecordValues(record), form_, widths_, shown_, lines);
 }
 
-void AppendCsvField(std::string_view text, std::string& lines) {
-  // One pass over the text: find_first_of would search it once for each of the four.
-  if (std::none_of(text.begin(), text.end(),
-                   [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
-    lines += text;
-    return;
-  }
-  lines.push_back('"');
-  for (std::size_t quote = text.find('"'); quote != std::string_view::npos;
-       quote = text.find('"')) {
-    lines.append(text.substr(0, quote + 1)).push_back('"');
-    text.remove_prefix(quote + 1);
-  }
-  lines.append(text).push_back('"');
+namespace {
+
+constexpr bool NeedsCsvQuotes(char c) {
+  return c == ',' || c == '"' || c == '\r' || c == '\n';
 }
 
-void AppendListingLine(std::size_t count, ListingForm form, std::string& lines,
-                       const std::function<ListedValue(std::size_t)>& value_at) {
-  const std::size_t start = lines.size();
-  bool first = true;
-  for (std::size_t i = 0; i < count; ++i) {
-    const ListedValue value = value_at(i);
-    switch (form) {
-      case ListingForm::kCsv:
-        if (i > 0) lines.push_back(',');
-        AppendCsvField(value.text, lines);
-        continue;
-      case ListingForm::kJson:
-        lines += i > 0 ? "," : "{";
-        lines += JsonString(value.key) + ":";
-        lines += value.json_literal ? std::string(value.text) : JsonString(value.text);
-        continue;
-      case ListingForm::kText:
-        break;
+// The bytes a CSV field takes as they are, each a lookup; and the code page 437 bytes it takes
+// as they are, those the same in UTF-8 as well.
+constexpr auto kCsvAsItIs = [] {
+  std::array<bool, 256> as_it_is{};
+  for (std::size_t byte = 0; byte < as_it_is.size(); ++byte) {
+    as_it_is[byte] = !NeedsCsvQuotes(static_cast<char>(byte));
+  }
+  return as_it_is;
+}();
+constexpr auto kCp437CsvAsItIs = [] {
+  std::array<bool, 256> as_it_is{};
+  for (std::size_t byte = 0; byte < as_it_is.size(); ++byte) {
+    as_it_is[byte] = kCsvAsItIs[byte] && IsSameInUtf8(static_cast<char>(byte));
+  }
+  return as_it_is;
+}();
+
+bool AllIn(const std::array<bool, 256>& set, std::string_view text) {
+  for (const char c : text) {
+    if (!set[static_cast<std::uint8_t>(c)]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+char* WriteCsvField(std::string_view text, char* out) {
+  if (AllIn(kCsvAsItIs, text)) return std::copy(text.begin(), text.end(), out);
+  *out++ = '"';
+  for (const char c : text) {
+    *out++ = c;
+    if (c == '"') *out++ = '"';
+  }
+  *out++ = '"';
+  return out;
+}
+
+ListingLine::ListingLine(ListingForm form, ListingText& lines)
+    : form_(form), lines_(lines), start_(lines.Size()) {}
+
+char* ListingLine::CopyCp437CsvAsItIs(std::string_view text, char* out) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!kCp437CsvAsItIs[static_cast<std::uint8_t>(text[i])]) return nullptr;
+    out[i] = text[i];
+  }
+  return out + text.size();
+}
+
+void ListingLine::AddAny(const ListedValue& value) {
+  const bool first = first_;
+  first_ = false;
+  const std::string_view text = value.cp437 ? Cp437AsUtf8(value.text, lines_.Utf8()) : value.text;
+  switch (form_) {
+    case ListingForm::kCsv: {
+      char* out = lines_.Room(1 + 2 * text.size() + 2);
+      if (!first) *out++ = ',';
+      lines_.Wrote(WriteCsvField(text, out));
+      return;
     }
-    if (!value.shown) continue;
-    if (!first) lines += "  ";
-    first = false;
-    const std::string padding(value.column_width - std::min(value.column_width, value.characters),
-                              ' ');
-    if (value.right) lines += padding;
-    lines += value.text;
-    if (!value.right) lines += padding;
+    case ListingForm::kJson: {
+      char* out = lines_.Room(1 + value.json_key.size() + 1 + kMostJsonBytes * text.size() + 2);
+      *out++ = first ? '{' : ',';
+      out = std::copy(value.json_key.begin(), value.json_key.end(), out);
+      *out++ = ':';
+      lines_.Wrote(value.json_literal ? std::copy(text.begin(), text.end(), out)
+                                      : WriteJsonString(text, out));
+      return;
+    }
+    case ListingForm::kText:
+      break;
   }
-  switch (form) {
+  if (!value.shown) return;
+  const std::size_t padding = value.column_width - std::min(value.column_width, value.characters);
+  char* out = lines_.Room(2 + padding + text.size());
+  if (!first_shown_) out = std::fill_n(out, 2, ' ');
+  first_shown_ = false;
+  if (value.right) out = std::fill_n(out, padding, ' ');
+  out = std::copy(text.begin(), text.end(), out);
+  if (!value.right) out = std::fill_n(out, padding, ' ');
+  lines_.Wrote(out);
+}
+
+void ListingLine::End() {
+  switch (form_) {
     case ListingForm::kCsv:
-      lines += "\r\n";
+      lines_.Append("\r\n");
       return;
     case ListingForm::kJson:
-      lines += count == 0 ? "{}\n" : "}\n";
+      lines_.Append(first_ ? "{}\n" : "}\n");
       return;
     case ListingForm::kText: {
-      const std::size_t last = lines.find_last_not_of(' ');
-      lines.erase(last == std::string::npos || last < start ? start : last + 1);
-      lines += "\n";
+      const std::string_view line = lines_.View().substr(start_);
+      const std::size_t last = line.find_last_not_of(' ');
+      lines_.CutTo(start_ + (last == std::string_view::npos ? 0 : last + 1));
+      lines_.Append("\n");
       return;
     }
   }
@@ -189,7 +237,7 @@ ContactListing MeasureContactFile(platform::InputFile& file, ListingForm form,
 platform::Result<ListingEnd> ListContactFile(
     platform::InputFile& file, const ContactListing& listing,
     const std::function<bool(std::string_view lines)>& write, std::size_t records_per_read) {
-  std::string lines;
+  ListingText lines;
   listing.AppendHeadings(lines);
   // The lines of the records read so far go out even when the next read fails.
   const platform::Result<bool> read =
@@ -197,8 +245,8 @@ platform::Result<ListingEnd> ListContactFile(
                                [&](std::span<const contact::ContactValues> records) {
                                  for (const contact::ContactValues& record : records)
                                    listing.AppendRecord(record, lines);
-                                 const bool taken = write(lines);
-                                 lines.clear();
+                                 const bool taken = write(lines.View());
+                                 lines.CutTo(0);
                                  return taken;
                                });
   if (!read) return read.error();

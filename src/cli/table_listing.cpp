@@ -26,24 +26,29 @@ std::size_t Characters(std::string_view text) {
 }
 
 // UTF-8 text made safe for a terminal: control characters as the glyphs the screen shows for
-// them, and C1 controls as '?'.
-std::string Shown(std::string_view text) {
-  std::string shown;
-  shown.reserve(text.size());
+// them, and C1 controls as '?'. A view of the text itself where it has none, as most has, else
+// of buffer.
+std::string_view Shown(std::string_view text, std::string& buffer) {
+  const auto plain = [](char c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    return byte >= 0x20 && byte != 0x7F && byte != 0xC2;
+  };
+  if (std::all_of(text.begin(), text.end(), plain)) return text;
+  buffer.clear();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<std::uint8_t>(text[i]);
     if (byte < 0x20 || byte == 0x7F) {
-      format::AppendUtf8(shown, format::Cp437ToUnicode(byte));
+      format::AppendUtf8(buffer, format::Cp437ToUnicode(byte));
     } else if (byte == 0xC2 && i + 1 < text.size() &&
                static_cast<std::uint8_t>(text[i + 1]) >= 0x80 &&
                static_cast<std::uint8_t>(text[i + 1]) < 0xA0) {
-      shown.push_back('?');
+      buffer.push_back('?');
       ++i;
     } else {
-      shown.push_back(text[i]);
+      buffer.push_back(text[i]);
     }
   }
-  return shown;
+  return buffer;
 }
 
 // The widest a column of aligned text gets: a longer value (a memo, a long character field)
@@ -54,12 +59,13 @@ struct Column {
   dbf::Shape shape = dbf::Shape::kText;
   bool recoded = false;  // text recoded into UTF-8, else bytes shown as code page 437
   std::size_t width = 0;
-  std::string key;  // the field's name in a JSON object
+  std::string json_key;  // the field's name in a JSON object, as a JSON string
 };
 
 std::vector<Column> ColumnsOf(const dbf::Table& table, const std::vector<dbf::PlannedField>& fields,
                               std::vector<std::string>& headings) {
   std::vector<Column> columns;
+  std::vector<std::string> keys;
   for (const dbf::PlannedField& field : fields) {
     const dbf::DbfFieldDescriptor& descriptor =
         table.FieldDescriptors[static_cast<std::size_t>(field.number)];
@@ -76,10 +82,11 @@ std::vector<Column> ColumnsOf(const dbf::Table& table, const std::vector<dbf::Pl
     // Every key of an object differs: a field without a name, or with the name of an earlier
     // one, is keyed by its number as well.
     const int f = field.number;
-    column.key = headings.back().empty() ? "FIELD" + std::to_string(f) : headings.back();
-    for (const Column& earlier : columns) {
-      if (earlier.key == column.key) column.key += "_" + std::to_string(f);
+    keys.push_back(headings.back().empty() ? "FIELD" + std::to_string(f) : headings.back());
+    for (std::size_t earlier = 0; earlier + 1 < keys.size(); ++earlier) {
+      if (keys[earlier] == keys.back()) keys.back() += "_" + std::to_string(f);
     }
+    column.json_key = JsonString(keys.back());
     columns.push_back(column);
   }
   return columns;
@@ -94,9 +101,9 @@ std::string_view FirstCharacters(std::string_view text, std::size_t count) {
   return text.substr(0, at);
 }
 
-// A number as JSON has it ("-12.5000" is one; a blank number is null), or as a JSON string
-// when the field holds something no number reads as.
-std::string JsonNumber(const std::string& text) {
+// A number's text as JSON has it: the text itself where it is a JSON number ("-12.5000" is
+// one), null for a blank number; none when the field holds something no number reads as.
+std::optional<std::string_view> JsonNumber(std::string_view text) {
   if (text.empty()) return "null";
   std::size_t at = text[0] == '-' ? 1 : 0;
   const auto digits = [&text, &at] {
@@ -110,48 +117,55 @@ std::string JsonNumber(const std::string& text) {
     ++at;
     number = digits() > 0;
   }
-  return number && at == text.size() ? text : JsonString(text);
+  if (number && at == text.size()) return text;
+  return std::nullopt;
 }
 
-void AppendValues(const std::vector<std::string>& values, const std::vector<Column>& columns,
-                  ListingForm form, std::string& lines) {
-  // CSV takes each value as it is.
-  if (form == ListingForm::kCsv) {
-    AppendListingLine(values.size(), form, lines, [&values](std::size_t i) {
-      ListedValue value;
-      value.text = values[i];
-      return value;
-    });
-    return;
-  }
-  // Each value as its form shows it: a number in JSON's form, a text cut to its column.
-  std::vector<std::string> shown(values.size());
-  std::vector<std::size_t> characters(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const dbf::Shape shape = columns[i].shape;
-    if (form == ListingForm::kJson &&
-        (shape == dbf::Shape::kNumber || shape == dbf::Shape::kLogical)) {
-      shown[i] = JsonNumber(values[i]);
-    } else if (form == ListingForm::kText) {
-      characters[i] = Characters(values[i]);
-      if (characters[i] > columns[i].width) {
-        shown[i] =
-            std::string(FirstCharacters(values[i], columns[i].width - 1)) + "\xE2\x80\xA6";  // …
-        characters[i] = columns[i].width;
+// A value of the column as the form lists it, its text in UTF-8 or, where cp437 says so, in
+// code page 437: CSV as it is, JSON with a number as a number, aligned text cut to its column
+// (into cut) with "…" at its end.
+ListedValue AsItIs(std::string_view text, bool cp437) {
+  ListedValue value;
+  value.text = text;
+  value.cp437 = cp437;
+  return value;
+}
+
+ListedValue Listed(std::string_view text, bool cp437, const Column& column, ListingForm form,
+                   std::string& cut) {
+  ListedValue value = AsItIs(text, cp437);
+  switch (form) {
+    case ListingForm::kCsv:
+      break;
+    case ListingForm::kJson: {
+      value.json_key = column.json_key;
+      if (column.shape != dbf::Shape::kNumber && column.shape != dbf::Shape::kLogical) break;
+      // A number is ASCII in either.
+      if (const std::optional<std::string_view> number = JsonNumber(text)) {
+        value.text = *number;
+        value.json_literal = true;
+        value.cp437 = false;
       }
+      break;
     }
+    case ListingForm::kText:
+      value.column_width = column.width;
+      value.right = column.shape == dbf::Shape::kNumber;
+      value.characters = cp437 ? text.size() : Characters(text);
+      if (value.characters > column.width) {
+        if (cp437) {
+          cut = Cp437AsUtf8(text.substr(0, column.width - 1));
+        } else {
+          cut.assign(FirstCharacters(text, column.width - 1));
+        }
+        cut += "\xE2\x80\xA6";  // …
+        value.text = cut;
+        value.characters = column.width;
+        value.cp437 = false;
+      }
+      break;
   }
-  AppendListingLine(values.size(), form, lines, [&](std::size_t i) {
-    const dbf::Shape shape = columns[i].shape;
-    const bool changed = !shown[i].empty();
-    return ListedValue{changed ? shown[i] : values[i],
-                       characters[i],
-                       columns[i].width,
-                       shape == dbf::Shape::kNumber,
-                       columns[i].key,
-                       form == ListingForm::kJson && changed,
-                       true};
-  });
+  return value;
 }
 
 }  // namespace
@@ -172,38 +186,49 @@ platform::Result<TableListing> ListTable(dbf::Table& table, const std::string& c
       static_cast<std::size_t>(std::max<int>(table.FieldCount, 0)) + 1, dbf::Wanted::kText);
   dbf::RecordReader reader(table, wanted, std::move(recoder));
 
-  std::vector<std::string> values;
-  const std::vector<Column> columns = ColumnsOf(table, reader.Fields(), values);
-  std::string lines;
-  if (form != ListingForm::kJson) AppendValues(values, columns, form, lines);
+  std::vector<std::string> headings;
+  const std::vector<Column> columns = ColumnsOf(table, reader.Fields(), headings);
+  ListingText lines;
+  std::string cut;
+  if (form != ListingForm::kJson) {
+    ListingLine line(form, lines);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      line.Add(Listed(headings[i], false, columns[i], form, cut));
+    }
+    line.End();
+  }
 
   TableListing listing;
   std::optional<platform::Error> memo_error;
+  std::string utf8;
   const platform::Result<void> read = dbf::ForEachRecord(table, [&](std::string_view record) {
     if (dbf::IsDeleted(record)) return true;
+    const std::size_t start = lines.Size();
+    ListingLine line(form, lines);
     const platform::Result<void> read_values =
-        reader.Read(record, [&values, &columns](std::size_t i, const dbf::FieldValue& value) {
-          if (columns[i].recoded) {
-            values[i] = Shown(value.text);
-          } else {
-            values[i].clear();
-            AppendCp437AsUtf8(value.text, values[i]);
-          }
+        reader.Read(record, [&](std::size_t i, const dbf::FieldValue& value) {
+          const bool recoded = columns[i].recoded;
+          const std::string_view text = recoded ? Shown(value.text, utf8) : value.text;
+          // CSV takes each value as it is.
+          line.Add(form == ListingForm::kCsv ? AsItIs(text, !recoded)
+                                             : Listed(text, !recoded, columns[i], form, cut));
         });
     if (!read_values) {
+      // No line for a record whose values could not all be read.
+      lines.CutTo(start);
       memo_error = read_values.error();
       return false;
     }
-    AppendValues(values, columns, form, lines);
-    if (lines.size() < kPiece) return true;
-    const bool taken = write(lines);
-    lines.clear();
+    line.End();
+    if (lines.Size() < kPiece) return true;
+    const bool taken = write(lines.View());
+    lines.CutTo(0);
     listing.refused = !taken;
     return taken;
   });
   listing.memo_values_lost = reader.Losses().memo_values_lost;
   if (listing.refused) return listing;
-  if (!lines.empty() && !write(lines)) listing.refused = true;
+  if (lines.Size() > 0 && !write(lines.View())) listing.refused = true;
   if (!read) return read.error();
   if (memo_error) return *memo_error;
   return listing;

@@ -1,5 +1,6 @@
 // The dump command over a file of many records: it reads the file in large pieces, lists every
-// record once and in order, and stops at the first write that standard output refuses.
+// record once and in order, and stops at the first write that standard output refuses. And the
+// lines of its listings, value by value.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "cli/command_support.h"
 #include "cli/commands.h"
+#include "cli/contact_listing.h"
 #include "contact/contact_record.h"
 #include "platform/text_recoder.h"
 #include "support/memory_files.h"
@@ -33,6 +35,77 @@ TEST(DumpCommandTest, TheScreensCodePage437IsTheLibrarysForEveryCharacter) {
     std::string recoded;
     EXPECT_EQ(recoder->Recode(one, recoded), 0U) << byte;
     EXPECT_EQ(Cp437AsUtf8(one), recoded) << byte;
+  }
+}
+
+// A line of two values in a form.
+std::string LineOf(ListingForm form, const ListedValue& value) {
+  ListingText lines;
+  ListingLine line(form, lines);
+  line.Add(value);
+  line.Add(value);
+  line.End();
+  return std::string(lines.View());
+}
+
+// Most code page 437 text goes into CSV as it is, after one look at its bytes; every other
+// byte, one that differs in UTF-8 or one that needs quotes, still comes out as the screen shows
+// it, in a field quoted as RFC 4180 has it, alone or among other text.
+TEST(ListingLineTest, EveryByteOfCodePage437TextInCsv) {
+  for (int byte = 0; byte < 256; ++byte) {
+    for (const std::string around : {"", "Plain text"}) {
+      const std::string bytes = around + static_cast<char>(byte) + around;
+      ListedValue value;
+      value.text = bytes;
+      value.cp437 = true;
+      const std::string utf8 = Cp437AsUtf8(bytes);
+      std::string field = utf8;
+      if (utf8.find_first_of(",\"\r\n") != std::string::npos) {
+        field.clear();
+        for (const char c : utf8) field += c == '"' ? std::string("\"\"") : std::string(1, c);
+        field = "\"" + field + "\"";
+      }
+      EXPECT_EQ(LineOf(ListingForm::kCsv, value), field + "," + field + "\r\n") << byte;
+    }
+  }
+}
+
+TEST(ListingLineTest, ValuesInEachForm) {
+  struct Case {
+    const char* what;
+    ListingForm form;
+    std::string text;
+    bool cp437;
+    std::string line;
+  };
+  const std::string long_text(70000, 'x');
+  const std::vector<Case> cases = {
+      {"csv, text already UTF-8", ListingForm::kCsv, "caf\xC3\xA9", false,
+       "caf\xC3\xA9,caf\xC3\xA9\r\n"},
+      {"csv, a line break in UTF-8 text", ListingForm::kCsv, "a\r\nb", false,
+       "\"a\r\nb\",\"a\r\nb\"\r\n"},
+      // Longer than the room a listing starts with, quoted and doubled at its end.
+      {"csv, a long value", ListingForm::kCsv, long_text + "\"", true,
+       "\"" + long_text + "\"\"\",\"" + long_text + "\"\"\"\r\n"},
+      {"json, code page 437", ListingForm::kJson, "\x82t\x82", true,
+       "{\"K\":\"\xC3\xA9t\xC3\xA9\",\"K\":\"\xC3\xA9t\xC3\xA9\"}\n"},
+      // The most a byte of text takes as JSON: a control character as \u00XX; and a byte that
+      // starts no character as U+FFFD.
+      {"json, controls and a stray byte", ListingForm::kJson, "\x01\x1F\xFF\"\\", false,
+       "{\"K\":\"\\u0001\\u001F\xEF\xBF\xBD\\\"\\\\\",\"K\":\"\\u0001\\u001F\xEF\xBF\xBD\\\"\\\\\"}"
+       "\n"},
+      {"text, code page 437", ListingForm::kText, "\x82t\x82", true,
+       "\xC3\xA9t\xC3\xA9     \xC3\xA9t\xC3\xA9\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListedValue value;
+    value.text = c.text;
+    value.cp437 = c.cp437;
+    value.characters = 3;
+    value.column_width = 6;
+    value.json_key = "\"K\"";
+    EXPECT_EQ(LineOf(c.form, value), c.line);
   }
 }
 

@@ -81,20 +81,28 @@ class FailingFiles : public testing::MemoryContactFiles {
   std::uint64_t cut_to = 0;
 };
 
-// What a command wrote to standard error, and how it ended.
+// What a command wrote to standard output and error, and how it ended.
 struct Outcome {
   int status = 0;
   std::string errors;
+  std::string out;
 };
+
+std::string Contents(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+    text.push_back(static_cast<char>(c));
+  return text;
+}
 
 Outcome RunWith(FailingFiles& files, const std::vector<std::string>& arguments) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   Outcome run;
   run.status = RunCommand(arguments, files, out, err);
-  std::rewind(err);
-  for (int c = std::fgetc(err); c != EOF; c = std::fgetc(err))
-    run.errors.push_back(static_cast<char>(c));
+  run.errors = Contents(err);
+  run.out = Contents(out);
   std::fclose(out);
   std::fclose(err);
   return run;
@@ -200,6 +208,32 @@ TEST(CommandFailureTest, EachFailureOfTheFileSystemIsNamedWithTheSystemsReason) 
     EXPECT_EQ(run.errors, c.message);
     EXPECT_EQ(files.file.committed, c.committed);
   }
+}
+
+// A memo file that cannot be read partway through a table: dump lists the records before the
+// one whose memo failed, and none of that one's values.
+TEST(CommandFailureTest, DumpStopsBeforeTheRecordWhoseMemoCannotBeRead) {
+  constexpr std::size_t kBlock = 512;
+  constexpr std::size_t kFarBlock = 300;  // beyond what a read of the first value takes in
+  FailingFiles files;
+  files.contents["T.DBF"] = testing::DbfBuilder()
+                                .Version(0x83)
+                                .Field("NAME", 'C', 8)
+                                .Field("NOTES", 'M', 10)
+                                .Record({"Ann", "1"})
+                                .Record({"Bob", std::to_string(kFarBlock)})
+                                .Bytes();
+  Bytes memo((kFarBlock + 1) * kBlock, 0x1A);
+  memo[0] = (kFarBlock + 1) & 0xFF;  // the next free block
+  memo[1] = (kFarBlock + 1) >> 8;
+  const std::string first = "First note";
+  std::copy(first.begin(), first.end(), memo.begin() + kBlock);
+  files.contents["T.DBT"] = memo;
+  files.fail_reads_from = kFarBlock * kBlock;
+  const Outcome run = RunWith(files, {"dump", "--csv", "T.DBF"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "NAME,NOTES\r\nAnn,First note\r\n");
+  EXPECT_EQ(run.errors, "tabvert: cannot read 'T.DBF': Input/output error\n");
 }
 
 // --force replaces the old contact file only with a complete new one: a run that fails keeps it.
