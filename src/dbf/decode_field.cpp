@@ -50,22 +50,34 @@ bool IsBlankField(std::string_view field) {
   return std::all_of(field.begin(), field.end(), [](char c) { return c == ' ' || c == '\0'; });
 }
 
+// Eight bytes that are all decimal digits: each has 3 as its high half, as it still has with 6
+// added (a carry out of a byte only comes from one that fails the first test).
+bool AllDigits(std::uint64_t word) {
+  constexpr std::uint64_t kHighHalves = 0xF0F0'F0F0'F0F0'F0F0ULL;
+  return ((word & kHighHalves) | ((word + 0x0606'0606'0606'0606ULL) & kHighHalves) >> 4) ==
+         0x3333'3333'3333'3333ULL;
+}
+
 // A date field's YYYYMMDD text names a day of the calendar; a blank field is an empty date,
 // not a wrong one.
 bool HoldsDateOrNothing(std::string_view field) {
-  if (IsBlankField(field)) return true;
-  if (field.size() != 8 ||
-      !std::all_of(field.begin(), field.end(), [](char c) { return format::IsAsciiDigit(c); }))
-    return false;
-  const auto number = [field](std::size_t at, std::size_t width) {
-    int value = 0;
-    for (std::size_t i = at; i < at + width; ++i) value = value * 10 + (field[i] - '0');
-    return value;
-  };
-  const int year = number(0, 4);
-  const int month = number(4, 2);
-  const int day = number(6, 2);
-  return month >= 1 && month <= 12 && day >= 1 && day <= format::DaysInMonth(year, month);
+  if (field.size() == 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, field.data(), sizeof word);
+    if (AllDigits(word)) {
+      const auto number = [field](std::size_t at, std::size_t width) {
+        int value = 0;
+        for (std::size_t i = at; i < at + width; ++i) value = value * 10 + (field[i] - '0');
+        return value;
+      };
+      const int month = number(4, 2);
+      const int day = number(6, 2);
+      if (month < 1 || month > 12 || day < 1) return false;
+      // Every month has 28 days; only beyond them does the year matter.
+      return day <= 28 || day <= format::DaysInMonth(number(0, 4), month);
+    }
+  }
+  return IsBlankField(field);
 }
 
 // A number laid over the mask that did not fit shows its "%" form, which is counted.

@@ -236,47 +236,18 @@ void LayOver(RoundedDigits& digits, bool negative, const NumberMask& mask,
   }
 }
 
-// The usual case, written in one pass: a mask of "#" with at most one "." (no grouping, no
-// sign, dollar or fill option) and a number without exponent that fits the mask and is not
-// rounded up. Rounding down only drops the digits past the decimal places, so the number's
-// own digits are the result, its fraction cut or padded with zeros to the mask's decimals.
-// False when the general way must decide; out, which holds the mask's width of blanks, is
-// then unchanged.
-bool LayOverPlainDecimal(bool negative, std::string_view whole, std::string_view fraction,
-                         const NumberMask& mask, std::string& out) {
-  if (mask.grouping || mask.plus || mask.dollar || mask.fill != ' ') return false;
-  const std::size_t decimals = mask.decimals;
-  if (fraction.size() > decimals && fraction[decimals] >= '5') return false;
-  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
-  const bool zero_before_point = whole.empty() && mask.left_position;
-  const std::size_t length = (negative ? 1 : 0) + whole.size() + (zero_before_point ? 1 : 0) +
-                             (mask.point ? 1 : 0) + decimals;
-  if (length > mask.width) return false;
-
-  char* next = out.data() + mask.width - decimals;
-  const std::size_t shown = std::min(fraction.size(), decimals);
-  for (std::size_t place = 0; place < decimals; ++place) {
-    next[place] = place < shown ? fraction[place] : '0';
-  }
-  if (mask.point) *--next = '.';
-  for (std::size_t place = whole.size(); place > 0; --place) *--next = whole[place - 1];
-  if (zero_before_point) *--next = '0';
-  if (negative) *--next = '-';
-  return true;
-}
-
 void LayOverParts(bool negative, const NumberParts& parts, const NumberMask& mask,
                   std::string& out) {
   if (!mask.valid) {
     out.assign(mask.width, '%');
     return;
   }
-  out.assign(mask.width, mask.fill);
-  if (mask.width == 0) return;
   if (parts.exponent == 0 &&
-      LayOverPlainDecimal(negative, parts.whole, parts.fraction, mask, out)) {
+      mask_detail::LayOverPlainDecimal(negative, parts.whole, parts.fraction, mask, out)) {
     return;
   }
+  out.assign(mask.width, mask.fill);
+  if (mask.width == 0) return;
   const Magnitude magnitude = MagnitudeOf(parts);
   RoundedDigits digits(magnitude, mask.decimals);
   RightToLeftWriter writer(out);
@@ -357,10 +328,14 @@ void FormatNumber(std::string_view number_text, const NumberMask& mask, std::str
   LayOverParts(negative, ReadParts(number_text), mask, out);
 }
 
-void FormatDecimal(bool negative, std::string_view whole, std::string_view fraction,
-                   const NumberMask& mask, std::string& out) {
+namespace mask_detail {
+
+void FormatDecimalTheGeneralWay(bool negative, std::string_view whole, std::string_view fraction,
+                                const NumberMask& mask, std::string& out) {
   LayOverParts(negative, NumberParts{whole, fraction}, mask, out);
 }
+
+}  // namespace mask_detail
 
 void FormatNumber(std::string_view number_text, std::string_view mask, std::string& out) {
   FormatNumber(number_text, ReadNumberMask(mask), out);

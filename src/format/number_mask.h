@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -95,11 +96,58 @@ std::string FormatNumber(std::string_view number_text, std::string_view mask);
 void FormatNumber(std::string_view number_text, std::string_view mask, std::string& out);
 void FormatNumber(std::string_view number_text, const NumberMask& mask, std::string& out);
 
+namespace mask_detail {
+
+// The usual case, written in one pass: a mask of "#" with at most one "." (no grouping, no
+// sign, dollar or fill option) and a number without exponent that fits the mask and is not
+// rounded up. Rounding down only drops the digits past the decimal places, so the number's
+// own digits are the result, its fraction cut or padded with zeros to the mask's decimals.
+// False when the general way must decide, and out is then unchanged. Here, so that a mask
+// known when compiling leaves only the moves of the digits.
+[[gnu::always_inline]] inline bool LayOverPlainDecimal(bool negative, std::string_view whole,
+                                                       std::string_view fraction,
+                                                       const NumberMask& mask, std::string& out) {
+  if (!mask.valid || mask.grouping || mask.plus || mask.dollar || mask.fill != ' ') return false;
+  const std::size_t decimals = mask.decimals;
+  if (fraction.size() > decimals && fraction[decimals] >= '5') return false;
+  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+  const bool zero_before_point = whole.empty() && mask.left_position;
+  const std::size_t length = (negative ? 1 : 0) + whole.size() + (zero_before_point ? 1 : 0) +
+                             (mask.point ? 1 : 0) + decimals;
+  if (length > mask.width) return false;
+
+  out.resize(mask.width);
+  std::memset(out.data(), ' ', mask.width);
+  char* next = out.data() + mask.width - decimals;
+  if (fraction.size() >= decimals) {
+    if (decimals != 0) std::memcpy(next, fraction.data(), decimals);
+  } else {
+    std::memset(next, '0', decimals);
+    if (!fraction.empty()) std::memcpy(next, fraction.data(), fraction.size());
+  }
+  if (mask.point) *--next = '.';
+  next -= whole.size();
+  if (!whole.empty()) std::memcpy(next, whole.data(), whole.size());
+  if (zero_before_point) *--next = '0';
+  if (negative) *--next = '-';
+  return true;
+}
+
+void FormatDecimalTheGeneralWay(bool negative, std::string_view whole, std::string_view fraction,
+                                const NumberMask& mask, std::string& out);
+
+}  // namespace mask_detail
+
 // As FormatNumber of the number text that has "-" or a blank in its sign position, the digits
 // `whole`, and "." and the digits `fraction` (digits only, either may be empty): for a caller
 // that holds the digits already and need not write them out as a text first.
-void FormatDecimal(bool negative, std::string_view whole, std::string_view fraction,
-                   const NumberMask& mask, std::string& out);
+[[gnu::always_inline]] inline void FormatDecimal(bool negative, std::string_view whole,
+                                                 std::string_view fraction, const NumberMask& mask,
+                                                 std::string& out) {
+  if (!mask_detail::LayOverPlainDecimal(negative, whole, fraction, mask, out)) {
+    mask_detail::FormatDecimalTheGeneralWay(negative, whole, fraction, mask, out);
+  }
+}
 
 // A count for a sentence: every digit, grouped by thousands ("2,147,483,647", "-1,234"); a
 // mask would show a count wider than itself in its overflow form.

@@ -1,8 +1,10 @@
-// The reader of plain numeric fields against the one it replaced, which is kept here as it was:
-// both must take the same fields the short way and read each of them as the same number, over
-// fields of every odd shape.
+// Decoders against the ones they replaced, which are kept here as they were: the reader of
+// plain numeric fields must take the same fields the short way and read each as the same
+// number, and the date test must count the same fields as no dates, over fields of every odd
+// shape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "dbf/decode_field.h"
+#include "format/date_text.h"
 #include "format/number_mask.h"
 #include "format/text.h"
 
@@ -61,6 +64,23 @@ std::optional<PlainNumber> ReadPlainNumber(std::string_view field) {
   return number;
 }
 
+bool HoldsDateOrNothing(std::string_view field) {
+  if (std::all_of(field.begin(), field.end(), [](char c) { return c == ' ' || c == '\0'; }))
+    return true;
+  if (field.size() != 8 ||
+      !std::all_of(field.begin(), field.end(), [](char c) { return format::IsAsciiDigit(c); }))
+    return false;
+  const auto number = [field](std::size_t at, std::size_t width) {
+    int value = 0;
+    for (std::size_t i = at; i < at + width; ++i) value = value * 10 + (field[i] - '0');
+    return value;
+  };
+  const int year = number(0, 4);
+  const int month = number(4, 2);
+  const int day = number(6, 2);
+  return month >= 1 && month <= 12 && day >= 1 && day <= format::DaysInMonth(year, month);
+}
+
 std::optional<std::int32_t> DecodedWholeNumber(std::string_view field) {
   const std::optional<PlainNumber> plain = ReadPlainNumber(field);
   if (!plain) return std::nullopt;
@@ -89,6 +109,25 @@ std::vector<std::string> OddNumericFields() {
     for (char& digit : text) digit = digit_pool[random() % digit_pool.size()];
     return text;
   };
+  // Numbers right-aligned in fields of every width up to beyond 16, with and without a sign,
+  // and with a blank or NUL in place of each of their bytes.
+  for (std::size_t width = 0; width <= 18; ++width) {
+    for (std::size_t length = 0; length <= width; ++length) {
+      for (const std::string_view sign : {"", "-", "+"}) {
+        if (sign.size() > length) continue;
+        std::string field =
+            std::string(width - length, ' ') + std::string(sign) + digits(length - sign.size());
+        fields.push_back(field);
+        for (std::size_t at = 0; at < width; ++at) {
+          for (const char odd : {' ', '\0', '.', '/', ':'}) {
+            std::string changed = field;
+            changed[at] = odd;
+            fields.push_back(changed);
+          }
+        }
+      }
+    }
+  }
   const std::string after(" \0\t\n.eEdD*X-+,", 14);
   for (int i = 0; i < 300'000; ++i) {
     std::string field(random() % 10, ' ');
@@ -132,6 +171,45 @@ TEST(PlainNumberTest, PlainFieldsShowTheirOwnDigitsOverTheMask) {
   }
   // The odd fields must not hide the plain ones, or this would compare next to nothing.
   EXPECT_GT(plain_fields, fields.size() / 4);
+}
+
+// Every day of some years (leap and not, by 4, 100 and 400), months and days beside the
+// calendar's, blanks and NULs, and bytes beside the digits at each place; the date's text is
+// its bytes moved, whatever the test says.
+TEST(DateTestTest, CountsTheSameFieldsAsNoDatesAsTheTestThatCameBefore) {
+  std::vector<std::string> fields;
+  for (const char* year : {"0000", "1900", "1993", "2000", "2023", "2024", "2100", "9999"}) {
+    for (int month = 0; month <= 13; ++month) {
+      for (int day = 0; day <= 32; ++day) {
+        fields.push_back(std::string(year) + static_cast<char>('0' + month / 10) +
+                         static_cast<char>('0' + month % 10) + static_cast<char>('0' + day / 10) +
+                         static_cast<char>('0' + day % 10));
+      }
+    }
+  }
+  for (const std::string& odd :
+       {std::string(8, ' '), std::string(8, '\0'), std::string("  \0 \0   ", 8),
+        std::string("1993122"), std::string("199312245"), std::string(""), std::string(" "),
+        std::string(9, ' ')}) {
+    fields.push_back(odd);
+  }
+  for (std::size_t at = 0; at < 8; ++at) {
+    for (const char stray : {'/', ':', ' ', '\0', '\x80', '\xB0', '\xF9', '\xFF', 'O'}) {
+      std::string field = "20240229";
+      field[at] = stray;
+      fields.push_back(field);
+    }
+  }
+  std::string buffer;
+  for (const std::string& field : fields) {
+    DecodeLosses losses;
+    const std::string_view decoded = DecodeField(field, 'D', Dialect::kDbaseThree, buffer, losses);
+    ASSERT_EQ(losses.dates_not_dates, reference::HoldsDateOrNothing(field) ? 0 : 1)
+        << ::testing::PrintToString(field);
+    if (field.size() >= 8) {
+      ASSERT_EQ(decoded, field.substr(4, 2) + "/" + field.substr(6, 2) + "/" + field.substr(2, 2));
+    }
+  }
 }
 
 }  // namespace
