@@ -71,7 +71,7 @@ std::string_view TrimShortOrBlankStart(std::string_view text);
 // The text without its leading and trailing blanks (32) and NULs (0); bytes inside stay.
 // Every value of every record is trimmed, so the usual one, at least eight bytes that hold
 // something in their first eight, is trimmed here in the caller's loop.
-inline std::string_view TrimBlanks(std::string_view text) {
+[[gnu::always_inline]] inline std::string_view TrimBlanks(std::string_view text) {
   using namespace trim_detail;
   if (text.size() < 8) return TrimShortOrBlankStart(text);
   const char* const start = text.data();
