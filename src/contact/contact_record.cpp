@@ -208,34 +208,27 @@ inline void StoreWholeNumber(ContactRecord& record, std::int32_t number, bool wr
 
 void StoreValueInto(ContactRecord& record, std::string_view value, const ContactField& field,
                     StoreLosses& losses) {
-  switch (field.kind) {
-    case kInteger16:
-    case kInteger32: {
-      const format::WholeNumber number = format::ReadWholeNumberWithWrap(value);
-      StoreWholeNumber(record, number.value, number.wrapped, field, losses);
-      break;
-    }
-    case kAppendingText:
-    case kReplacingText: {
-      std::uint8_t& written = record.written[static_cast<std::size_t>(field.number - 1)];
-      if (written == 0) {
-        // The usual case: the field is still blank, and either kind puts the value at its
-        // start, as far as it fits.
-        const std::size_t count = std::min(value.size(), field.width);
-        if (count < value.size()) ++losses.values_cut;
-        CopyShort(record.bytes.data() + field.offset, value.data(), count);
-        written = static_cast<std::uint8_t>(count);
-        break;
-      }
-      const std::span<std::uint8_t> cells = TextOf(record, field);
-      if (field.kind == kAppendingText) {
-        written = static_cast<std::uint8_t>(Append(cells, value, written, losses));
-      } else {
-        if (IsCut(cells, 0, value)) ++losses.values_cut;
-        written = static_cast<std::uint8_t>(PutText(cells, 0, value, written));
-      }
-      break;
-    }
+  if (field.kind == kInteger16 || field.kind == kInteger32) {
+    const format::WholeNumber number = format::ReadWholeNumberWithWrap(value);
+    StoreWholeNumber(record, number.value, number.wrapped, field, losses);
+    return;
+  }
+  std::uint8_t& written = record.written[static_cast<std::size_t>(field.number - 1)];
+  if (written == 0) [[likely]] {
+    // The usual case: the field is still blank, and either kind puts the value at its start,
+    // as far as it fits.
+    const std::size_t count = std::min(value.size(), field.width);
+    losses.values_cut += count < value.size() ? 1 : 0;
+    CopyShort(record.bytes.data() + field.offset, value.data(), count);
+    written = static_cast<std::uint8_t>(count);
+    return;
+  }
+  const std::span<std::uint8_t> cells = TextOf(record, field);
+  if (field.kind == kAppendingText) {
+    written = static_cast<std::uint8_t>(Append(cells, value, written, losses));
+  } else {
+    if (IsCut(cells, 0, value)) ++losses.values_cut;
+    written = static_cast<std::uint8_t>(PutText(cells, 0, value, written));
   }
 }
 
