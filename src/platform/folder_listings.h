@@ -4,14 +4,13 @@
 // listings, so that later lookups in the same run see them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,30 +19,59 @@
 
 namespace tabvert::platform {
 
-// One folder's names, in byte order, by the key of their shown form.
+// One folder's names, in byte order, by the key of their shown form. A folder may hold many
+// thousands of tables, so each name is kept once, in one run of bytes, and the order and the
+// index hold its position there.
 class FolderListing {
  public:
   explicit FolderListing(const LocaleNames& names) : names_(&names) {}
 
-  void Add(const std::string& name);
-  void Remove(const std::string& name);
+  void Add(std::string_view name);
+  void Remove(std::string_view name);
 
-  // The names whose shown form is the shown name but for letter case.
-  const std::set<std::string>& Alike(std::string_view shown) const;
+  // The names whose shown form is the shown name but for letter case, in byte order.
+  std::vector<std::string> Alike(std::string_view shown) const;
   // The tables (names ending in ".dbf") whose shown base is the shown base but for letter case.
-  const std::set<std::string>& TablesAlike(std::string_view shown_base) const;
-  // The names that start with the prefix.
+  std::vector<std::string> TablesAlike(std::string_view shown_base) const;
+  // The names that start with the prefix, in byte order.
   std::vector<std::string> StartingWith(std::string_view prefix) const;
 
  private:
-  using Index = std::unordered_map<std::u32string, std::set<std::string>>;
-  static const std::set<std::string>& Find(const Index& index, const std::u32string& key);
-  static void Drop(Index& index, const std::u32string& key, const std::string& name);
+  // Where a name starts in bytes_; each name there ends in a null byte, as no name can hold one.
+  using Position = std::uint32_t;
+  using Block = std::vector<Position>;
+  struct Place {
+    std::size_t block;
+    std::size_t index;  // within the block: the name's, or where it would go
+    bool found;
+  };
+  // A slot of the index: a name's position and the hash of its case key.
+  struct Slot {
+    std::uint32_t hash;
+    Position position;
+  };
+
+  std::string_view NameAt(Position position) const { return bytes_.c_str() + position; }
+  // The case key of the shown form of a name on disk, and its hash.
+  std::string CaseKeyOf(std::string_view name) const;
+  static std::uint32_t HashOf(const std::string& key);
+  Place Find(std::string_view name) const;
+  void Index(std::uint32_t hash, Position position);
+  void Unindex(std::uint32_t hash, Position position);
+  void Rehash(std::size_t names);
+  void Compact();
 
   const LocaleNames* names_;
-  std::set<std::string> all_;
-  Index alike_;
-  Index tables_;
+  std::string bytes_;
+  std::size_t removed_bytes_ = 0;
+  // The positions in the byte order of their names, cut into blocks so that a name added or
+  // removed moves only the positions of its block.
+  std::vector<Block> order_;
+  std::size_t count_ = 0;
+  // The positions by the hash of their names' keys, open addressed: a key nearly always has
+  // one name, and a slot takes 8 bytes where a node of a standard map takes 40.
+  std::vector<Slot> slots_;
+  std::size_t filled_ = 0;  // the slots that hold a name or once did
 };
 
 // Whether a folder is read once for the run or for every lookup.

@@ -37,9 +37,11 @@ char32_t CaseKey(char32_t character) {
 }
 
 // A byte that is no character of the name (not UTF-8, or above ASCII in another locale)
-// matches only itself, never a character.
-char32_t OnlyItself(std::uint8_t byte) {
-  return U'\U0010FFFF' + 1 + byte;
+// matches only itself, never a character: in a key, whose characters are UTF-8, it follows
+// 0xFF, which no UTF-8 holds.
+void AppendOnlyItself(std::string& keys, std::uint8_t byte) {
+  keys.push_back('\xFF');
+  keys.push_back(static_cast<char>(byte));
 }
 
 }  // namespace
@@ -71,20 +73,26 @@ std::optional<std::string> LocaleNames::OnDisk(std::string_view shown) const {
   return on_disk;
 }
 
-std::u32string LocaleNames::CaseKeys(std::string_view name) const {
-  std::u32string keys;
+std::string LocaleNames::CaseKeys(std::string_view name) const {
+  std::string keys;
   keys.reserve(name.size());
   while (!name.empty()) {
     const auto byte = static_cast<std::uint8_t>(name.front());
     std::size_t length = 1;
     if (!utf8_) {
-      keys.push_back(byte < 128 ? CaseKey(byte) : OnlyItself(byte));
+      if (byte < 128) {
+        format::AppendUtf8(keys, CaseKey(byte));
+      } else {
+        AppendOnlyItself(keys, byte);
+      }
     } else if (Converted()) {
       // Control bytes stand for themselves, not for the glyphs the screen shows for them.
-      keys.push_back(byte < 32 || byte == 127 ? byte : CaseKey(format::Cp437ToUnicode(byte)));
+      format::AppendUtf8(
+          keys, byte < 32 || byte == 127 ? char32_t{byte} : CaseKey(format::Cp437ToUnicode(byte)));
+    } else if (const std::optional<char32_t> character = NextCharacter(name, length)) {
+      format::AppendUtf8(keys, CaseKey(*character));
     } else {
-      const std::optional<char32_t> character = NextCharacter(name, length);
-      keys.push_back(character ? CaseKey(*character) : OnlyItself(byte));
+      AppendOnlyItself(keys, byte);
     }
     name.remove_prefix(length);
   }

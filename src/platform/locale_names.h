@@ -38,8 +38,9 @@ class LocaleNames {
   bool SameIgnoringCase(std::string_view a, std::string_view b) const;
 
   // What SameIgnoringCase compares: two names are the same but for letter case exactly when
-  // their keys are equal, so that names can be looked up by key.
-  std::u32string CaseKeys(std::string_view name) const;
+  // their keys are equal, so that names can be looked up by key. The keys go character by
+  // character, as bytes: a name's key is the keys of its parts one after the other.
+  std::string CaseKeys(std::string_view name) const;
 
  private:
   bool Converted() const { return utf8_ && spelling_ == Spelling::kCodePage437; }

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <set>
 #include <utility>
 
 #include "format/text.h"
@@ -604,9 +603,7 @@ class PosixFileSystem final : public FileSystem {
     }
     const FolderListing* listing = listings_->Of(directory);
     if (listing == nullptr) return std::nullopt;
-    // Copied: the check of each name's kind may not change the listing, but stays clear of it.
-    const std::set<std::string> tables = listing->TablesAlike(base);
-    for (const std::string& table : tables) {
+    for (const std::string& table : listing->TablesAlike(base)) {
       if (IsKind(Join(directory, table), Kind::kRegularFile)) {
         return std::string(WithoutExtension(table)) + *rest_on_disk;
       }
@@ -638,8 +635,7 @@ class PosixFileSystem final : public FileSystem {
     };
     const FolderListing* listing = listings_->Of(directory);
     if (listing == nullptr) return reason;
-    const std::set<std::string>& candidates = listing->Alike(component);
-    for (const std::string& candidate : candidates) {
+    for (const std::string& candidate : listing->Alike(component)) {
       if (!alike(candidate)) continue;
       const std::string path = Join(directory, candidate);
       const Result<void> checked = CheckKind(path, kind);
