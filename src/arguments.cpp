@@ -48,7 +48,7 @@ constexpr std::array kLongOptions = {
 ParsedArguments ParseArguments(std::span<const std::string> arguments) {
   std::vector<std::string> named = {"tabvert"};
   named.insert(named.end(), arguments.begin(), arguments.end());
-  cli::OptionParser parser(std::move(named), ":hVe:", kLongOptions.data());
+  cli::OptionParser parser(named, ":hVe:", kLongOptions.data());
   std::optional<std::string> encoding;
   bool any_version = false;
   for (int found = parser.Next(); found != -1; found = parser.Next()) {

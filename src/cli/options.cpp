@@ -1,14 +1,23 @@
 #include "cli/options.h"
 
 #include <string_view>
-#include <utility>
 
 namespace tabvert::cli {
 
-OptionParser::OptionParser(std::vector<std::string> arguments, const char* short_options,
+OptionParser::OptionParser(const std::vector<std::string>& arguments, const char* short_options,
                            const option* long_options)
-    : copies_(std::move(arguments)), short_options_(short_options), long_options_(long_options) {
-  for (std::string& copy : copies_) argv_.push_back(copy.data());
+    : short_options_(short_options), long_options_(long_options) {
+  // One run of bytes for all the copies, as a command may be given thousands of tables; it is
+  // reserved whole, so that the pointers into it stay put.
+  std::size_t size = 0;
+  for (const std::string& argument : arguments) size += argument.size() + 1;
+  copies_.reserve(size);
+  argv_.reserve(arguments.size() + 1);
+  for (const std::string& argument : arguments) {
+    argv_.push_back(copies_.data() + copies_.size());
+    copies_.insert(copies_.end(), argument.begin(), argument.end());
+    copies_.push_back('\0');
+  }
   argv_.push_back(nullptr);
   // A fresh scan: getopt keeps its place in globals, and its own messages are off so that every
   // message has the program's form.
@@ -17,8 +26,8 @@ OptionParser::OptionParser(std::vector<std::string> arguments, const char* short
 }
 
 int OptionParser::Next() {
-  last_ = getopt_long(static_cast<int>(copies_.size()), argv_.data(), short_options_, long_options_,
-                      nullptr);
+  last_ = getopt_long(static_cast<int>(argv_.size() - 1), argv_.data(), short_options_,
+                      long_options_, nullptr);
   return last_;
 }
 

@@ -12,7 +12,7 @@ namespace tabvert::cli {
 class OptionParser {
  public:
   // The arguments as getopt_long wants them: a name first (the program's or the command's).
-  OptionParser(std::vector<std::string> arguments, const char* short_options,
+  OptionParser(const std::vector<std::string>& arguments, const char* short_options,
                const option* long_options);
   OptionParser(const OptionParser&) = delete;
   OptionParser& operator=(const OptionParser&) = delete;
@@ -33,7 +33,7 @@ class OptionParser {
  private:
   bool TakesNoValue(const std::string& name) const;
 
-  std::vector<std::string> copies_;
+  std::vector<char> copies_;  // each argument with its null byte
   std::vector<char*> argv_;
   const char* short_options_;
   const option* long_options_;
