@@ -31,36 +31,101 @@ std::uint32_t LittleEndian32(std::span<const std::uint8_t> bytes) {
          static_cast<std::uint32_t>(bytes[1]) << 8 | static_cast<std::uint32_t>(bytes[0]);
 }
 
-// Whether any byte of the word is this one: a zero byte of word ^ its pattern sets its high
-// bit in the result, and none is set unless one is zero.
-bool HasByte(std::uint64_t word, std::uint8_t byte) {
-  constexpr std::uint64_t kOnes = 0x0101'0101'0101'0101ULL;
+constexpr std::uint64_t kOnes = 0x0101'0101'0101'0101ULL;
+
+// Whether any byte of the word is below limit (at most 128): taking limit from each byte sets
+// the high bit of the lowest byte below it; without one, only bytes of 128 and more end with
+// their high bit set, and those are masked out.
+bool HasByteBelow(std::uint64_t word, std::uint8_t limit) {
   constexpr std::uint64_t kHighs = 0x8080'8080'8080'8080ULL;
-  const std::uint64_t x = word ^ (kOnes * byte);
-  return ((x - kOnes) & ~x & kHighs) != 0;
+  return ((word - kOnes * limit) & ~word & kHighs) != 0;
+}
+
+bool HasByte(std::uint64_t word, std::uint8_t byte) {
+  return HasByteBelow(word ^ (kOnes * byte), 1);
 }
 
 // Line breaks become blanks, as in a character field's text shown on one line: CR, LF and the
-// soft break 0x8D that word-wrapping editors put before a LF. The bytes from `from` to `to`
-// are looked at, the one at `to` only as what follows; most texts hold few breaks, so eight
-// bytes at a time are skipped when none of them is one.
-void BlankLineBreaks(std::string& text, std::size_t from, std::size_t to) {
-  std::size_t i = from;
-  while (i < to) {
-    if (to - i >= 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, text.data() + i, sizeof word);
-      if (!HasByte(word, '\r') && !HasByte(word, '\n') && !HasByte(word, kSoftBreak)) {
-        i += 8;
-        continue;
-      }
+// soft break 0x8D that word-wrapping editors put before a LF. Most texts hold few breaks, so
+// eight bytes at a time are passed over when none of them is a control byte or a soft break;
+// the last eight overlap those before them, as a byte blanked twice stays a blank.
+void BlankLineBreaks(std::string& text) {
+  char* const bytes = text.data();
+  const std::size_t size = text.size();
+  const auto blank = [bytes, size](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const auto c = static_cast<std::uint8_t>(bytes[i]);
+      const bool soft = c == kSoftBreak && i + 1 < size && bytes[i + 1] == '\n';
+      if (c == '\r' || c == '\n' || soft) bytes[i] = ' ';
     }
-    for (const std::size_t end = std::min(to, i + 8); i < end; ++i) {
-      const auto c = static_cast<std::uint8_t>(text[i]);
-      const bool soft = c == kSoftBreak && i + 1 < text.size() && text[i + 1] == '\n';
-      if (c == '\r' || c == '\n' || soft) text[i] = ' ';
-    }
+  };
+  if (size < 8) {
+    blank(0, size);
+    return;
   }
+  for (std::size_t i = 0;; i += 8) {
+    const std::size_t at = std::min(i, size - 8);
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + at, sizeof word);
+    if (HasByteBelow(word, '\r' + 1) || HasByte(word, kSoftBreak)) blank(at, at + 8);
+    if (at == size - 8) return;
+  }
+}
+
+// A value's bytes as text.
+std::string_view AsText(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// What a reader of a value takes of its bytes: those from..to.
+struct Part {
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+
+// The part of a value's bytes read so far (all of them when whole) that a reader of `wanted`
+// bytes of it, once trimmed, takes: all of a whole value when there is no limit; else from its
+// first byte that is no blank to the first one past the wanted bytes that is no blank either,
+// so that it trims to more than the wanted bytes exactly when the whole value does, and to the
+// same ones. Nothing when more of the value must be read to tell.
+std::optional<Part> Settled(std::string_view value, bool whole, std::size_t wanted) {
+  const std::size_t size = value.size();
+  if (wanted >= kMemoValueLimit) {
+    if (whole) return Part{0, size};
+    return std::nullopt;
+  }
+  // As the bytes become once line breaks are blanks, and as trimming sees them. A soft break
+  // at the end of what was read depends on the byte after it: it is known only at the end of
+  // the value.
+  const auto blank = [value, size](std::size_t at) {
+    const auto c = static_cast<std::uint8_t>(value[at]);
+    return c == ' ' || c == '\0' || c == '\r' || c == '\n' ||
+           (c == kSoftBreak && at + 1 < size && value[at + 1] == '\n');
+  };
+  std::size_t from = 0;
+  while (from < size && blank(from)) ++from;
+  // The first byte that is no blank beyond the wanted ones says that the value is cut, whatever
+  // follows it.
+  for (std::size_t at = from + wanted; at < size; ++at) {
+    if (blank(at)) continue;
+    if (!whole && at + 1 == size && static_cast<std::uint8_t>(value[at]) == kSoftBreak) break;
+    return Part{from, at + 1};
+  }
+  if (whole) return Part{from, size};
+  return std::nullopt;
+}
+
+// Makes text the part of the value that is taken, line breaks made blanks.
+void Take(std::string_view value, Part part, std::string& text) {
+  text.assign(value.substr(part.from, part.to - part.from));
+  BlankLineBreaks(text);
+}
+
+// The same for a value read into text itself.
+void Keep(std::string& text, Part part) {
+  text.resize(part.to);
+  text.erase(0, part.from);
+  BlankLineBreaks(text);
 }
 
 }  // namespace
@@ -73,18 +138,17 @@ std::optional<std::uint32_t> MemoBlockNumber(std::string_view field, Dialect dia
         static_cast<std::uint8_t>(field[2]), static_cast<std::uint8_t>(field[3])};
     return LittleEndian32(bytes);
   }
+  const auto blank = [](char c) { return c == ' ' || c == '\0'; };
+  const std::size_t size = field.size();
+  std::size_t i = 0;
+  while (i < size && blank(field[i])) ++i;
   std::uint64_t block = 0;
-  bool digits = false;
-  bool ended = false;
-  for (const char c : field) {
-    if (c == ' ' || c == '\0') {
-      ended = digits;
-      continue;
-    }
-    if (c < '0' || c > '9' || ended) return std::nullopt;
-    digits = true;
-    block = block * 10 + static_cast<std::uint64_t>(c - '0');
+  for (; i < size && format::IsAsciiDigit(field[i]); ++i) {
+    block = block * 10 + static_cast<std::uint64_t>(field[i] - '0');
     if (block > 0xFFFF'FFFFU) return std::nullopt;
+  }
+  for (; i < size; ++i) {
+    if (!blank(field[i])) return std::nullopt;
   }
   return static_cast<std::uint32_t>(block);
 }
@@ -116,39 +180,35 @@ platform::Result<MemoFile::Outcome> MemoFile::Read(std::uint32_t block, std::str
   if (block_size_ == 0) return Outcome::kDamaged;
   const std::uint64_t offset = static_cast<std::uint64_t>(block) * block_size_;
   if (offset >= file_->Size()) return Outcome::kDamaged;
-  // The first piece holds the entry's head and, for most values, all of its text: one read.
-  const platform::Result<std::size_t> first = ReadPiece(offset, kChunk, text);
-  if (!first) {
-    text.clear();
-    return first.error();
-  }
-  const std::size_t got = *first;
+  // The first piece holds the entry's head and, for most values, all of its text: it is looked
+  // at where it was read, and only what the reader takes of it is copied.
+  TABVERT_TRY(const std::span<const std::uint8_t> first, View(offset, kChunk));
   platform::Result<Outcome> outcome = Outcome::kDamaged;
-  const auto* entry = reinterpret_cast<const std::uint8_t*>(text.data());
-  const bool whole_entry = got >= kEntryHead;
+  const bool whole_entry = first.size() >= kEntryHead;
   switch (layout_) {
     case MemoLayout::kDbaseThree:
-      outcome = ReadUntilMarker(offset + got, got < kChunk, wanted, text);
+      outcome = ReadUntilMarker(offset, first, wanted, text);
       break;
     case MemoLayout::kDbaseFour:
       // Each entry starts FF FF 08 00 and its length, which counts these 8 bytes.
-      if (whole_entry && entry[0] == 0xFF && entry[1] == 0xFF && entry[2] == 0x08 &&
-          entry[3] == 0x00) {
-        const std::uint32_t length = LittleEndian32(std::span(entry + 4, 4));
+      if (whole_entry && first[0] == 0xFF && first[1] == 0xFF && first[2] == 0x08 &&
+          first[3] == 0x00) {
+        const std::uint32_t length = LittleEndian32(first.subspan(4, 4));
         if (length >= kEntryHead) {
-          outcome = ReadCounted(offset + kEntryHead, length - kEntryHead, wanted, text);
+          outcome = ReadCounted(offset + kEntryHead, length - kEntryHead, first.subspan(kEntryHead),
+                                wanted, text);
         }
       }
       break;
     case MemoLayout::kFoxPro:
       if (whole_entry) {
-        const std::uint32_t type = BigEndian32(std::span(entry, 4));
-        const std::uint32_t length = BigEndian32(std::span(entry + 4, 4));
+        const std::uint32_t type = BigEndian32(first.first(4));
+        const std::uint32_t length = BigEndian32(first.subspan(4, 4));
         if (type == kFoxProText) {
-          outcome = ReadCounted(offset + kEntryHead, length, wanted, text);
+          outcome =
+              ReadCounted(offset + kEntryHead, length, first.subspan(kEntryHead), wanted, text);
         } else {
           // A picture or an object has nothing to show: its length is checked, no more read.
-          text.clear();
           outcome = Holds(offset + kEntryHead, length) ? Outcome::kRead : Outcome::kDamaged;
         }
       }
@@ -165,28 +225,38 @@ bool MemoFile::Holds(std::uint64_t offset, std::uint64_t length) const {
   return offset <= size && length <= size - offset;
 }
 
+platform::Result<std::span<const std::uint8_t>> MemoFile::View(std::uint64_t offset,
+                                                               std::size_t length) {
+  // Memo values mostly follow each other through the file as the records do, and most are
+  // short: a window of the file read at once serves them without a read each. A window
+  // shorter than its length ends where the file does.
+  if (offset >= window_at_ && offset - window_at_ < window_.size()) {
+    const auto into = static_cast<std::size_t>(offset - window_at_);
+    const std::size_t left = window_.size() - into;
+    if (left >= length || window_.size() < kWindow) {
+      return std::span<const std::uint8_t>(window_).subspan(into, std::min(left, length));
+    }
+  }
+  window_.resize(kWindow);
+  window_at_ = offset;
+  if (const platform::Result<std::size_t> got = file_->ReadAt(offset, window_)) {
+    window_.resize(*got);
+    return std::span<const std::uint8_t>(window_).first(std::min(*got, length));
+  }
+  // A failure further on than the piece is not the piece's: it is read alone.
+  window_.resize(length);
+  const platform::Result<std::size_t> alone = file_->ReadAt(offset, window_);
+  window_.resize(alone ? *alone : 0);
+  if (!alone) return alone.error();
+  return std::span<const std::uint8_t>(window_);
+}
+
 platform::Result<std::size_t> MemoFile::ReadPiece(std::uint64_t offset, std::size_t length,
                                                   std::string& text) {
-  // Memo values mostly follow each other through the file as the records do, and most are
-  // short: a window of the file read at once serves them without a read each.
-  const auto covered = [this, offset, length] {
-    return offset >= window_at_ && offset - window_at_ <= window_.size() &&
-           window_.size() - (offset - window_at_) >= length;
-  };
-  if (length <= kWindow / 2 && !covered()) {
-    window_.resize(kWindow);
-    const platform::Result<std::size_t> got = file_->ReadAt(offset, window_);
-    // A failure further on than the piece is not the piece's: it is read alone below.
-    window_.resize(got ? *got : 0);
-    window_at_ = offset;
-  }
-  // A window shorter than its length ends where the file does.
-  const bool to_end = window_.size() < kWindow;
-  if (covered() || (to_end && offset >= window_at_ && offset - window_at_ < window_.size())) {
-    const auto into = static_cast<std::size_t>(offset - window_at_);
-    const std::size_t held = std::min(length, window_.size() - into);
-    text.append(reinterpret_cast<const char*>(window_.data() + into), held);
-    return held;
+  if (length <= kWindow / 2) {
+    TABVERT_TRY(const std::span<const std::uint8_t> piece, View(offset, length));
+    text.append(AsText(piece));
+    return piece.size();
   }
   const std::size_t had = text.size();
   text.resize(had + length);
@@ -197,64 +267,63 @@ platform::Result<std::size_t> MemoFile::ReadPiece(std::uint64_t offset, std::siz
   return *got;
 }
 
-bool MemoFile::Enough(std::string& text, std::size_t& blanked, std::size_t wanted) {
-  // The last byte's break depends on the byte after it, not yet read: it is looked at with
-  // the next piece.
-  BlankLineBreaks(text, blanked, text.size() - 1);
-  blanked = text.size() - 1;
-  if (wanted >= kMemoValueLimit) return false;
-  // More than the wanted bytes once trimmed: what follows cannot change what is taken, nor
-  // that it is cut.
-  if (format::TrimBlanks(std::string_view(text).substr(0, blanked)).size() <= wanted) return false;
-  text.resize(blanked);
-  return true;
-}
-
-platform::Result<MemoFile::Outcome> MemoFile::ReadUntilMarker(std::uint64_t offset, bool at_end,
+platform::Result<MemoFile::Outcome> MemoFile::ReadUntilMarker(std::uint64_t offset,
+                                                              std::span<const std::uint8_t> first,
                                                               std::size_t wanted,
                                                               std::string& text) {
-  std::size_t searched = 0;
-  std::size_t blanked = 0;
+  // The end of the file ends the text as the marker would. The marker matters only before the
+  // end of what is taken: when it lies there, the value ends before and is whole.
+  std::string_view value = AsText(first);
+  std::optional<Part> part = Settled(value, first.size() < kChunk, wanted);
+  if (const std::size_t at =
+          value.substr(0, part ? part->to : value.size()).find(static_cast<char>(kEndOfText));
+      at != std::string_view::npos) {
+    value = value.substr(0, at);
+    part = Settled(value, true, wanted);
+  }
+  if (part) {
+    Take(value, *part, text);
+    return Outcome::kRead;
+  }
+  text.assign(value);
+  offset += text.size();
   for (;;) {
-    // The end of the file ends the text as the marker would.
-    // One search of the new bytes, by memchr.
-    if (const std::size_t marker =
-            std::string_view(text).find(static_cast<char>(kEndOfText), searched);
-        marker != std::string_view::npos) {
-      text.resize(marker);
-      at_end = true;
-    }
-    if (text.size() >= kMemoValueLimit) {
-      text.resize(kMemoValueLimit);
-      at_end = true;
-    }
-    if (at_end || text.empty()) break;
-    if (Enough(text, blanked, wanted)) return Outcome::kRead;
-    searched = text.size();
+    const std::size_t searched = text.size();
     // Each piece as long as the text so far, so that a long value takes few reads.
     const std::size_t piece = std::min(std::max(kChunk, text.size()), kMemoValueLimit);
     TABVERT_TRY(const std::size_t got, ReadPiece(offset, piece, text));
     offset += got;
-    at_end = got < piece;
+    bool whole = got < piece;
+    if (const std::size_t at = std::string_view(text).find(static_cast<char>(kEndOfText), searched);
+        at != std::string_view::npos) {
+      text.resize(at);
+      whole = true;
+    }
+    if (text.size() >= kMemoValueLimit) {
+      text.resize(kMemoValueLimit);
+      whole = true;
+    }
+    part = Settled(text, whole, wanted);
+    if (part) {
+      Keep(text, *part);
+      return Outcome::kRead;
+    }
   }
-  BlankLineBreaks(text, blanked, text.size());
-  return Outcome::kRead;
 }
 
 platform::Result<MemoFile::Outcome> MemoFile::ReadCounted(std::uint64_t offset,
-                                                          std::uint64_t length, std::size_t wanted,
-                                                          std::string& text) {
+                                                          std::uint64_t length,
+                                                          std::span<const std::uint8_t> first,
+                                                          std::size_t wanted, std::string& text) {
   if (!Holds(offset, length)) return Outcome::kDamaged;
-  // The first piece's text follows the entry's head.
-  text.erase(0, std::min(text.size(), kEntryHead));
   const auto whole = static_cast<std::size_t>(std::min<std::uint64_t>(length, kMemoValueLimit));
-  std::size_t blanked = 0;
+  const std::string_view value = AsText(first.first(std::min(first.size(), whole)));
+  if (const std::optional<Part> part = Settled(value, value.size() == whole, wanted)) {
+    Take(value, *part, text);
+    return Outcome::kRead;
+  }
+  text.assign(value);
   for (;;) {
-    if (text.size() >= whole) {
-      text.resize(whole);
-      break;
-    }
-    if (!text.empty() && Enough(text, blanked, wanted)) return Outcome::kRead;
     const std::size_t missing = whole - text.size();
     // Without a limit the rest in one read; with one, pieces as long as the text so far.
     const std::size_t piece =
@@ -262,9 +331,11 @@ platform::Result<MemoFile::Outcome> MemoFile::ReadCounted(std::uint64_t offset,
     TABVERT_TRY(const std::size_t got, ReadPiece(offset + text.size(), piece, text));
     // The file ended before the length its size promised: it was cut while it was read.
     if (got != piece) return Outcome::kDamaged;
+    if (const std::optional<Part> part = Settled(text, text.size() == whole, wanted)) {
+      Keep(text, *part);
+      return Outcome::kRead;
+    }
   }
-  BlankLineBreaks(text, blanked, text.size());
-  return Outcome::kRead;
 }
 
 std::string MemoFileName(const std::string& table_file, MemoLayout layout) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,26 +37,28 @@ class MemoFile {
   // The memo text at the block, line breaks made blanks, at most kMemoValueLimit bytes. The
   // error is the file's, when a read failed: that is no damage of the file but a failure to
   // read it (text is empty then too). A reader that takes no more than `wanted` bytes of the
-  // text once trimmed gets a start of it that trims to more than that when the whole would,
-  // and the whole text otherwise: a long value is not read to its end to be cut.
+  // text once trimmed gets a part of it that trims to the same first bytes, and to more than
+  // `wanted` exactly when the whole would: a value is read, copied and looked at no further
+  // than that needs.
   platform::Result<Outcome> Read(std::uint32_t block, std::string& text,
                                  std::size_t wanted = kMemoValueLimit);
 
  private:
   // Whether the file holds length bytes from offset on.
   bool Holds(std::uint64_t offset, std::uint64_t length) const;
+  // Up to length bytes of the file at offset (fewer at its end), valid until the next read.
+  platform::Result<std::span<const std::uint8_t>> View(std::uint64_t offset, std::size_t length);
   // Appends up to length bytes read at offset to text; how many the file had.
   platform::Result<std::size_t> ReadPiece(std::uint64_t offset, std::size_t length,
                                           std::string& text);
-  // Whether the text read so far, of a value that goes on, already holds all a reader of
-  // `wanted` bytes needs (it is then cut to what is settled); blanks its line breaks from
-  // `blanked` on.
-  static bool Enough(std::string& text, std::size_t& blanked, std::size_t wanted);
-  // The text after the first piece of the entry, already in text.
-  platform::Result<Outcome> ReadUntilMarker(std::uint64_t offset, bool at_end, std::size_t wanted,
+  // The text that starts at offset, ended by its marker or the file's end, or of length bytes;
+  // first is the view of its first piece.
+  platform::Result<Outcome> ReadUntilMarker(std::uint64_t offset,
+                                            std::span<const std::uint8_t> first, std::size_t wanted,
                                             std::string& text);
   platform::Result<Outcome> ReadCounted(std::uint64_t offset, std::uint64_t length,
-                                        std::size_t wanted, std::string& text);
+                                        std::span<const std::uint8_t> first, std::size_t wanted,
+                                        std::string& text);
 
   std::unique_ptr<platform::InputFile> file_;
   // The bytes of the file from window_at_ on, as last read.

@@ -272,9 +272,8 @@ TEST_F(RecordReaderTest, MemoTextComesFromTheMemoFileAndAFailedReadIsAnError) {
   std::vector<std::uint8_t> memo(512, 0);
   const std::string text = "Call\r\nback\x1a\x1a";
   memo.insert(memo.end(), text.begin(), text.end());
-  auto file = std::make_unique<MemoryInputFile>(memo);
-  MemoryInputFile& memo_bytes = *file;
-  table_.memo_file = std::make_shared<MemoFile>(std::move(file), MemoLayout::kDbaseThree);
+  table_.memo_file =
+      std::make_shared<MemoFile>(std::make_unique<MemoryInputFile>(memo), MemoLayout::kDbaseThree);
 
   RecordReader reader(table_, std::vector<Wanted>{Wanted::kNot, Wanted::kText}, std::nullopt);
   // Block 9 lies past the file, and "x" is no block number.
@@ -282,7 +281,9 @@ TEST_F(RecordReaderTest, MemoTextComesFromTheMemoFileAndAFailedReadIsAnError) {
   EXPECT_EQ(Values(reader), expected);
   EXPECT_EQ(reader.Losses().memo_values_lost, 2);
 
-  memo_bytes.FailReadsFrom(0);
+  auto failing = std::make_unique<MemoryInputFile>(memo);
+  failing->FailReadsFrom(0);
+  table_.memo_file = std::make_shared<MemoFile>(std::move(failing), MemoLayout::kDbaseThree);
   const std::string record = " 1         ";
   const platform::Result<void> read = reader.Read(record, [](std::size_t, const FieldValue&) {});
   ASSERT_FALSE(read);
