@@ -45,18 +45,21 @@ bool HasByte(std::uint64_t word, std::uint8_t byte) {
   return HasByteBelow(word ^ (kOnes * byte), 1);
 }
 
-// Line breaks become blanks, as in a character field's text shown on one line: CR, LF and the
-// soft break 0x8D that word-wrapping editors put before a LF. Most texts hold few breaks, so
-// eight bytes at a time are passed over when none of them is a control byte or a soft break;
-// the last eight overlap those before them, as a byte blanked twice stays a blank.
-void BlankLineBreaks(std::string& text) {
-  char* const bytes = text.data();
-  const std::size_t size = text.size();
-  const auto blank = [bytes, size](std::size_t from, std::size_t to) {
+// Text holds the bytes with their line breaks made blanks, as in a character field's text shown
+// on one line: CR, LF and the soft break 0x8D that word-wrapping editors put before a LF. The
+// bytes may be text's own, from its start. Most texts hold few breaks, so eight bytes at a time
+// are copied as they are when none of them is a control byte or a soft break; the last eight
+// overlap those before them, as a byte blanked twice stays a blank.
+void AssignBlankingLineBreaks(std::string_view bytes, std::string& text) {
+  const std::size_t size = bytes.size();
+  text.resize(size);
+  const char* const in = bytes.data();
+  char* const out = text.data();
+  const auto blank = [in, out, size](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
-      const auto c = static_cast<std::uint8_t>(bytes[i]);
-      const bool soft = c == kSoftBreak && i + 1 < size && bytes[i + 1] == '\n';
-      if (c == '\r' || c == '\n' || soft) bytes[i] = ' ';
+      const auto c = static_cast<std::uint8_t>(in[i]);
+      const bool soft = c == kSoftBreak && i + 1 < size && in[i + 1] == '\n';
+      out[i] = c == '\r' || c == '\n' || soft ? ' ' : in[i];
     }
   };
   if (size < 8) {
@@ -66,8 +69,12 @@ void BlankLineBreaks(std::string& text) {
   for (std::size_t i = 0;; i += 8) {
     const std::size_t at = std::min(i, size - 8);
     std::uint64_t word = 0;
-    std::memcpy(&word, bytes + at, sizeof word);
-    if (HasByteBelow(word, '\r' + 1) || HasByte(word, kSoftBreak)) blank(at, at + 8);
+    std::memcpy(&word, in + at, sizeof word);
+    if (HasByteBelow(word, '\r' + 1) || HasByte(word, kSoftBreak)) {
+      blank(at, at + 8);
+    } else {
+      std::memcpy(out + at, &word, sizeof word);
+    }
     if (at == size - 8) return;
   }
 }
@@ -117,15 +124,14 @@ std::optional<Part> Settled(std::string_view value, bool whole, std::size_t want
 
 // Makes text the part of the value that is taken, line breaks made blanks.
 void Take(std::string_view value, Part part, std::string& text) {
-  text.assign(value.substr(part.from, part.to - part.from));
-  BlankLineBreaks(text);
+  AssignBlankingLineBreaks(value.substr(part.from, part.to - part.from), text);
 }
 
 // The same for a value read into text itself.
 void Keep(std::string& text, Part part) {
   text.resize(part.to);
   text.erase(0, part.from);
-  BlankLineBreaks(text);
+  AssignBlankingLineBreaks(text, text);
 }
 
 }  // namespace
@@ -138,17 +144,12 @@ std::optional<std::uint32_t> MemoBlockNumber(std::string_view field, Dialect dia
         static_cast<std::uint8_t>(field[2]), static_cast<std::uint8_t>(field[3])};
     return LittleEndian32(bytes);
   }
-  const auto blank = [](char c) { return c == ' ' || c == '\0'; };
-  const std::size_t size = field.size();
-  std::size_t i = 0;
-  while (i < size && blank(field[i])) ++i;
+  // Blanks and NULs pad the digits; any inside them make it no number.
   std::uint64_t block = 0;
-  for (; i < size && format::IsAsciiDigit(field[i]); ++i) {
-    block = block * 10 + static_cast<std::uint64_t>(field[i] - '0');
+  for (const char c : format::TrimBlanks(field)) {
+    if (!format::IsAsciiDigit(c)) return std::nullopt;
+    block = block * 10 + static_cast<std::uint64_t>(c - '0');
     if (block > 0xFFFF'FFFFU) return std::nullopt;
-  }
-  for (; i < size; ++i) {
-    if (!blank(field[i])) return std::nullopt;
   }
   return static_cast<std::uint32_t>(block);
 }
@@ -173,8 +174,17 @@ MemoFile::MemoFile(std::unique_ptr<platform::InputFile> file, MemoLayout layout)
 
 platform::Result<MemoFile::Outcome> MemoFile::Read(std::uint32_t block, std::string& text,
                                                    std::size_t wanted) {
-  text.clear();
-  if (block == 0) return Outcome::kRead;
+  platform::Result<Outcome> outcome = ReadEntry(block, wanted, text);
+  if (!outcome || *outcome == Outcome::kDamaged) text.clear();
+  return outcome;
+}
+
+platform::Result<MemoFile::Outcome> MemoFile::ReadEntry(std::uint32_t block, std::size_t wanted,
+                                                        std::string& text) {
+  if (block == 0) {
+    text.clear();
+    return Outcome::kRead;
+  }
   if (header_error_) return *header_error_;
   // A block size of 0 would put every block at the header; the file cannot be read.
   if (block_size_ == 0) return Outcome::kDamaged;
@@ -183,20 +193,19 @@ platform::Result<MemoFile::Outcome> MemoFile::Read(std::uint32_t block, std::str
   // The first piece holds the entry's head and, for most values, all of its text: it is looked
   // at where it was read, and only what the reader takes of it is copied.
   TABVERT_TRY(const std::span<const std::uint8_t> first, View(offset, kChunk));
-  platform::Result<Outcome> outcome = Outcome::kDamaged;
+  // Each way returns its result as it is made: these are no small values to move.
   const bool whole_entry = first.size() >= kEntryHead;
   switch (layout_) {
     case MemoLayout::kDbaseThree:
-      outcome = ReadUntilMarker(offset, first, wanted, text);
-      break;
+      return ReadUntilMarker(offset, first, wanted, text);
     case MemoLayout::kDbaseFour:
       // Each entry starts FF FF 08 00 and its length, which counts these 8 bytes.
       if (whole_entry && first[0] == 0xFF && first[1] == 0xFF && first[2] == 0x08 &&
           first[3] == 0x00) {
         const std::uint32_t length = LittleEndian32(first.subspan(4, 4));
         if (length >= kEntryHead) {
-          outcome = ReadCounted(offset + kEntryHead, length - kEntryHead, first.subspan(kEntryHead),
-                                wanted, text);
+          return ReadCounted(offset + kEntryHead, length - kEntryHead, first.subspan(kEntryHead),
+                             wanted, text);
         }
       }
       break;
@@ -205,19 +214,17 @@ platform::Result<MemoFile::Outcome> MemoFile::Read(std::uint32_t block, std::str
         const std::uint32_t type = BigEndian32(first.first(4));
         const std::uint32_t length = BigEndian32(first.subspan(4, 4));
         if (type == kFoxProText) {
-          outcome =
-              ReadCounted(offset + kEntryHead, length, first.subspan(kEntryHead), wanted, text);
-        } else {
-          // A picture or an object has nothing to show: its length is checked, no more read.
-          outcome = Holds(offset + kEntryHead, length) ? Outcome::kRead : Outcome::kDamaged;
+          return ReadCounted(offset + kEntryHead, length, first.subspan(kEntryHead), wanted, text);
         }
+        // A picture or an object has nothing to show: its length is checked, no more read.
+        text.clear();
+        return Holds(offset + kEntryHead, length) ? Outcome::kRead : Outcome::kDamaged;
       }
       break;
     case MemoLayout::kNone:
       break;
   }
-  if (!outcome || *outcome == Outcome::kDamaged) text.clear();
-  return outcome;
+  return Outcome::kDamaged;
 }
 
 bool MemoFile::Holds(std::uint64_t offset, std::uint64_t length) const {
@@ -228,12 +235,12 @@ bool MemoFile::Holds(std::uint64_t offset, std::uint64_t length) const {
 platform::Result<std::span<const std::uint8_t>> MemoFile::View(std::uint64_t offset,
                                                                std::size_t length) {
   // Memo values mostly follow each other through the file as the records do, and most are
-  // short: a window of the file read at once serves them without a read each. A window
-  // shorter than its length ends where the file does.
+  // short: a window of the file read at once serves them without a read each. One that ends
+  // where the file does holds all there is after the offset.
   if (offset >= window_at_ && offset - window_at_ < window_.size()) {
     const auto into = static_cast<std::size_t>(offset - window_at_);
     const std::size_t left = window_.size() - into;
-    if (left >= length || window_.size() < kWindow) {
+    if (left >= length || window_at_ + window_.size() >= file_->Size()) {
       return std::span<const std::uint8_t>(window_).subspan(into, std::min(left, length));
     }
   }

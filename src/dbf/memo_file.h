@@ -44,6 +44,10 @@ class MemoFile {
                                  std::size_t wanted = kMemoValueLimit);
 
  private:
+  // What Read gives, but text may keep earlier bytes when the value is damaged or a read
+  // failed: Read empties it then. Text is not emptied first, so that a buffer given a value
+  // about as long as its last one is not filled twice.
+  platform::Result<Outcome> ReadEntry(std::uint32_t block, std::size_t wanted, std::string& text);
   // Whether the file holds length bytes from offset on.
   bool Holds(std::uint64_t offset, std::uint64_t length) const;
   // Up to length bytes of the file at offset (fewer at its end), valid until the next read.

@@ -74,14 +74,13 @@ void RecordReader::TakeNoMoreThan(std::size_t i, std::size_t bytes) {
 
 platform::Result<std::string_view> RecordReader::MemoText(std::string_view field, std::size_t limit,
                                                           std::string& text) {
-  text.clear();
   // Without its memo file a table's memo values are empty; that the file is missing is told
   // once, not for each value.
-  if (!table_.memo_file) return std::string_view(text);
+  if (!table_.memo_file) return std::string_view();
   const std::optional<std::uint32_t> block = MemoBlockNumber(field, table_.dialect);
   if (!block) {
     ++losses_.memo_values_lost;
-    return std::string_view(text);
+    return std::string_view();
   }
   TABVERT_TRY(const MemoFile::Outcome outcome, table_.memo_file->Read(*block, text, limit));
   if (outcome == MemoFile::Outcome::kDamaged) ++losses_.memo_values_lost;

@@ -179,6 +179,10 @@ TEST(MemoFileTest, AValueReadForAFewBytesGivesWhatTheWholeWouldGive) {
       std::string(511, 'p') + "\x8d\ntail",                // and one across the first read
       std::string(300, '\n') + "after breaks",
       std::string(70'000, 'm'),
+      "ab\r\ncd\x8d\nef\x8dgh\n" + std::string(40, 'i'),  // breaks inside what is taken
+      // Blanks up to a soft break that ends the first read, before a LF or a letter.
+      std::string(481, ' ') + std::string(30, 's') + "\x8d\n",
+      std::string(481, ' ') + std::string(30, 's') + "\x8dx",
   };
   constexpr std::size_t kWanted = 30;
   for (const MemoLayout layout :
@@ -214,6 +218,20 @@ TEST(MemoFileTest, AValueReadForAFewBytesGivesWhatTheWholeWouldGive) {
         EXPECT_EQ(counted.reads - reads_before, 1);
       }
     }
+  }
+}
+
+// A value that the file's end would end further on ends at its marker all the same, however
+// little of it is taken.
+TEST(MemoFileTest, TheMarkerEndsAValueHoweverLittleOfItIsTaken) {
+  Bytes bytes(512, 0);
+  Put(bytes, 512, std::string(30, 'j') + "\x1a" + std::string(10, 'k'));
+  for (const std::size_t wanted : {std::size_t{29}, std::size_t{30}, kMemoValueLimit}) {
+    SCOPED_TRACE(wanted);
+    MemoFile memo(std::make_unique<testing::MemoryInputFile>(bytes), MemoLayout::kDbaseThree);
+    std::string text;
+    ASSERT_EQ(memo.Read(1, text, wanted), MemoFile::Outcome::kRead);
+    EXPECT_EQ(text, std::string(30, 'j'));
   }
 }
 
