@@ -103,7 +103,7 @@ PYTHON
 # Instructions per converted record: the whole run on a table, less the same run on its first
 # record alone, over the records between them.
 if command -v valgrind >/dev/null; then
-  for table in BENCH RECODED UTF8CPG; do
+  for table in BENCH RECODED UTF8CPG MEMO; do
     python3 - "$table" <<'PYTHON'
 import sys
 data = open(sys.argv[1] + ".DBF", "rb").read()
@@ -114,6 +114,7 @@ one[4:8] = (1).to_bytes(4, "little")
 open(sys.argv[1] + "1.DBF", "wb").write(one + b"\x1a")
 PYTHON
     [ ! -f "$table.CPG" ] || cp "$table.CPG" "${table}1.CPG"
+    [ ! -f "$table.DBT" ] || cp "$table.DBT" "${table}1.DBT"
   done
   count() {
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
@@ -125,7 +126,7 @@ PYTHON
     one=$(count "$program" convert --force --output CG.KRV --map "$map" "${table}1.DBF")
     echo "$(( (whole - one) / (bytes / 262 - 1) ))"
   }
-  for table in BENCH RECODED UTF8CPG; do
+  for table in BENCH RECODED UTF8CPG MEMO; do
     line="instructions per record, $table: $(per_record "$tabvert" "$table")"
     [ -z "$baseline" ] || line+="; baseline $(per_record "$baseline" "$table")"
     echo "$line"
