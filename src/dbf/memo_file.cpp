@@ -147,8 +147,10 @@ std::optional<std::uint32_t> MemoBlockNumber(std::string_view field, Dialect dia
   // Blanks and NULs pad the digits; any inside them make it no number.
   std::uint64_t block = 0;
   for (const char c : format::TrimBlanks(field)) {
-    if (!format::IsAsciiDigit(c)) return std::nullopt;
-    block = block * 10 + static_cast<std::uint64_t>(c - '0');
+    // Any byte but a digit comes out above 9.
+    const auto digit = static_cast<std::uint8_t>(c - '0');
+    if (digit > 9) return std::nullopt;
+    block = block * 10 + digit;
     if (block > 0xFFFF'FFFFU) return std::nullopt;
   }
   return static_cast<std::uint32_t>(block);
